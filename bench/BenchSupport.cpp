@@ -1,0 +1,61 @@
+#include "BenchSupport.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace benchsupport {
+
+Environment::Environment()
+{
+    if (!root_.isValid())
+        return;
+    for (const char* name : {"data", "config", "tmp"})
+        QDir().mkpath(root_.filePath(QString::fromLatin1(name)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root_.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
+    qputenv("TMPDIR", QFile::encodeName(root_.filePath(QStringLiteral("tmp"))));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+        if (run.run_type != Run::RT_Iteration && !mean)
+            continue;
+        // With repetitions the mean wins over the single runs before it.
+        const std::string name = mean ? run.run_name.str() : run.benchmark_name();
+        seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double RatioReporter::Seconds(const std::string& name) const
+{
+    const auto it = seconds_.find(name);
+    return it == seconds_.end() ? -1.0 : it->second;
+}
+
+double RatioReporter::PrintRatio(const std::string& label, const std::string& numerator,
+                                 const std::string& denominator, double goal) const
+{
+    const double a = Seconds(numerator);
+    const double b = Seconds(denominator);
+    if (a < 0 || b <= 0) {
+        std::printf("ratio %s: not measured\n", label.c_str());
+        return -1;
+    }
+    const double ratio = a / b;
+    if (goal > 0)
+        std::printf("ratio %s: %.1f (%.3f ms / %.3f ms, goal <= %g)%s\n", label.c_str(), ratio, a * 1e3, b * 1e3,
+                    goal, ratio <= goal ? "" : "  ** above goal **");
+    else
+        std::printf("ratio %s: %.1f (%.3f ms / %.3f ms)\n", label.c_str(), ratio, a * 1e3, b * 1e3);
+    std::fflush(stdout);
+    return ratio;
+}
+
+} // namespace benchsupport

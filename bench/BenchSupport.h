@@ -1,0 +1,43 @@
+#pragma once
+// What every benchmark program needs: user folders of its own, so a run never touches the
+// real data or settings, and the ratio of a measurement to its floor at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+
+namespace benchsupport {
+
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders under one temporary
+// root (removed at the end) and sets QT_QPA_PLATFORM=offscreen. Make it before the
+// Qt application object and before anything reads a standard path or a setting.
+class Environment {
+public:
+    Environment();
+    bool IsValid() const { return root_.isValid(); }
+    QString Path(const QString& name) const { return root_.filePath(name); }
+
+private:
+    QTemporaryDir root_;
+};
+
+// The console output, plus the mean real time of every benchmark for ratios afterwards.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // Seconds per iteration; negative when the benchmark did not run or failed.
+    double Seconds(const std::string& name) const;
+    // Prints "ratio <label>: <a/b>" and, when goal > 0, the goal beside it. Returns the
+    // ratio, negative when one side is missing.
+    double PrintRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
+                      double goal = 0) const;
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace benchsupport

@@ -1,0 +1,491 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en_US">
+<context>
+    <name></name>
+    <message id="Fendrel.kFileQuitShortcut">
+        <source>Cmd+Q</source>
+        <translation>Cmd+Q</translation>
+    </message>
+    <message id="Fendrel.kFileQuit">
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message id="Fendrel.kEditClear">
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Back">
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Save">
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Search">
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Submit">
+        <source>Submit</source>
+        <translation>Absenden</translation>
+    </message>
+    <message id="Fendrel.TEXT_MostRecentVersion">
+        <source>You have the most recent version of</source>
+        <translation>Sie verwenden bereits die neueste Version von</translation>
+    </message>
+    <message id="Fendrel.TEXT_QuitQuestion">
+        <source>Do you really want to quit?</source>
+        <translation>Möchten Sie das Programm wirklich beenden?</translation>
+    </message>
+    <message id="Fendrel.TEXT_QuitExplanation">
+        <source>By choosing Yes all unsaved date will be lost.</source>
+        <translation>Wenn Sie Ja wählen, gehen alle nicht gespeicherten Daten verloren.</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Yes">
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message id="Fendrel.BUTTON_No">
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message id="Fendrel.TEXT_Warning">
+        <source>Warning!</source>
+        <translation>Achtung!</translation>
+    </message>
+    <message id="Fendrel.TEXT_NewLease">
+        <source>New Lease</source>
+        <translation>Neue Ausleihe</translation>
+    </message>
+    <message id="Fendrel.TEXT_Return">
+        <source>Return</source>
+        <translation>Rückgabe</translation>
+    </message>
+    <message id="Fendrel.HELP_NewLease">
+        <source>Give out a key</source>
+        <translation>Einen Schlüssel ausgeben</translation>
+    </message>
+    <message id="Fendrel.HELP_Return">
+        <source>Recieve a key back</source>
+        <translation>Einen Schlüssel zurücknehmen</translation>
+    </message>
+    <message id="Fendrel.HELP_Overview">
+        <source>Show Overview of current Leases, Contacts and Keys</source>
+        <translation>Übersicht über aktuelle Ausleihen, Kontakte und Schlüssel anzeigen</translation>
+    </message>
+    <message id="Fendrel.HELP_Contacts">
+        <source>Manage Contacts</source>
+        <translation>Kontakte verwalten</translation>
+    </message>
+    <message id="Fendrel.HELP_Keys">
+        <source>Manage your Keys</source>
+        <translation>Ihre Schlüssel verwalten</translation>
+    </message>
+    <message id="Fendrel.HELP_Help">
+        <source>Open our Support Website</source>
+        <translation>Unsere Support-Website öffnen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Help">
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message id="Fendrel.TEXT_Keys">
+        <source>Keys</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message id="Fendrel.TEXT_Contacts">
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message id="Fendrel.TEXT_Overview">
+        <source>Overview</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message id="Fendrel.HELP_Sync">
+        <source>Sychronize Contacts with your Addressbook</source>
+        <translation>Kontakte mit Ihrem Adressbuch abgleichen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Sync">
+        <source>Sync</source>
+        <translation>Abgleichen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Email">
+        <source>Email</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message id="Fendrel.TEXT_Phone">
+        <source>Phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message id="Fendrel.TEXT_Fax">
+        <source>Fax</source>
+        <translation>Fax</translation>
+    </message>
+    <message id="Fendrel.TEXT_ContactSearchCueText">
+        <source>Search your Contacts here</source>
+        <translation>Hier Kontakte suchen</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeySearchCueText">
+        <source>Search your Keys here</source>
+        <translation>Hier Schlüssel suchen</translation>
+    </message>
+    <message id="Fendrel.TEXT_NewContact">
+        <source>New Contact</source>
+        <translation>Neuer Kontakt</translation>
+    </message>
+    <message id="Fendrel.TEXT_ImportContacts">
+        <source>Import Contacts</source>
+        <translation>Kontakte importieren</translation>
+    </message>
+    <message id="Fendrel.TEXT_NewKey">
+        <source>New Key</source>
+        <translation>Neuer Schlüssel</translation>
+    </message>
+    <message id="Fendrel.TEXT_View">
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message id="Fendrel.TEXT_Edit">
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message id="Fendrel.TEXT_File">
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message id="Fendrel.TEXT_SelectContact">
+        <source>This Contact...</source>
+        <translation>Dieser Kontakt...</translation>
+    </message>
+    <message id="Fendrel.TEXT_SelectKey">
+        <source>...get this key</source>
+        <translation>...erhält diesen Schlüssel</translation>
+    </message>
+    <message id="Fendrel.TEXT_Enddate">
+        <source>End Date</source>
+        <translation>Rückgabedatum</translation>
+    </message>
+    <message id="Fendrel.TEXT_Remarks">
+        <source>Remarks</source>
+        <translation>Bemerkungen</translation>
+    </message>
+    <message id="Fendrel.HELP_NewContact">
+        <source>New Contact</source>
+        <translation>Neuer Kontakt</translation>
+    </message>
+    <message id="Fendrel.HELP_DeleteContact">
+        <source>Delete Contact</source>
+        <translation>Kontakt löschen</translation>
+    </message>
+    <message id="Fendrel.HELP_EditContact">
+        <source>Edit Contact</source>
+        <translation>Kontakt bearbeiten</translation>
+    </message>
+    <message id="Fendrel.HELP_NewKey">
+        <source>New Key</source>
+        <translation>Neuer Schlüssel</translation>
+    </message>
+    <message id="Fendrel.HELP_Cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Firstname">
+        <source>Firstname</source>
+        <translation>Vorname</translation>
+    </message>
+    <message id="Fendrel.TEXT_Familyname">
+        <source>Familyname</source>
+        <translation>Nachname</translation>
+    </message>
+    <message id="Fendrel.TEXT_Company">
+        <source>Company</source>
+        <translation>Firma</translation>
+    </message>
+    <message id="Fendrel.TEXT_Mobile">
+        <source>Mobile</source>
+        <translation>Mobil</translation>
+    </message>
+    <message id="Fendrel.TEXT_Description">
+        <source>Remarks</source>
+        <translation>Bemerkungen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Website">
+        <source>Website</source>
+        <translation>Website</translation>
+    </message>
+    <message id="Fendrel.TEXT_EditContact">
+        <source>Edit Contact</source>
+        <translation>Kontakt bearbeiten</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeyEdit">
+        <source>Edit Key</source>
+        <translation>Schlüssel bearbeiten</translation>
+    </message>
+    <message id="Fendrel.TEXT_Location">
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message id="Fendrel.TEXT_Shortname">
+        <source>Shortname</source>
+        <translation>Kurzname</translation>
+    </message>
+    <message id="Fendrel.HELP_EditInAdressbook">
+        <source>Edit this Contact in your Mac OS X Addressbook</source>
+        <translation>Diesen Kontakt in Ihrem Adressbuch bearbeiten</translation>
+    </message>
+    <message id="Fendrel.TEXT_SyncContacts">
+        <source>Sync Contacts</source>
+        <translation>Kontakte abgleichen</translation>
+    </message>
+    <message id="Fendrel.BUTTON_Ok">
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message id="Fendrel.TEXT_SyncInfo">
+        <source>synced items between Addressbook and Fendrel</source>
+        <translation>Einträge zwischen Adressbuch und Fendrel abgeglichen</translation>
+    </message>
+    <message id="Fendrel.TEXT_NewLeaseLong">
+        <source>New Lease</source>
+        <translation>Neue Ausleihe</translation>
+    </message>
+    <message id="Fendrel.TEXT_ReturnLong">
+        <source>Return</source>
+        <translation>Rückgabe</translation>
+    </message>
+    <message id="Fendrel.TEXT_Overdue">
+        <source>Overdue</source>
+        <translation>Überfällig</translation>
+    </message>
+    <message id="Fendrel.TEXT_Pending">
+        <source>Pending</source>
+        <translation>Ausgeliehen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Free">
+        <source>Available</source>
+        <translation>Verfügbar</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeyNumber">
+        <source>Key Number</source>
+        <translation>Schlüsselnummer</translation>
+    </message>
+    <message id="Fendrel.TEXT_isUnique">
+        <source>is unique</source>
+        <translation>ist eindeutig</translation>
+    </message>
+    <message id="Fendrel.TEXT_SelectKeyForReturn">
+        <source>The following key has been returned...</source>
+        <translation>Der folgende Schlüssel wurde zurückgegeben...</translation>
+    </message>
+    <message id="Fendrel.CurrentLanguage">
+        <source>EN</source>
+        <translation>DE</translation>
+    </message>
+    <message id="Fendrel.TEXT_Welcome">
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Key">
+        <source>Key</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message id="Fendrel.TEXT_SerialNo">
+        <source>Serial No</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message id="Fendrel.TEXT_NaturalPerson">
+        <source>Contact is a person</source>
+        <translation>Kontakt ist eine Person</translation>
+    </message>
+    <message id="Fendrel.TEXT_History">
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeysInPending">
+        <source>Keys Pending</source>
+        <translation>Ausgeliehene Schlüssel</translation>
+    </message>
+    <message id="Fendrel.TEXT_No">
+        <source>No.</source>
+        <translation>Nr.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ContactDelete">
+        <source>Delete this Contact?</source>
+        <translation>Diesen Kontakt löschen?</translation>
+    </message>
+    <message id="Fendrel.TEXT_ContactDeleteHint">
+        <source>With Yes you will delete this contact from your database.</source>
+        <translation>Mit Ja löschen Sie diesen Kontakt aus Ihrer Datenbank.</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeyDelete">
+        <source>Delete this Key?</source>
+        <translation>Diesen Schlüssel löschen?</translation>
+    </message>
+    <message id="Fendrel.TEXT_KeyDeleteHint">
+        <source>With Yes you will delete this key from your database.</source>
+        <translation>Mit Ja löschen Sie diesen Schlüssel aus Ihrer Datenbank.</translation>
+    </message>
+    <message id="Fendrel.TEXT_Title">
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message id="Fendrel.TEXT_Pagelayout">
+        <source>Page Layout</source>
+        <translation>Seite einrichten</translation>
+    </message>
+    <message id="Fendrel.TEXT_Top">
+        <source>Top</source>
+        <translation>Oben</translation>
+    </message>
+    <message id="Fendrel.TEXT_Right">
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message id="Fendrel.TEXT_Left">
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message id="Fendrel.TEXT_Below">
+        <source>Below</source>
+        <translation>Unten</translation>
+    </message>
+    <message id="Fendrel.TEXT_PrinterSetupInfo">
+        <source>Adjust printer and all page settings here. Measurements are in milimeters (mm).</source>
+        <translation>Hier stellen Sie den Drucker und alle Seiteneinstellungen ein. Alle Maße sind in Millimetern (mm).</translation>
+    </message>
+    <message id="Fendrel.TEXT_Print">
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message id="Fendrel.REPORT_Overview">
+        <source>&lt;html&gt;
+
+	&lt;head&gt;
+		&lt;title&gt;Fendrel&lt;/title&gt;
+		&lt;meta http-equiv=&quot;Content-Type&quot; content=&quot;text/html; charset=utf-8&quot; /&gt;
+
+		&lt;meta name=&quot;report&quot; content=&quot;Testreport&quot;&gt;
+		&lt;meta name=&quot;SQLcontent&quot; content=&quot;SELECT Leases.* FROM Leases WHERE Status = 1&quot;&gt;
+
+	&lt;/head&gt;
+
+	&lt;body&gt;
+	
+	&lt;div id=&quot;theShadow&quot;&gt;&lt;div id=&quot;thePage&quot;&gt;
+	
+	&lt;div id=&quot;preface&quot;&gt;
+		&lt;h1&gt;Übersicht über verliehene Schlüssel&lt;/h1&gt;
+	&lt;/div&gt;
+
+	
+	&lt;table id=&quot;out&quot;&gt;
+	[#Start Content#]
+		&lt;tr&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+			[#KeyNumber#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Shortname#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#ContactShortname#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Date(StartDate)#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Date(EstEndDate)#]
+			&lt;/td&gt;
+		&lt;/tr&gt;
+	[#End Content#]
+	&lt;/table&gt;
+		
+	&lt;/body&gt;
+&lt;/html&gt;
+</source>
+        <translation>&lt;html&gt;
+
+	&lt;head&gt;
+		&lt;title&gt;Fendrel&lt;/title&gt;
+		&lt;meta http-equiv=&quot;Content-Type&quot; content=&quot;text/html; charset=utf-8&quot; /&gt;
+
+		&lt;meta name=&quot;report&quot; content=&quot;Testreport&quot;&gt;
+		&lt;meta name=&quot;SQLcontent&quot; content=&quot;SELECT Leases.* FROM Leases WHERE Status = 1&quot;&gt;
+
+	&lt;/head&gt;
+
+	&lt;body&gt;
+	
+	&lt;div id=&quot;theShadow&quot;&gt;&lt;div id=&quot;thePage&quot;&gt;
+	
+	&lt;div id=&quot;preface&quot;&gt;
+		&lt;h1&gt;Übersicht über verliehene Schlüssel&lt;/h1&gt;
+	&lt;/div&gt;
+
+	
+	&lt;table id=&quot;out&quot;&gt;
+	[#Start Content#]
+		&lt;tr&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+			[#KeyNumber#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Shortname#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#ContactShortname#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Date(StartDate)#]
+			&lt;/td&gt;
+			&lt;td valign=&quot;top&quot;&gt;
+				[#Date(EstEndDate)#]
+			&lt;/td&gt;
+		&lt;/tr&gt;
+	[#End Content#]
+	&lt;/table&gt;
+		
+	&lt;/body&gt;
+&lt;/html&gt;
+</translation>
+    </message>
+    <message id="Fendrel.HELP_DeleteKey">
+        <source>Delete Key</source>
+        <translation>Schlüssel löschen</translation>
+    </message>
+    <message id="Fendrel.TEXT_OSTRELINWebsite">
+        <source>Fendrel Website</source>
+        <translation>Fendrel-Website</translation>
+    </message>
+    <message id="Fendrel.TEXT_OSTRELINFacebook">
+        <source>OSTRELIN Facebook Page</source>
+        <translation>OSTRELIN auf Facebook</translation>
+    </message>
+    <message id="Fendrel.TEXT_Support">
+        <source>Get Support</source>
+        <translation>Support anfordern</translation>
+    </message>
+    <message id="Fendrel.TEXT_Paste">
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message id="Fendrel.TEXT_Cut">
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message id="Fendrel.TEXT_Copy">
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message id="Fendrel.TEXT_SelectAll">
+        <source>Select all</source>
+        <translation>Alles auswählen</translation>
+    </message>
+</context>
+</TS>

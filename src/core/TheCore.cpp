@@ -1,0 +1,477 @@
+#include "core/TheCore.h"
+
+#include "core/Fendrel.h"
+#include "platform/Clock.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kEngineName = QStringLiteral("SQLlite");
+const QString kDefaultKey = QStringLiteral("wimbrue");
+const QString kDefaultSupportHost = QStringLiteral("www.ostrelin.de");
+const QString kAddressBookScheme = QStringLiteral("addressbook");
+
+// The configuration operations run their statements under the engine "SQLlite" and must
+// hand the caller back whatever engine name was there before, on every path out.
+class EngineOverride {
+public:
+    EngineOverride() : saved_(App()->DatabaseEngine) { App()->DatabaseEngine = kEngineName; }
+    ~EngineOverride() { App()->DatabaseEngine = saved_; }
+    EngineOverride(const EngineOverride&) = delete;
+    EngineOverride& operator=(const EngineOverride&) = delete;
+
+private:
+    QString saved_;
+};
+
+// Removes what a failed creation left behind, the file and SQLite's side files.
+void RemoveIncompleteFile(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString candidate = path + QLatin1String(suffix);
+        if (QFileInfo(candidate).isFile())
+            QFile::remove(candidate);
+    }
+}
+
+// The settings "registry" keeps numbers and texts apart (an INI file would read a stored
+// number back as text), so it is kept as a flat JSON object.
+bool ReadRegistryFile(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray content = device.readAll();
+    if (content.trimmed().isEmpty())
+        return true;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isDouble()) {
+            const double number = value.toDouble();
+            if (std::trunc(number) == number && number >= std::numeric_limits<qint32>::min() &&
+                number <= std::numeric_limits<qint32>::max())
+                map.insert(it.key(), static_cast<qint32>(number));
+            else
+                map.insert(it.key(), number);
+        } else {
+            map.insert(it.key(), value.toVariant().toString());
+        }
+    }
+    return true;
+}
+
+bool WriteRegistryFile(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QVariant& value = it.value();
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            object.insert(it.key(), value.toDouble());
+            break;
+        default:
+            object.insert(it.key(), value.toString());
+            break;
+        }
+    }
+    return device.write(QJsonDocument(object).toJson()) >= 0;
+}
+
+QSettings::Format RegistryFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), ReadRegistryFile, WriteRegistryFile);
+    return format;
+}
+
+// The settings key of a registry value: the key path's parts joined by '/', then the value
+// name. Empty when the path names no key or a name cannot be told apart from a sub key.
+QString RegistrySettingsKey(const QString& keyPath, const QString& valueName)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || valueName.isEmpty() || valueName.contains(QLatin1Char('/')) ||
+        valueName.contains(QLatin1Char('\\')))
+        return {};
+    for (const QString& part : parts) {
+        if (part.contains(QLatin1Char('/')))
+            return {};
+    }
+    return parts.join(QLatin1Char('/')) + QLatin1Char('/') + valueName;
+}
+
+void OpenUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Database access
+
+std::unique_ptr<platform::RecordSet> TheCore::SQL(const QString& statement,
+                                                  const platform::SQLParameters& parameters)
+{
+    if (statement.isEmpty())
+        return nullptr;
+    std::unique_ptr<platform::SQLiteDatabase> database = CreateDatabaseProvider();
+    if (!database || !database->Connect())
+        return nullptr;
+    // The record set keeps the connection alive; the database object may go.
+    return database->SQLSelect(statement, parameters);
+}
+
+bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& parameters)
+{
+    if (statement.isEmpty())
+        return false;
+    return SQL(statement, parameters) != nullptr;
+}
+
+std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider()
+{
+    if (App()->DatabaseEngine != kEngineName)
+        return nullptr;
+    const QString path = DataFilePath();
+    if (path.isEmpty())
+        return nullptr;
+
+    // Only a missing file is made. A file that is there but does not open (another key,
+    // damaged, not a database) stays exactly as it is: the queries then simply fail.
+    if (!QFileInfo::exists(path)) {
+        App()->ShowWelcomeWindow = true;
+        CreateLocalFile();
+    }
+
+    auto database = std::make_unique<platform::SQLiteDatabase>();
+    database->MultiUser = true;
+    database->EncryptionKey = DatabaseKey();
+    database->DatabaseFile = path;
+    return database;
+}
+
+void TheCore::CreateLocalFile()
+{
+    const QString folder = DataFolderPath();
+    if (folder.isEmpty())
+        return;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return;
+
+    const QString path = DataFilePath();
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        return;
+
+    platform::SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = DatabaseKey();
+    database.MultiUser = true;
+    if (!database.CreateDatabaseFile())
+        return;
+
+    // All or nothing: a file with half its tables would never be made complete, because
+    // only a missing file is created.
+    bool complete = database.BeginTransaction();
+    if (complete) {
+        for (const QString& statement : CreationStatements()) {
+            if (!database.SQLExecute(statement)) {
+                complete = false;
+                break;
+            }
+        }
+    }
+    if (complete)
+        complete = database.CommitTransaction();
+    if (!complete)
+        database.RollbackTransaction();
+    database.Close();
+    if (!complete)
+        RemoveIncompleteFile(path);
+}
+
+QString TheCore::ReadConfiguration(const QString& item)
+{
+    if (item.isEmpty())
+        return {};
+    EngineOverride engine;
+    // The item stays a LIKE pattern on purpose: a '%' or '_' in it still matches.
+    std::unique_ptr<platform::RecordSet> rows =
+        SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {item.toUpper()});
+    if (!rows || rows->EOF_())
+        return {};
+    return rows->StringValue(QStringLiteral("Value")).trimmed();
+}
+
+void TheCore::WriteConfiguration(const QString& item, const QString& value)
+{
+    if (item.isEmpty() || value.isEmpty())
+        return;
+    EngineOverride engine;
+    const QString name = item.toUpper();
+    bool exists = false;
+    {
+        std::unique_ptr<platform::RecordSet> rows =
+            SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {name});
+        exists = rows && !rows->EOF_();
+    }  // the reading connection is closed before the write
+    if (exists)
+        RunSQL(QStringLiteral("UPDATE Configuration SET Value = ? WHERE Item LIKE ?"), {value, name});
+    else
+        RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES (?, ?)"), {value, name});
+}
+
+void TheCore::ReadAllConfig()
+{
+    TheCore core;
+    Fendrel* app = App();
+    app->DBHOST = core.ReadConfiguration(QStringLiteral("DBHOST"));
+    app->DBPORT = core.ReadConfiguration(QStringLiteral("DBPORT"));
+    app->DBNAME = core.ReadConfiguration(QStringLiteral("DBNAME"));
+    app->DBUSER = core.ReadConfiguration(QStringLiteral("DBUSER"));
+    app->DBPASSWORD = core.ReadConfiguration(QStringLiteral("DBPASSWORD"));
+    app->USERID = core.ReadConfiguration(QStringLiteral("USERID"));
+    app->CALCPATH = core.ReadConfiguration(QStringLiteral("CALCPATH"));
+    app->PROXYHOST = core.ReadConfiguration(QStringLiteral("PROXYHOST"));
+    app->PROXYPORT = core.ReadConfiguration(QStringLiteral("PROXYPORT"));
+    app->PRINTHEADER = core.ReadConfiguration(QStringLiteral("PRINTHEADER"));
+}
+
+QString TheCore::DataFolderPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return {};
+    return base + QStringLiteral("/Ostrelin");
+}
+
+QString TheCore::DataFilePath()
+{
+    const QString folder = DataFolderPath();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/FENDREL.DATA");
+}
+
+QString TheCore::DatabaseKey()
+{
+    // An empty setting would silently mean an unencrypted file; it counts as unset.
+    const QString key = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
+                            .value(QStringLiteral("Database/Key"))
+                            .toString();
+    return key.isEmpty() ? kDefaultKey : key;
+}
+
+const QStringList& TheCore::CreationStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE 'Configuration' ('Value' text NOT NULL, 'Item' text)"),
+        QStringLiteral("CREATE TABLE 'Keys' (`Identifier` integer PRIMARY KEY AUTOINCREMENT, `Shortname` "
+                       "text,`Description` text,`KeyNumber` text, `Status` integer, `Serial` text,`Ort` "
+                       "text,`CreatedAt` TimeStamp DEFAULT NULL,`LastModified` TimeStamp DEFAULT NULL)"),
+        QStringLiteral("CREATE TABLE 'Contacts' ('Identifier' integer PRIMARY KEY AUTOINCREMENT,  "
+                       "'Shortname' text, 'Titel' text, 'Vorname' text, 'Nachname' text, 'Position' "
+                       "text, 'Firma' text, 'Firma2ndLine' text, 'Adresse' text, 'Departmentname' text, "
+                       "'Description' text, 'CustomerNumber' text, 'PLZ' text, 'Ort' text, 'TaxID' "
+                       "text, 'Image' Blob, 'NaturalPerson' integer, 'Telefon' text, 'Telefon2' text, "
+                       "'Telefax' text, 'Mobile' text, 'Email' text, 'Website' text, 'LastModified' "
+                       "TimeStamp DEFAULT NULL, 'CreatedAt' TimeStamp DEFAULT NULL, 'Birthday' "
+                       "TimeStamp DEFAULT NULL)"),
+        QStringLiteral("CREATE TABLE 'Leases' (`Identifier` integer PRIMARY KEY AUTOINCREMENT, `KeyID` "
+                       "integer DEFAULT NULL, `ContactID` integer DEFAULT NULL, `Status` integer "
+                       "DEFAULT NULL, `KeyNumber` text, `KeySerial` text, `ContactShortname` text, "
+                       "`Description` text, `LastModified` TimeStamp DEFAULT NULL, `StartDate` "
+                       "TimeStamp DEFAULT NULL, `EndDate` TimeStamp DEFAULT NULL, `Shortname` text, "
+                       "`EstEndDate` TimeStamp DEFAULT NULL, `CreatedAt` TimeStamp DEFAULT NULL, "
+                       "`FinishedAt` TimeStamp DEFAULT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX `ContactID` ON `Contacts`(`Identifier` ASC)"),
+        QStringLiteral("CREATE UNIQUE INDEX `KeyID` ON `Keys`(`Identifier` ASC)"),
+        QStringLiteral("CREATE UNIQUE INDEX `LeaseID` ON `Leases`(`Identifier` ASC)"),
+    };
+    return statements;
+}
+
+// ---------------------------------------------------------------------------------------
+// Utilities
+
+void TheCore::SendMail(const QString& address)
+{
+    // Emptiness is judged before trimming: blanks alone still open an empty mail.
+    if (address.isEmpty())
+        return;
+    OpenUrl(QUrl(QStringLiteral("mailto:") + address.trimmed()));
+}
+
+void TheCore::OpenSupport()
+{
+    QString host = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
+                       .value(QStringLiteral("Web/SupportHost"), kDefaultSupportHost)
+                       .toString()
+                       .trimmed();
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host, QUrl::StrictMode);
+    if (host.isEmpty() || !url.isValid())
+        url.setHost(kDefaultSupportHost);
+    url.setPath(QStringLiteral("/kontakt/support/"));
+    OpenUrl(url);
+}
+
+void TheCore::OpenAddressBook(const QString& identifier)
+{
+    OpenUrl(AddressBookUrl(identifier));
+}
+
+QUrl TheCore::AddressBookUrl(const QString& identifier)
+{
+    // "addressbook://" + identifier as plain text would put the identifier into the URL's
+    // host, which lower-cases it and rejects the colons of "urn:uuid:..." card identifiers.
+    // The identifier travels in the path instead, exactly as given.
+    QUrl url;
+    url.setScheme(kAddressBookScheme);
+    url.setAuthority(QStringLiteral(""));
+    if (!identifier.isEmpty())
+        url.setPath(QLatin1Char('/') + identifier, QUrl::DecodedMode);
+    return url;
+}
+
+QString TheCore::AddressBookIdentifier(const QUrl& url)
+{
+    if (url.scheme() != kAddressBookScheme)
+        return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/')))
+        return path.mid(1);
+    return path;
+}
+
+void TheCore::CheckForUpdates(bool flag, const QImage* picture)
+{
+    Q_UNUSED(flag);
+    Q_UNUSED(picture);
+}
+
+QString TheCore::Weekdayname(int day)
+{
+    static const char* const names[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                        "Freitag", "Samstag",  "Sonntag"};
+    if (day < 1 || day > 7)
+        return {};
+    return QString::fromUtf8(names[day - 1]);
+}
+
+QString TheCore::Monthname(int month)
+{
+    static const char* const names[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    if (month < 1 || month > 12)
+        return {};
+    return QString::fromUtf8(names[month - 1]);
+}
+
+QString TheCore::GermanDateFormat(const platform::OptionalDate& date)
+{
+    const QDateTime when = date && date->isValid() ? *date : platform::Clock::Now();
+    const QDate day = when.date();
+    QString text;
+    if (day.day() < 10)
+        text += QLatin1Char('0');
+    text += QString::number(day.day()) + QLatin1Char('.');
+    if (day.month() < 10)
+        text += QLatin1Char('0');
+    text += QString::number(day.month()) + QLatin1Char('.');
+    text += QString::number(day.year());
+    return text;
+}
+
+QString TheCore::GermanTimeFormat(const platform::OptionalDate& date)
+{
+    const QDateTime when = date && date->isValid() ? *date : platform::Clock::Now();
+    const QTime time = when.time();
+    QString text;
+    if (time.hour() < 10)
+        text += QLatin1Char('0');
+    text += QString::number(time.hour()) + QLatin1Char(':');
+    if (time.minute() < 10)
+        text += QLatin1Char('0');
+    text += QString::number(time.minute());
+    return text;
+}
+
+QString TheCore::WebSafeString(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    QString result = text;
+    result.replace(QLatin1Char('\''), QStringLiteral("/'"));
+    result.replace(QLatin1Char('"'), QStringLiteral("/\""));
+    return result;
+}
+
+QString TheCore::Digit(int number, int width)
+{
+    const QString text = QString::number(number);
+    if (text.size() < width)
+        return QString(width - text.size(), QLatin1Char('0')) + text;
+    if (text.size() == width)
+        return text;
+    return {};
+}
+
+QString TheCore::DBEncodedString(const QString& text)
+{
+    // QString is Unicode already; there is nothing to re-mark.
+    return text;
+}
+
+QVariant TheCore::ReadRegistry(const QString& keyPath, const QString& valueName)
+{
+    const QString key = RegistrySettingsKey(keyPath, valueName);
+    if (key.isEmpty())
+        return QString();
+    QSettings settings(RegistryFormat(), QSettings::UserScope, QStringLiteral("Ostrelin"),
+                       QStringLiteral("Registry"));
+    if (settings.status() != QSettings::NoError || !settings.contains(key))
+        return QString();
+    const QVariant value = settings.value(key);
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value;
+}
+
+bool TheCore::WriteRegistry(const QString& keyPath, const QString& valueName, const QVariant& value,
+                            int valueType)
+{
+    const QString key = RegistrySettingsKey(keyPath, valueName);
+    if (key.isEmpty())
+        return false;
+    QSettings settings(RegistryFormat(), QSettings::UserScope, QStringLiteral("Ostrelin"),
+                       QStringLiteral("Registry"));
+    if (!settings.isWritable() || settings.status() != QSettings::NoError)
+        return false;
+    if (valueType == 1)
+        settings.setValue(key, value.toInt());
+    else
+        settings.setValue(key, value.toString());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

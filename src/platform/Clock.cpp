@@ -1,0 +1,45 @@
+#include "platform/Clock.h"
+
+#include <QElapsedTimer>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::mutex clockMutex;
+QDateTime fixedNow;
+} // namespace
+
+QDateTime Clock::Now()
+{
+    {
+        std::lock_guard lock(clockMutex);
+        if (fixedNow.isValid())
+            return fixedNow;
+    }
+    QDateTime now = QDateTime::currentDateTime();
+    // Whole seconds: that is what a stored date keeps, so a saved "now" compares equal
+    // with the value still in memory.
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+
+void Clock::SetNow(const QDateTime& fixed)
+{
+    std::lock_guard lock(clockMutex);
+    fixedNow = fixed;
+}
+
+qint64 Clock::Ticks()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // 0 means "nothing pending" to callers that store a tick count, so never give it.
+    return timer.elapsed() * 60 / 1000 + 1;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The one clock of the program. Tests can fix "now" to make date rules repeatable.
+
+#include <QDateTime>
+#include <QtGlobal>
+
+namespace platform {
+
+class Clock {
+public:
+    static QDateTime Now();             // local time, whole seconds
+    static void SetNow(const QDateTime& fixed);  // an invalid value returns to the real clock
+    // A 64-bit monotonic tick counter in 1/60 s that never reads 0.
+    static qint64 Ticks();
+};
+
+} // namespace platform

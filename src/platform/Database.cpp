@@ -1,0 +1,647 @@
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+
+#include <openssl/evp.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------
+// Dates
+
+QString DateToSQL(const QDateTime& date)
+{
+    return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+OptionalDate DateFromSQL(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
+                                          "yyyy-MM-dd"};
+    for (const char* format : formats) {
+        QDateTime date = QDateTime::fromString(trimmed, QLatin1String(format));
+        if (date.isValid())
+            return date;
+    }
+    QDateTime iso = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (iso.isValid())
+        return iso.toLocalTime();
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------
+// Key derivation
+//
+// SQLCipher derives the page key from the passphrase with PBKDF2 on every open, which
+// costs tens of milliseconds. Every operation of the program opens its own connection,
+// so the key is derived once per file and passphrase and handed to SQLCipher raw
+// afterwards. Its defaults: PBKDF2-HMAC-SHA1, 64,000 rounds, 32-byte key, the salt in
+// the file's first 16 bytes.
+
+namespace {
+
+constexpr int kSaltSize = 16;
+constexpr int kKeySize = 32;
+constexpr int kKdfRounds = 64000;
+
+struct KeyCache {
+    std::mutex mutex;
+    // (file, passphrase, salt) -> raw key text for sqlite3_key, or empty when the
+    // derived key turned out not to open the file (then the passphrase is used).
+    std::map<std::tuple<QString, QByteArray, QByteArray>, QByteArray> keys;
+    // Files that opened with neither key, by their size and time of change: trying both
+    // keys again costs two key derivations on every query.
+    std::map<std::pair<QString, QByteArray>, std::pair<qint64, QDateTime>> unopenable;
+};
+
+std::pair<qint64, QDateTime> fileStamp(const QString& file)
+{
+    const QFileInfo info(file);
+    return {info.size(), info.lastModified()};
+}
+
+KeyCache& keyCache()
+{
+    static KeyCache cache;
+    return cache;
+}
+
+QByteArray readSalt(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray salt = f.read(kSaltSize);
+    if (salt.size() != kSaltSize || salt.startsWith("SQLite format 3"))
+        return {};
+    return salt;
+}
+
+QByteArray deriveRawKey(const QByteArray& passphrase, const QByteArray& salt)
+{
+    unsigned char key[kKeySize];
+    if (PKCS5_PBKDF2_HMAC(passphrase.constData(), int(passphrase.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), kKdfRounds,
+                          EVP_sha1(), kKeySize, key) != 1)
+        return {};
+    QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeySize).toHex() + salt.toHex() + "'";
+    OPENSSL_cleanse(key, sizeof key);
+    return raw;
+}
+
+} // namespace
+
+void ClearKeyCache()
+{
+    std::lock_guard lock(keyCache().mutex);
+    keyCache().keys.clear();
+    keyCache().unopenable.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+class Connection {
+public:
+    explicit Connection(sqlite3* db) : db(db) {}
+    ~Connection() { sqlite3_close_v2(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* db;
+};
+
+namespace {
+
+sqlite3* openHandle(const QString& file, bool create)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+bool applyKey(sqlite3* db, const QByteArray& key)
+{
+    if (key.isEmpty())
+        return true;
+    return sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+}
+
+// Reading the schema is the first read of the file: with a wrong key or a file that is not
+// a database it fails, before anything has been written.
+bool canRead(sqlite3* db)
+{
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool bindParameters(sqlite3_stmt* statement, const SQLParameters& parameters)
+{
+    const int expected = sqlite3_bind_parameter_count(statement);
+    if (expected != parameters.size())
+        return false;
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QVariant& value = parameters.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            // A null QString still binds as empty text: only an invalid or explicitly null
+            // non-text value is NULL.
+            if (value.metaType().id() == QMetaType::QString) {
+                rc = sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
+            } else {
+                rc = sqlite3_bind_null(statement, index);
+            }
+        } else {
+            switch (value.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray text = DateToSQL(value.toDateTime()).toUtf8();
+                rc = sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            default: {
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, index, text.isNull() ? "" : text.constData(),
+                                         sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// RecordSet
+
+RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement)
+    : connection_(std::move(connection)), statement_(statement)
+{
+    const int count = sqlite3_column_count(statement_);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(statement_, i)).toLower();
+        if (!columns_.contains(name))
+            columns_.insert(name, i);
+    }
+}
+
+RecordSet::~RecordSet()
+{
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+}
+
+bool RecordSet::Step()
+{
+    const int rc = sqlite3_step(statement_);
+    hasRow_ = rc == SQLITE_ROW;
+    failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    return !failed_;
+}
+
+bool RecordSet::MoveNext()
+{
+    if (!hasRow_)
+        return false;
+    Step();
+    return hasRow_;
+}
+
+bool RecordSet::HasField(const QString& name) const
+{
+    return columns_.contains(name.toLower());
+}
+
+int RecordSet::ColumnCount() const
+{
+    return sqlite3_column_count(statement_);
+}
+
+QString RecordSet::ColumnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(statement_, index));
+}
+
+std::optional<QVariant> RecordSet::Field(const QString& name) const
+{
+    if (!hasRow_)
+        return std::nullopt;
+    const auto it = columns_.constFind(name.toLower());
+    if (it == columns_.constEnd())
+        return std::nullopt;
+    const int column = it.value();
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return QVariant(QByteArray(static_cast<const char*>(data), size));
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        const int size = sqlite3_column_bytes(statement_, column);
+        return QVariant(QString::fromUtf8(text, size));
+    }
+    }
+}
+
+bool RecordSet::IsNull(const QString& name) const
+{
+    const auto value = Field(name);
+    return !value || !value->isValid();
+}
+
+QString RecordSet::StringValue(const QString& name) const
+{
+    const auto value = Field(name);
+    if (!value || !value->isValid())
+        return QString();
+    if (value->metaType().id() == QMetaType::QByteArray)
+        return QString::fromUtf8(value->toByteArray());
+    return value->toString();
+}
+
+qint64 RecordSet::IntegerValue(const QString& name) const
+{
+    const auto value = Field(name);
+    if (!value || !value->isValid())
+        return 0;
+    return value->toLongLong();
+}
+
+OptionalDate RecordSet::DateValue(const QString& name) const
+{
+    const auto value = Field(name);
+    if (!value || !value->isValid())
+        return std::nullopt;
+    return DateFromSQL(value->toString());
+}
+
+QByteArray RecordSet::BlobValue(const QString& name) const
+{
+    const auto value = Field(name);
+    if (!value || !value->isValid())
+        return QByteArray();
+    return value->toByteArray();
+}
+
+// ---------------------------------------------------------------------------------------
+// DatabaseRecord
+
+void DatabaseRecord::Set(const QString& name, const QVariant& value)
+{
+    const int index = names_.indexOf(name);
+    if (index >= 0) {
+        values_[index] = value;
+    } else {
+        names_.append(name);
+        values_.append(value);
+    }
+}
+
+void DatabaseRecord::Column(const QString& name, const QString& value)
+{
+    Set(name, value.isNull() ? QString(QLatin1String("")) : value);
+}
+
+void DatabaseRecord::IntegerColumn(const QString& name, qint64 value)
+{
+    Set(name, QVariant(value));
+}
+
+void DatabaseRecord::DateColumn(const QString& name, const OptionalDate& value)
+{
+    if (value && value->isValid())
+        Set(name, QVariant(DateToSQL(*value)));
+    else
+        Set(name, QVariant());
+}
+
+void DatabaseRecord::BlobColumn(const QString& name, const QByteArray& value)
+{
+    Set(name, QVariant(value));
+}
+
+void DatabaseRecord::NullColumn(const QString& name)
+{
+    Set(name, QVariant());
+}
+
+QVariant DatabaseRecord::Value(const QString& name) const
+{
+    const int index = names_.indexOf(name);
+    return index >= 0 ? values_.at(index) : QVariant();
+}
+
+// ---------------------------------------------------------------------------------------
+// SQLiteDatabase
+
+SQLiteDatabase::SQLiteDatabase() = default;
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    Close();
+}
+
+void SQLiteDatabase::SetError(const QString& message)
+{
+    error_ = true;
+    errorMessage_ = message;
+}
+
+void SQLiteDatabase::ClearError()
+{
+    error_ = false;
+    errorMessage_.clear();
+}
+
+bool SQLiteDatabase::CreateDatabaseFile()
+{
+    Close();
+    ClearError();
+    if (DatabaseFile.isEmpty() || QFileInfo::exists(DatabaseFile)) {
+        // Never start over on top of an existing file, whatever state it is in.
+        SetError(QStringLiteral("the database file exists already"));
+        return false;
+    }
+    return Open(true);
+}
+
+bool SQLiteDatabase::Connect()
+{
+    Close();
+    ClearError();
+    if (DatabaseFile.isEmpty() || !QFileInfo(DatabaseFile).isFile()) {
+        SetError(QStringLiteral("the database file does not exist"));
+        return false;
+    }
+    return Open(false);
+}
+
+bool SQLiteDatabase::Open(bool create)
+{
+    const QByteArray passphrase = EncryptionKey.toUtf8();
+    sqlite3* db = nullptr;
+
+    if (create) {
+        db = openHandle(DatabaseFile, true);
+        if (!db || !applyKey(db, passphrase)) {
+            sqlite3_close_v2(db);
+            SetError(QStringLiteral("the database file cannot be created"));
+            return false;
+        }
+    } else if (passphrase.isEmpty()) {
+        db = openHandle(DatabaseFile, false);
+        if (db && !canRead(db)) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    } else {
+        const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
+        const auto stamp = fileStamp(file);
+        {
+            std::lock_guard lock(keyCache().mutex);
+            const auto it = keyCache().unopenable.find({file, passphrase});
+            if (it != keyCache().unopenable.end() && it->second == stamp) {
+                SetError(QStringLiteral("the database file cannot be opened"));
+                return false;
+            }
+        }
+        const QByteArray salt = readSalt(file);
+        QByteArray rawKey;
+        bool known = false;
+        if (!salt.isEmpty()) {
+            std::lock_guard lock(keyCache().mutex);
+            const auto it = keyCache().keys.find({file, passphrase, salt});
+            if (it != keyCache().keys.end()) {
+                rawKey = it->second;
+                known = true;
+            }
+        }
+        if (!salt.isEmpty() && !known)
+            rawKey = deriveRawKey(passphrase, salt);
+
+        if (!rawKey.isEmpty()) {
+            db = openHandle(DatabaseFile, false);
+            if (db && !(applyKey(db, rawKey) && canRead(db))) {
+                sqlite3_close_v2(db);
+                db = nullptr;
+            }
+        }
+        if (db) {
+            if (!known) {
+                std::lock_guard lock(keyCache().mutex);
+                keyCache().keys[{file, passphrase, salt}] = rawKey;
+            }
+        } else {
+            // Another SQLCipher version may use other key defaults: the passphrase itself
+            // still opens the file, only more slowly.
+            db = openHandle(DatabaseFile, false);
+            if (db && !(applyKey(db, passphrase) && canRead(db))) {
+                sqlite3_close_v2(db);
+                db = nullptr;
+            }
+            std::lock_guard lock(keyCache().mutex);
+            if (db && !salt.isEmpty() && !known)
+                keyCache().keys[{file, passphrase, salt}] = QByteArray();
+            if (db)
+                keyCache().unopenable.erase({file, passphrase});
+            else
+                keyCache().unopenable[{file, passphrase}] = stamp;
+        }
+    }
+
+    if (!db) {
+        SetError(QStringLiteral("the database file cannot be opened"));
+        return false;
+    }
+
+    sqlite3_busy_timeout(db, 5000);
+    if (MultiUser)
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    connection_ = std::make_shared<Connection>(db);
+    return true;
+}
+
+void SQLiteDatabase::Close()
+{
+    connection_.reset();
+}
+
+std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement, const SQLParameters& parameters)
+{
+    ClearError();
+    if (!connection_) {
+        SetError(QStringLiteral("not connected"));
+        return nullptr;
+    }
+    sqlite3_stmt* prepared = nullptr;
+    const QByteArray sql = statement.toUtf8();
+    if (sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK ||
+        !prepared) {
+        SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    if (!bindParameters(prepared, parameters)) {
+        SetError(QStringLiteral("the parameters do not fit the statement"));
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    std::unique_ptr<RecordSet> rows(new RecordSet(connection_, prepared));
+    if (!rows->Step()) {
+        SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+        return nullptr;
+    }
+    return rows;
+}
+
+bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& parameters)
+{
+    ClearError();
+    if (!connection_) {
+        SetError(QStringLiteral("not connected"));
+        return false;
+    }
+    const QByteArray sql = statement.toUtf8();
+    const char* tail = sql.constData();
+    const char* end = sql.constData() + sql.size();
+    bool ranOne = false;
+    while (tail && tail < end) {
+        sqlite3_stmt* prepared = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next) != SQLITE_OK) {
+            SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+            sqlite3_finalize(prepared);
+            return false;
+        }
+        tail = next;
+        if (!prepared)
+            continue;  // white space or a comment
+        if (ranOne && !parameters.isEmpty()) {
+            sqlite3_finalize(prepared);
+            SetError(QStringLiteral("parameters go with one statement only"));
+            return false;
+        }
+        if (!bindParameters(prepared, parameters)) {
+            sqlite3_finalize(prepared);
+            SetError(QStringLiteral("the parameters do not fit the statement"));
+            return false;
+        }
+        int rc;
+        do {
+            rc = sqlite3_step(prepared);
+        } while (rc == SQLITE_ROW);
+        sqlite3_finalize(prepared);
+        if (rc != SQLITE_DONE) {
+            SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+            return false;
+        }
+        ranOne = true;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::InsertRecord(const QString& table, const DatabaseRecord& record)
+{
+    QStringList columns;
+    QStringList placeholders;
+    for (const QString& name : record.Names()) {
+        columns << quoteIdentifier(name);
+        placeholders << QStringLiteral("?");
+    }
+    const QString statement =
+        record.IsEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quoteIdentifier(table), columns.join(QLatin1Char(',')),
+                                    placeholders.join(QLatin1Char(',')));
+    return SQLExecute(statement, record.Values());
+}
+
+bool SQLiteDatabase::UpdateRecord(const QString& table, const DatabaseRecord& record, const QString& keyColumn,
+                                  const QVariant& keyValue)
+{
+    if (record.IsEmpty())
+        return true;
+    QStringList assignments;
+    for (const QString& name : record.Names())
+        assignments << quoteIdentifier(name) + QStringLiteral("=?");
+    SQLParameters parameters = record.Values();
+    parameters << keyValue;
+    return SQLExecute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                          .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(keyColumn)),
+                      parameters);
+}
+
+qint64 SQLiteDatabase::LastInsertRowID() const
+{
+    return connection_ ? sqlite3_last_insert_rowid(connection_->db) : 0;
+}
+
+bool SQLiteDatabase::BeginTransaction()
+{
+    return SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool SQLiteDatabase::CommitTransaction()
+{
+    return SQLExecute(QStringLiteral("COMMIT"));
+}
+
+void SQLiteDatabase::RollbackTransaction()
+{
+    if (connection_ && !sqlite3_get_autocommit(connection_->db))
+        sqlite3_exec(connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace platform

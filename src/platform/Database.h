@@ -1,0 +1,142 @@
+#pragma once
+// A small database layer over SQLCipher: a database object for one file, the record set
+// that a query gives, and the database record that an insert or update writes.
+// Every value from outside travels as a bound parameter, never inside the SQL text.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+using OptionalDate = std::optional<QDateTime>;
+
+// Dates are stored as text "yyyy-MM-dd HH:mm:ss" in local time, NULL when unset.
+QString DateToSQL(const QDateTime& date);
+OptionalDate DateFromSQL(const QString& text);
+
+// A bound value: a null QVariant is NULL, QString text, integers integer, QByteArray blob,
+// double real, QDateTime the date text above, bool 1 or 0.
+using SQLParameters = QVariantList;
+
+class Connection;
+
+// The rows of one statement. It owns its connection: the connection stays open as long
+// as the record set lives. It starts on the first row (or at its end when there is none).
+class RecordSet {
+public:
+    ~RecordSet();
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    bool EOF_() const { return !hasRow_; }
+    bool MoveNext();  // false at the end or on a failure
+    bool HasField(const QString& name) const;
+    int ColumnCount() const;
+    QString ColumnName(int index) const;
+
+    // The value of a column of the current row. A missing column or no current row gives
+    // std::nullopt; a NULL gives an engaged, null QVariant.
+    std::optional<QVariant> Field(const QString& name) const;
+    bool IsNull(const QString& name) const;
+    QString StringValue(const QString& name) const;
+    qint64 IntegerValue(const QString& name) const;
+    OptionalDate DateValue(const QString& name) const;
+    QByteArray BlobValue(const QString& name) const;
+
+private:
+    friend class SQLiteDatabase;
+    RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement);
+    bool Step();
+
+    std::shared_ptr<Connection> connection_;
+    sqlite3_stmt* statement_ = nullptr;
+    QHash<QString, int> columns_;
+    bool hasRow_ = false;
+    bool failed_ = false;
+};
+
+// The named column values of one row to insert or update, in the order they were set.
+class DatabaseRecord {
+public:
+    void Column(const QString& name, const QString& value);
+    void IntegerColumn(const QString& name, qint64 value);
+    void DateColumn(const QString& name, const OptionalDate& value);  // unset stores NULL
+    void BlobColumn(const QString& name, const QByteArray& value);
+    void NullColumn(const QString& name);
+
+    const QStringList& Names() const { return names_; }
+    const QVariantList& Values() const { return values_; }
+    bool IsEmpty() const { return names_.isEmpty(); }
+    QVariant Value(const QString& name) const;
+
+private:
+    void Set(const QString& name, const QVariant& value);
+    QStringList names_;
+    QVariantList values_;
+};
+
+// A database object for one SQLCipher file, as the record classes and the core use it.
+class SQLiteDatabase {
+public:
+    SQLiteDatabase();
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    QString DatabaseFile;
+    QString EncryptionKey;  // empty: a plain SQLite file
+    bool MultiUser = false; // WAL journal and a busy timeout
+
+    // Creates a new database file and connects to it. Fails, touching nothing, when
+    // the file already exists.
+    bool CreateDatabaseFile();
+    // Connects to the existing file. Never creates one: a missing file fails.
+    // A file that does not open with the key (wrong key, damaged, not a database) fails
+    // without a single write to it.
+    bool Connect();
+    bool IsConnected() const { return connection_ != nullptr; }
+    void Close();
+
+    // Runs one statement and gives its rows; nullptr on a failure.
+    std::unique_ptr<RecordSet> SQLSelect(const QString& statement, const SQLParameters& parameters = {});
+    // Runs one statement (or several without parameters); false on a failure.
+    bool SQLExecute(const QString& statement, const SQLParameters& parameters = {});
+    // Inserts one row with exactly the columns the record sets.
+    bool InsertRecord(const QString& table, const DatabaseRecord& record);
+    // Writes the record's columns into the rows where keyColumn = keyValue.
+    bool UpdateRecord(const QString& table, const DatabaseRecord& record, const QString& keyColumn,
+                      const QVariant& keyValue);
+    qint64 LastInsertRowID() const;
+
+    bool BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+
+    bool Error() const { return error_; }
+    QString ErrorMessage() const { return errorMessage_; }
+
+private:
+    bool Open(bool create);
+    void SetError(const QString& message);
+    void ClearError();
+
+    std::shared_ptr<Connection> connection_;
+    bool error_ = false;
+    QString errorMessage_;
+};
+
+// Forgets every derived key (tests use it to measure a cold open).
+void ClearKeyCache();
+
+} // namespace platform

@@ -1,0 +1,195 @@
+#include "records/OBJECT_Contact.h"
+
+#include "records/RecordSupport.h"
+
+namespace {
+const QString kTable = QStringLiteral("Contacts");
+}
+
+bool OBJECT_Contact::GetObject(qint32 identifier, const QString& customerNumber) {
+    if (identifier == 0)
+        identifier = Identifier;
+
+    std::unique_ptr<platform::RecordSet> row;
+    if (!customerNumber.isEmpty()) {
+        // Compared as it stands: a card identifier holding % or _ names itself and nothing else.
+        row = myCore.SQL(QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ?"), {customerNumber});
+    } else if (identifier > 0) {
+        row = myCore.SQL(QStringLiteral("SELECT * FROM Contacts WHERE Identifier=?"), {identifier});
+    } else {
+        return false;
+    }
+    return row && CreateFromRecordset(row.get());
+}
+
+bool OBJECT_Contact::CreateFromRecordset(platform::RecordSet* recordSet) {
+    using namespace records;
+    if (!recordSet)
+        return false;
+    const platform::RecordSet& row = *recordSet;
+
+    if (!ReadInteger(row, QStringLiteral("Identifier"), Identifier))
+        return false;
+    if (!ReadTexts(row, {{"Shortname", &Shortname},
+                         {"Description", &Description},
+                         {"CustomerNumber", &CustomerNumber},
+                         {"TaxID", &TaxID},
+                         {"Position", &Position},
+                         {"Firma", &Firma},
+                         {"Firma2ndLine", &Firma2ndLine},
+                         {"Titel", &Titel},
+                         {"Vorname", &Vorname},
+                         {"Nachname", &Nachname},
+                         {"Adresse", &Adresse},
+                         {"PLZ", &PLZ},
+                         {"Ort", &Ort},
+                         {"Telefon", &Telefon},
+                         {"Telefon2", &Telefon2},
+                         {"Mobile", &Mobile},
+                         {"Telefax", &Telefax},
+                         {"Website", &Website},
+                         {"Email", &Email}}))
+        return false;
+    LoadedAt.reset();
+    if (!ReadDates(row,
+                   {{"LastModified", &LastModified}, {"CreatedAt", &CreatedAt}, {"Birthday", &Birthday}}))
+        return false;
+
+    // Queries that list contacts may leave out the department and the picture.
+    if (row.HasField(QStringLiteral("Departmentname")))
+        Departmentname = row.StringValue(QStringLiteral("Departmentname"));
+    if (row.HasField(QStringLiteral("Image")))
+        Image = DecodePicture(row.BlobValue(QStringLiteral("Image")));
+
+    const auto naturalPerson = row.Field(QStringLiteral("NaturalPerson"));
+    if (!naturalPerson)
+        return false;
+    NaturalPerson = !naturalPerson->isNull() && row.IntegerValue(QStringLiteral("NaturalPerson")) == 1;
+    return true;
+}
+
+void OBJECT_Contact::Clear() {
+    // LastModified and Birthday stay: they describe the stored row, not the form.
+    Identifier = 0;
+    Shortname.clear();
+    LoadedAt.reset();
+    Vorname.clear();
+    Nachname.clear();
+    Description.clear();
+    Titel.clear();
+    Firma.clear();
+    Position.clear();
+    PLZ.clear();
+    Ort.clear();
+    Adresse.clear();
+    Telefon.clear();
+    Telefax.clear();
+    Email.clear();
+    Mobile.clear();
+    Website.clear();
+    CreatedAt.reset();
+    Firma2ndLine.clear();
+    Telefon2.clear();
+    TaxID.clear();
+    CustomerNumber.clear();
+    NaturalPerson = true;
+    Departmentname.clear();
+    Image.reset();
+}
+
+platform::DatabaseRecord OBJECT_Contact::ToDatabaseRecord() const {
+    using namespace records;
+    platform::DatabaseRecord record;
+    if (Identifier != 0)
+        record.IntegerColumn(QStringLiteral("Identifier"), Identifier);
+    WriteDateWhenSet(record, QStringLiteral("LastModified"), LastModified);
+    WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
+    WriteDateWhenSet(record, QStringLiteral("Birthday"), Birthday);
+    if (const QByteArray picture = EncodePicture(Image); !picture.isEmpty())
+        record.BlobColumn(QStringLiteral("Image"), picture);
+    WriteTexts(record, {{"CustomerNumber", CustomerNumber},
+                        {"TaxID", TaxID},
+                        {"Description", Description},
+                        {"Titel", Titel},
+                        {"Vorname", Vorname},
+                        {"Nachname", Nachname},
+                        {"Position", Position},
+                        {"Firma", Firma},
+                        {"Firma2ndLine", Firma2ndLine},
+                        {"Adresse", Adresse},
+                        {"PLZ", PLZ},
+                        {"Ort", Ort},
+                        {"Mobile", Mobile},
+                        {"Telefon", Telefon},
+                        {"Telefon2", Telefon2},
+                        {"Telefax", Telefax},
+                        {"Email", Email},
+                        {"Website", Website}});
+    record.IntegerColumn(QStringLiteral("NaturalPerson"), NaturalPerson ? 1 : 0);
+    WriteTexts(record, {{"Shortname", DerivedShortname()}});
+    return record;
+}
+
+bool OBJECT_Contact::Save(platform::SQLiteDatabase* connection) {
+    using namespace records;
+    const auto updateColumns = [this] {
+        platform::DatabaseRecord record;
+        WriteTexts(record, {{"CustomerNumber", CustomerNumber},
+                            {"TaxID", TaxID},
+                            {"Description", Description},
+                            {"Website", Website}});
+        record.IntegerColumn(QStringLiteral("NaturalPerson"), NaturalPerson ? 1 : 0);
+        // A company has no personal name parts: whatever the form still holds for them is
+        // not stored once the contact is a company (a new company keeps them, as typed).
+        const QString none;
+        WriteTexts(record, {{"Titel", NaturalPerson ? Titel : none},
+                            {"Vorname", NaturalPerson ? Vorname : none},
+                            {"Nachname", NaturalPerson ? Nachname : none},
+                            {"Position", NaturalPerson ? Position : none},
+                            {"Shortname", DerivedShortname()},
+                            {"Firma", Firma},
+                            {"Firma2ndLine", Firma2ndLine},
+                            {"Adresse", Adresse},
+                            {"PLZ", PLZ},
+                            {"Ort", Ort},
+                            {"Telefon", Telefon},
+                            {"Telefon2", Telefon2},
+                            {"Mobile", Mobile},
+                            {"Telefax", Telefax},
+                            {"Email", Email}});
+        record.DateColumn(QStringLiteral("Birthday"), Birthday); // unset clears a stored birthday
+        WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
+        // No picture in the record leaves the stored one in place.
+        if (const QByteArray picture = EncodePicture(Image); !picture.isEmpty())
+            record.BlobColumn(QStringLiteral("Image"), picture);
+        return record;
+    };
+    return SaveRow(myCore, connection,
+                   RowSave{kTable, Identifier, LoadedAt, IgnoreSavingConflicts, updateColumns,
+                           [this] { return ToDatabaseRecord(); },
+                           [this](platform::SQLiteDatabase* db) { return GetNextIndex(db); }});
+}
+
+void OBJECT_Contact::Constructor() {
+    Clear();
+    IgnoreSavingConflicts = true;
+    myCore = TheCore();
+}
+
+bool OBJECT_Contact::Delete(qint32 identifier) {
+    if (identifier == 0)
+        identifier = Identifier;
+    if (identifier == 0)
+        return false;
+    return records::DeleteRow(myCore, kTable, identifier);
+}
+
+QString OBJECT_Contact::DerivedShortname() const {
+    const QString joined =
+        NaturalPerson ? Vorname + QLatin1Char(' ') + Nachname : Firma + QLatin1Char(' ') + Firma2ndLine;
+    return joined.trimmed();
+}
+
+qint32 OBJECT_Contact::GetNextIndex(platform::SQLiteDatabase* connection) {
+    return records::InsertedIdentifier(connection);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// One contact: a row of Contacts. A person or a company, typed in or taken from the
+// address book (CustomerNumber then holds the card's identifier).
+
+#include "core/TheCore.h"
+#include "platform/Database.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class OBJECT_Contact {
+public:
+    OBJECT_Contact() { Constructor(); }
+
+    bool GetObject(qint32 identifier, const QString& customerNumber);
+    bool CreateFromRecordset(platform::RecordSet* recordSet);
+    void Clear();
+    platform::DatabaseRecord ToDatabaseRecord() const;
+    // Saves on its own connection, or on the given one (inside the caller's transaction).
+    bool Save(platform::SQLiteDatabase* connection = nullptr);
+    void Constructor();
+    bool Delete(qint32 identifier);
+
+    // The short name a save stores: "Vorname Nachname" for a person, "Firma Firma2ndLine"
+    // for a company, trimmed.
+    QString DerivedShortname() const;
+
+    qint32 Identifier = 0;
+    QString Shortname;
+    platform::OptionalDate LoadedAt;
+    bool IgnoreSavingConflicts = true;
+    QString Vorname;
+    QString Nachname;
+    platform::OptionalDate LastModified;
+    QString Description;
+    QString Titel;
+    QString Firma;
+    QString Position;
+    QString PLZ;
+    QString Ort;
+    QString Adresse;
+    QString Telefon;
+    QString Telefax;
+    QString Email;
+    QString Mobile;
+    QString Website;
+    platform::OptionalDate Birthday;
+    platform::OptionalDate CreatedAt;
+    QString Firma2ndLine;
+    QString Telefon2;
+    QString TaxID;
+    QString CustomerNumber;
+    bool NaturalPerson = true;
+    QString Departmentname;
+    std::optional<QImage> Image;
+
+private:
+    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
+    TheCore myCore;  // the record's own way to the data file; it keeps no state
+};
+
+using ContactPtr = std::shared_ptr<OBJECT_Contact>;

@@ -1,0 +1,41 @@
+#pragma once
+// One physical key: a row of Keys. Status 0 available, 1 handed out.
+
+#include "core/TheCore.h"
+#include "platform/Database.h"
+
+#include <QString>
+
+#include <memory>
+
+class OBJECT_Key {
+public:
+    OBJECT_Key() { Constructor(); }
+
+    bool GetObject(qint32 identifier);
+    bool CreateFromRecordset(platform::RecordSet* recordSet);
+    void Clear();
+    platform::DatabaseRecord ToDatabaseRecord() const;
+    // Saves on its own connection, or on the given one (inside the caller's transaction).
+    bool Save(platform::SQLiteDatabase* connection = nullptr);
+    void Constructor();
+    bool Delete(qint32 identifier);
+
+    qint32 Identifier = 0;
+    QString Shortname;
+    platform::OptionalDate LoadedAt;
+    bool IgnoreSavingConflicts = true;
+    platform::OptionalDate LastModified;
+    QString Description;
+    QString Serial;
+    QString Ort;
+    platform::OptionalDate CreatedAt;
+    QString KeyNumber;
+    qint32 Status = 0;
+
+private:
+    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
+    TheCore myCore;  // the record's own way to the data file; it keeps no state
+};
+
+using KeyPtr = std::shared_ptr<OBJECT_Key>;

@@ -1,0 +1,47 @@
+#pragma once
+// One lending of a key to a contact: a row of Leases. Status 1 open, 0 returned. Keeps
+// copies of the key's number, serial and short name and of the contact's short name.
+
+#include "core/TheCore.h"
+#include "platform/Database.h"
+
+#include <QString>
+
+#include <memory>
+
+class OBJECT_Lease {
+public:
+    OBJECT_Lease() { Constructor(); }
+
+    bool GetObject(qint32 identifier);
+    bool CreateFromRecordset(platform::RecordSet* recordSet);
+    void Clear();
+    platform::DatabaseRecord ToDatabaseRecord() const;
+    // Saves on its own connection, or on the given one (inside the caller's transaction).
+    bool Save(platform::SQLiteDatabase* connection = nullptr);
+    void Constructor();
+    bool Delete(qint32 identifier);
+
+    qint32 Identifier = 0;
+    platform::OptionalDate EndDate;
+    platform::OptionalDate LoadedAt;
+    bool IgnoreSavingConflicts = true;
+    platform::OptionalDate LastModified;
+    QString Description;
+    platform::OptionalDate StartDate;
+    platform::OptionalDate CreatedAt;
+    qint32 KeyID = 0;
+    qint32 ContactID = 0;
+    QString ContactShortname;
+    QString KeyNumber;
+    platform::OptionalDate EstEndDate;
+    qint32 Status = 0;
+    QString KeySerial;
+    QString Shortname;
+
+private:
+    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
+    TheCore myCore;  // the record's own way to the data file; it keeps no state
+};
+
+using LeasePtr = std::shared_ptr<OBJECT_Lease>;

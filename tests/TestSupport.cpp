@@ -1,0 +1,17 @@
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+void ResetDataFolder()
+{
+    QDir(TheCore::DataFolderPath()).removeRecursively();
+    App()->ShowWelcomeWindow = false;
+    App()->DatabaseEngine = "SQLlite";
+}
+
+} // namespace testsupport

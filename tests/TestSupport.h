@@ -1,0 +1,12 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <QString>
+
+namespace testsupport {
+
+// Removes the data file folder (<XDG_DATA_HOME>/Ostrelin) so the next access starts fresh,
+// and resets the run-wide flags of the application object.
+void ResetDataFolder();
+
+} // namespace testsupport

@@ -1,0 +1,640 @@
+// The core object: creating the data file on a fresh installation and never touching one
+// that does not open, the configuration table, the key setting, the URL openers, the
+// settings "registry" and the small text utilities.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using platform::RecordSet;
+using platform::SQLiteDatabase;
+
+namespace {
+
+const QString kSideFiles[] = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+QString DataHome()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+}
+
+// What a test expects the data file's place to be, worked out from the environment
+// rather than from the code under test.
+QString ExpectedDataFile()
+{
+    return DataHome() + QStringLiteral("/Ostrelin/FENDREL.DATA");
+}
+
+QStringList Column(std::unique_ptr<RecordSet> rows, const QString& name)
+{
+    QStringList values;
+    if (!rows)
+        return {QStringLiteral("<no record set>")};
+    for (; !rows->EOF_(); rows->MoveNext())
+        values << rows->StringValue(name);
+    return values;
+}
+
+QStringList SchemaNames()
+{
+    return Column(TheCore().SQL(QStringLiteral("SELECT type || ' ' || name AS entry FROM sqlite_master "
+                                               "WHERE name NOT LIKE 'sqlite%' ORDER BY type, name")),
+                  QStringLiteral("entry"));
+}
+
+struct FileState {
+    bool exists = false;
+    QByteArray bytes;
+    QDateTime modified;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState Snapshot(const QString& path)
+{
+    FileState state;
+    QFile file(path);
+    state.exists = file.exists();
+    if (file.open(QIODevice::ReadOnly))
+        state.bytes = file.readAll();
+    state.modified = QFileInfo(path).lastModified();
+    return state;
+}
+
+bool MakeOld(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+}
+
+// A database with a table of its own, made by the layer directly (not through the core).
+bool MakeDatabase(const QString& path, const QString& key)
+{
+    SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = key;
+    database.MultiUser = true;
+    return database.CreateDatabaseFile() &&
+           database.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER PRIMARY KEY); "
+                                              "INSERT INTO Keys VALUES (1);"));
+}
+
+bool OpensWithKey(const QString& path, const QString& key)
+{
+    SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = key;
+    return database.Connect() && database.SQLSelect(QStringLiteral("SELECT * FROM Keys")) != nullptr;
+}
+
+QSettings AppSettings()
+{
+    return QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"));
+}
+
+} // namespace
+
+// Collects what the core hands to the desktop's URL opener.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestCore : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root;
+    UrlRecorder recorder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Own user folders, also when the program is started by hand outside CTest.
+        QVERIFY(root.isValid());
+        qputenv("XDG_DATA_HOME", root.filePath("data").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+        QVERIFY(QDir().mkpath(root.filePath("data")));
+        QVERIFY(QDir().mkpath(root.filePath("config")));
+    }
+
+    void init()
+    {
+        testsupport::ResetDataFolder();
+        // Whatever a test left where the folder belongs (a file, say) goes too.
+        QFile::remove(DataHome() + QStringLiteral("/Ostrelin"));
+        AppSettings().clear();
+        platform::Clock::SetNow(QDateTime());
+    }
+
+    void cleanup()
+    {
+        AppSettings().clear();
+        platform::Clock::SetNow(QDateTime());
+    }
+
+    // --- the data file ------------------------------------------------------------------
+
+    void freshInstallationCreatesEncryptedFile()
+    {
+        QVERIFY(!QFileInfo::exists(DataHome() + QStringLiteral("/Ostrelin")));
+        QCOMPARE(TheCore::DataFilePath(), ExpectedDataFile());
+
+        // The first query creates the file and then runs against it.
+        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
+        QVERIFY(rows);
+        QVERIFY(rows->EOF_());
+        rows.reset();
+        QVERIFY(App()->ShowWelcomeWindow);
+        QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
+
+        QCOMPARE(SchemaNames(), (QStringList{"index ContactID", "index KeyID", "index LeaseID",
+                                             "table Configuration", "table Contacts", "table Keys",
+                                             "table Leases"}));
+        // All seven statements, in their order and as written.
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE "
+                                                     "'sqlite%' ORDER BY rowid")),
+                        QStringLiteral("sql")),
+                 TheCore::CreationStatements());
+        QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
+
+        QFile file(ExpectedDataFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(16) != QByteArray("SQLite format 3\0", 16));
+    }
+
+    void laterAccessDoesNotSetTheFlag()
+    {
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")));
+        QVERIFY(App()->ShowWelcomeWindow);
+        App()->ShowWelcomeWindow = false;
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"Tor"}));
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), "Shortname"),
+                 QStringList{"Tor"});
+        QVERIFY(!App()->ShowWelcomeWindow);
+    }
+
+    void missingFileIsCreatedAgain()
+    {
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
+        App()->ShowWelcomeWindow = false;
+        QVERIFY(QFile::remove(ExpectedDataFile()));
+        for (const QString& suffix : kSideFiles)
+            QFile::remove(ExpectedDataFile() + suffix);
+        QVERIFY(QFileInfo(DataHome() + QStringLiteral("/Ostrelin")).isDir());
+
+        // A new file with a new salt: the key derived for the old one must not be reused.
+        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
+        QVERIFY(rows);
+        QVERIFY(rows->EOF_());
+        QVERIFY(App()->ShowWelcomeWindow);
+        QCOMPARE(SchemaNames().size(), 7);
+    }
+
+    void emptyStatementOrOtherEngineOpensNothing()
+    {
+        QVERIFY(!TheCore().SQL(QString()));
+        QVERIFY(!TheCore().RunSQL(QString()));
+        // No database object was made: nothing was created.
+        QVERIFY(!QFileInfo::exists(DataHome() + QStringLiteral("/Ostrelin")));
+        QVERIFY(!App()->ShowWelcomeWindow);
+
+        App()->DatabaseEngine = QStringLiteral("SQLite");  // the database's own name is not ours
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT 1")));
+        QVERIFY(!TheCore().CreateDatabaseProvider());
+        QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
+        QVERIFY(!App()->ShowWelcomeWindow);
+    }
+
+    void runSqlReportsFailures()
+    {
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"O'Neil"}));
+        QVERIFY(!TheCore().RunSQL(QStringLiteral("DELETE FROM NoSuchTable")));
+        QVERIFY(!TheCore().RunSQL(QStringLiteral("INSERT INTO Configuration (Value) VALUES (NULL)")));
+        QVERIFY(TheCore().RunSQL(QStringLiteral("DELETE FROM Keys WHERE Shortname = ?"), {"O'Neil"}));
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Keys"))->EOF_());
+    }
+
+    void unopenableFileIsNeverTouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("encrypted with another key") << "other key";
+        QTest::newRow("plain SQLite") << "plain";
+    }
+
+    void unopenableFileIsNeverTouched()
+    {
+        QFETCH(QString, kind);
+        const QString path = ExpectedDataFile();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (kind == "other key" || kind == "plain") {
+            QVERIFY(MakeDatabase(path, kind == "plain" ? QString() : QStringLiteral("anderer Schlüssel")));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "text") {
+                file.write("Schlüsselliste\nTor 1: Meier\n");
+            } else {
+                QByteArray bytes(8192, Qt::Uninitialized);
+                QRandomGenerator generator(4711);
+                for (char& byte : bytes)
+                    byte = char(generator.bounded(256));
+                file.write(bytes);
+            }
+        }
+        for (const QString& suffix : kSideFiles)
+            QVERIFY(!QFileInfo::exists(path + suffix));
+        QVERIFY(MakeOld(path));
+        const FileState before = Snapshot(path);
+
+        TheCore core;
+        QVERIFY(!core.SQL(QStringLiteral("SELECT * FROM Keys")));
+        QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('x')")));
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
+        core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
+        QVERIFY(core.CreateDatabaseProvider());
+        core.CreateLocalFile();
+        App()->DatabaseEngine = QStringLiteral("SQLlite");
+        App()->Event_Open();
+
+        QVERIFY(Snapshot(path) == before);
+        for (const QString& suffix : kSideFiles)
+            QVERIFY2(!QFileInfo::exists(path + suffix), qPrintable(suffix));
+        QVERIFY(!App()->ShowWelcomeWindow);
+        if (kind == "other key")
+            QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
+    }
+
+    void failedCreationLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        // Root may write anywhere, so the obstacles are things in the way, not permissions.
+        QTest::newRow("folder name taken by a file") << "folder";
+        QTest::newRow("journal cannot be written") << "wal";
+    }
+
+    void failedCreationLeavesNoFile()
+    {
+        QFETCH(QString, obstacle);
+        const QString folder = DataHome() + QStringLiteral("/Ostrelin");
+        if (obstacle == "folder") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kein Ordner");
+        } else {
+            QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+        }
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            App()->ShowWelcomeWindow = false;
+            QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+            QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
+            QVERIFY(App()->ShowWelcomeWindow);
+            QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
+            QVERIFY(!QFileInfo::exists(ExpectedDataFile() + QStringLiteral("-shm")));
+        }
+
+        // Once the obstacle is gone the file is made as usual.
+        if (obstacle == "folder")
+            QVERIFY(QFile::remove(folder));
+        else
+            QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
+        QCOMPARE(SchemaNames().size(), 7);
+    }
+
+    void keySettingChoosesTheKey()
+    {
+        QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
+        AppSettings().setValue("Database/Key", "");
+        QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
+
+        AppSettings().setValue("Database/Key", "Zweitschlüssel");
+        QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("Zweitschlüssel"));
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('a')")));
+        QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
+        QVERIFY(!OpensWithKey(ExpectedDataFile(), QStringLiteral("wimbrue")));
+
+        // Back to the default key: that file no longer opens and stays as it is.
+        AppSettings().remove("Database/Key");
+        App()->ShowWelcomeWindow = false;
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+        QVERIFY(!App()->ShowWelcomeWindow);
+        QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
+    }
+
+    void sqlcipherToolOpensTheFile()
+    {
+        const QString tool = QStringLiteral("/usr/bin/sqlcipher");
+        if (!QFileInfo::exists(tool))
+            QSKIP("the sqlcipher command-line tool is not installed");
+        TheCore().WriteConfiguration(QStringLiteral("dbname"), QStringLiteral("Schlüsselbrett"));
+
+        const auto runTool = [&](const QByteArray& key) {
+            QProcess process;
+            process.start(tool, {ExpectedDataFile()});
+            process.write("PRAGMA key='" + key + "';\n"
+                          "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n"
+                          "SELECT Item || '=' || Value FROM Configuration;\n");
+            process.closeWriteChannel();
+            process.waitForFinished(30000);
+            return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        };
+        QCOMPARE(runTool("wimbrue"), (QStringList{"Configuration", "Contacts", "Keys", "Leases",
+                                                  "sqlite_sequence", "DBNAME=Schlüsselbrett"}));
+        QCOMPARE(runTool("falsch"), QStringList());
+    }
+
+    // --- configuration ------------------------------------------------------------------
+
+    void configurationItemMatching_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lower case written") << "proxyhost" << "PROXYHOST" << "proxy.local";
+        QTest::newRow("mixed case read") << "PROXYHOST" << "ProxyHost" << "proxy.local";
+        QTest::newRow("percent matches a run") << "PROXYHOST" << "PROXY%" << "proxy.local";
+        QTest::newRow("underscore matches one") << "PROXYHOST" << "PROXYHOS_" << "proxy.local";
+        QTest::newRow("no match") << "PROXYHOST" << "PROXY" << "";
+        QTest::newRow("umlaut upper-cased") << "größe" << "GRÖSSE" << "proxy.local";
+    }
+
+    void configurationItemMatching()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        TheCore core;
+        core.WriteConfiguration(written, QStringLiteral("proxy.local"));
+        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Item FROM Configuration")), "Item"),
+                 QStringList{written.toUpper()});
+        QCOMPARE(core.ReadConfiguration(read), expected);
+    }
+
+    void configurationValues()
+    {
+        TheCore core;
+        // Two rows of one item: the first is read, both are updated.
+        QVERIFY(core.RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES ('eins', 'DBUSER'), "
+                                           "('zwei', 'DBUSER')")));
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("dbuser")), QStringLiteral("eins"));
+        core.WriteConfiguration(QStringLiteral("dbuser"), QStringLiteral("drei"));
+        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = 'DBUSER'")), "Value"),
+                 (QStringList{"drei", "drei"}));
+
+        // Nothing is written for an empty item or value.
+        core.WriteConfiguration(QStringLiteral("USERID"), QString());
+        core.WriteConfiguration(QString(), QStringLiteral("x"));
+        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT COUNT(*) AS n FROM Configuration")), "n"),
+                 QStringList{"2"});
+
+        // Stored as given, read back trimmed.
+        core.WriteConfiguration(QStringLiteral("CALCPATH"), QStringLiteral("  /opt/rechner \t"));
+        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = ?"),
+                                 {"CALCPATH"}),
+                        "Value"),
+                 QStringList{"  /opt/rechner \t"});
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("calcpath")), QStringLiteral("/opt/rechner"));
+
+        // Quotes are just characters; nothing breaks out of the statement.
+        const QString tricky = QStringLiteral("O'Brien's \"Schlüssel\"'); DROP TABLE Keys; --");
+        core.WriteConfiguration(QStringLiteral("PRINTHEADER"), tricky);
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("PRINTHEADER")), tricky);
+        core.WriteConfiguration(QStringLiteral("PRINTHEADER"), tricky + tricky);
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("PRINTHEADER")), tricky + tricky);
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("it's")), QString());
+        QCOMPARE(SchemaNames().size(), 7);
+    }
+
+    void configurationUnderAnotherEngine()
+    {
+        TheCore core;
+        core.WriteConfiguration(QStringLiteral("DBPORT"), QStringLiteral("3306"));
+
+        App()->DatabaseEngine = QStringLiteral("MySQL");
+        QVERIFY(!core.SQL(QStringLiteral("SELECT * FROM Configuration")));
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("DBPORT")), QStringLiteral("3306"));
+        QCOMPARE(App()->DatabaseEngine, QStringLiteral("MySQL"));
+        core.WriteConfiguration(QStringLiteral("DBPORT"), QStringLiteral("5432"));
+        QCOMPARE(App()->DatabaseEngine, QStringLiteral("MySQL"));
+        QCOMPARE(core.ReadConfiguration(QString()), QString());
+        QCOMPARE(App()->DatabaseEngine, QStringLiteral("MySQL"));
+
+        App()->DatabaseEngine = QStringLiteral("SQLlite");
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("DBPORT")), QStringLiteral("5432"));
+        QCOMPARE(App()->DatabaseEngine, QStringLiteral("SQLlite"));
+    }
+
+    void openHandlerLoadsTheConfiguration()
+    {
+        App()->DatabaseEngine.clear();
+        App()->DBHOST = QStringLiteral("stale");
+        App()->ShutDownFlag = true;
+        App()->Event_Open();
+        QCOMPARE(App()->DatabaseEngine, QStringLiteral("SQLlite"));
+        QVERIFY(App()->ShowWelcomeWindow);
+        QVERIFY(!App()->ShutDownFlag);
+        QCOMPARE(App()->DBHOST, QString());
+        QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
+
+        const QStringList items = {"DBHOST", "DBPORT", "DBNAME",    "DBUSER",    "DBPASSWORD",
+                                   "USERID", "CALCPATH", "PROXYHOST", "PROXYPORT", "PRINTHEADER"};
+        TheCore core;
+        for (const QString& item : items)
+            core.WriteConfiguration(item, item.toLower() + QStringLiteral("-wert"));
+        App()->ShowWelcomeWindow = false;
+        App()->Event_Open();
+        QVERIFY(!App()->ShowWelcomeWindow);
+        const QStringList loaded = {App()->DBHOST,   App()->DBPORT,    App()->DBNAME,    App()->DBUSER,
+                                    App()->DBPASSWORD, App()->USERID,  App()->CALCPATH,  App()->PROXYHOST,
+                                    App()->PROXYPORT, App()->PRINTHEADER};
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(loaded.at(i), items.at(i).toLower() + QStringLiteral("-wert"));
+    }
+
+    // --- utilities ----------------------------------------------------------------------
+
+    void urlOpeners()
+    {
+        for (const char* scheme : {"mailto", "http", "addressbook"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        const auto opened = [&](auto action) {
+            recorder.urls.clear();
+            action();
+            QStringList texts;
+            for (const QUrl& url : recorder.urls)
+                texts << url.toString();
+            return texts;
+        };
+        TheCore core;
+
+        QCOMPARE(opened([&] { core.SendMail(QStringLiteral("  info@ostrelin.de \n")); }),
+                 QStringList{"mailto:info@ostrelin.de"});
+        QCOMPARE(opened([&] { core.SendMail(QStringLiteral("   ")); }), QStringList{"mailto:"});
+        QCOMPARE(opened([&] { core.SendMail(QString()); }), QStringList());
+
+        QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://www.ostrelin.de/kontakt/support/"});
+        AppSettings().setValue("Web/SupportHost", "hilfe.example.org");
+        QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://hilfe.example.org/kontakt/support/"});
+        AppSettings().setValue("Web/SupportHost", "kein host/");
+        QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://www.ostrelin.de/kontakt/support/"});
+
+        QCOMPARE(opened([&] { core.OpenAddressBook(QString()); }), QStringList{"addressbook://"});
+        // Card identifiers keep their case, colons and blanks on the way to the handler.
+        for (const QString& identifier :
+             {QStringLiteral("urn:uuid:3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral(" Müller/2?#%41 ")}) {
+            recorder.urls.clear();
+            core.OpenAddressBook(identifier);
+            QCOMPARE(recorder.urls.size(), 1);
+            QCOMPARE(recorder.urls.first().scheme(), QStringLiteral("addressbook"));
+            QCOMPARE(TheCore::AddressBookIdentifier(recorder.urls.first()), identifier);
+            QCOMPARE(TheCore::AddressBookIdentifier(QUrl(recorder.urls.first().toString())), identifier);
+        }
+
+        for (const char* scheme : {"mailto", "http", "addressbook"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    void registry()
+    {
+        TheCore core;
+        const QString path = QStringLiteral("Software\\Ostrelin\\Fendrel");
+        QVERIFY(core.WriteRegistry(path, QStringLiteral("Count"), QStringLiteral("42"), 1));
+        QVERIFY(core.WriteRegistry(path, QStringLiteral("Name"), 42, 0));
+
+        const QVariant number = core.ReadRegistry(path, QStringLiteral("Count"));
+        QCOMPARE(number.typeId(), int(QMetaType::Int));
+        QCOMPARE(number.toInt(), 42);
+        const QVariant text = core.ReadRegistry(path, QStringLiteral("Name"));
+        QCOMPARE(text.typeId(), int(QMetaType::QString));
+        QCOMPARE(text.toString(), QStringLiteral("42"));
+
+        QCOMPARE(core.ReadRegistry(QStringLiteral("Software\\Ostrelin\\Nichts"), QStringLiteral("Count")),
+                 QVariant(QString()));
+        QCOMPARE(core.ReadRegistry(path, QStringLiteral("Missing")), QVariant(QString()));
+        QCOMPARE(core.ReadRegistry(QStringLiteral("Software\\Ostrelin"), QStringLiteral("Fendrel")),
+                 QVariant(QString()));
+        QVERIFY(!core.WriteRegistry(QString(), QStringLiteral("Count"), 1, 1));
+
+        // Where the store cannot be written, nothing is reported as stored.
+        const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                              QStringLiteral("/Ostrelin/Registry.json");
+        QVERIFY(QFileInfo(store).isFile());
+        QVERIFY(QFile::remove(store));
+        QVERIFY(QDir().mkpath(store));
+        QVERIFY(!core.WriteRegistry(path, QStringLiteral("Count"), 7, 1));
+        QVERIFY(QDir(store).removeRecursively());
+    }
+
+    void weekdayAndMonthNames_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("weekday");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("0") << 0 << "" << "";
+        QTest::newRow("1") << 1 << "Montag" << "Januar";
+        QTest::newRow("3") << 3 << "Mittwoch" << "März";
+        QTest::newRow("7") << 7 << "Sonntag" << "Juli";
+        QTest::newRow("8") << 8 << "" << "August";
+        QTest::newRow("12") << 12 << "" << "Dezember";
+        QTest::newRow("13") << 13 << "" << "";
+        QTest::newRow("-1") << -1 << "" << "";
+    }
+
+    void weekdayAndMonthNames()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, weekday);
+        QFETCH(QString, month);
+        QCOMPARE(TheCore().Weekdayname(number), weekday);
+        QCOMPARE(TheCore().Monthname(number), month);
+    }
+
+    void germanDateAndTime_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("short year") << QDateTime(QDate(987, 3, 5), QTime(9, 5, 59)) << "05.03.987" << "09:05";
+        QTest::newRow("two digits") << QDateTime(QDate(987, 12, 25), QTime(23, 59)) << "25.12.987" << "23:59";
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 9), QTime(0, 0)) << "09.01.2024" << "00:00";
+    }
+
+    void germanDateAndTime()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QCOMPARE(TheCore().GermanDateFormat(when), date);
+        QCOMPARE(TheCore().GermanTimeFormat(when), time);
+        // No date stands for now.
+        platform::Clock::SetNow(when);
+        QCOMPARE(TheCore().GermanDateFormat(std::nullopt), date);
+        QCOMPARE(TheCore().GermanTimeFormat(std::nullopt), time);
+    }
+
+    void digit_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("padded") << 7 << 3 << "007";
+        QTest::newRow("exact") << 123 << 3 << "123";
+        QTest::newRow("too long") << 123 << 2 << "";
+        QTest::newRow("negative") << -5 << 4 << "00-5";
+        QTest::newRow("zero") << 0 << 1 << "0";
+        QTest::newRow("width 0") << 5 << 0 << "";
+        QTest::newRow("negative width") << 5 << -1 << "";
+    }
+
+    void digit()
+    {
+        QFETCH(int, number);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QCOMPARE(TheCore().Digit(number, width), expected);
+    }
+
+    void textConversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("webSafe");
+        QTest::newRow("apostrophe") << "it's" << "it/'s";
+        QTest::newRow("double quotes") << "\"Tor 1\"" << "/\"Tor 1/\"";
+        QTest::newRow("both") << "'\"" << "/'/\"";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("backslash untouched") << "a\\b Schlüssel" << "a\\b Schlüssel";
+    }
+
+    void textConversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, webSafe);
+        QCOMPARE(TheCore().WebSafeString(text), webSafe);
+        QCOMPARE(TheCore().DBEncodedString(text), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "test_core.moc"
