@@ -1,0 +1,279 @@
+// The register views on the seeded register: what the user waits for when the main window
+// opens (the Overview, contact and key lists filled), at a keystroke in the key search,
+// and at a click on a contact (its card and held keys). Each is measured on the real
+// window against its floor: the same statements on one plain SQLite connection to an
+// unencrypted copy, every row stepped and every column read. An operation of the program
+// has to open the file at least once, so the floor opens its one connection per operation;
+// the program opens one per statement, as every operation does.
+//
+// --with-indexes first creates the indexes the lease queries could use on both files, to
+// see what they would buy.
+
+#include "BenchSupport.h"
+#include "SeedData.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "mainwindow/ListModels.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/SearchField.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+WINDOW_MAIN* window = nullptr;
+QByteArray plainFile;
+sqlite3* plain = nullptr;             // the floor's connection while an operation runs
+std::vector<qint64> contactsWithKeys; // contacts holding at least one key
+
+const QStringList kIndexes = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesStatus ON Leases(Status)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesContact ON Leases(ContactID)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesKey ON Leases(KeyID)"),
+};
+
+// The statements the views run, as the views write them.
+const QString kPending =
+    QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL OR "
+                   "DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC");
+const QString kOverdue = QStringLiteral(
+    "SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) < DATETIME(?) ORDER BY EstEndDate DESC");
+const QString kCountContacts = QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts");
+const QString kFree = QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC");
+const QString kKeysOut = QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1");
+const QString kAllContacts = QStringLiteral("SELECT Contacts.* FROM Contacts ORDER BY Nachname, Vorname ASC");
+const QString kAllKeys = QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC");
+const QString kKeySearch =
+    QStringLiteral("SELECT Keys.* FROM Keys WHERE KeyNumber LIKE '%' || ? || '%' or Shortname "
+                   "LIKE '%' || ? || '%' ORDER BY KeyNumber DESC");
+const QString kContact = QStringLiteral("SELECT * FROM Contacts WHERE Identifier=?");
+const QString kHeldKeys =
+    QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND ContactID = ? ORDER BY Identifier DESC");
+
+// Runs one statement on the plain connection, stepping every row and reading every column.
+bool Floor(const QString& statement, const QVariantList& parameters = {}) {
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK)
+        return false;
+    int index = 1;
+    for (const QVariant& value : parameters) {
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(query, index++, value.toLongLong());
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(query, index++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    const int columns = sqlite3_column_count(query);
+    int rc;
+    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+        for (int column = 0; column < columns; ++column) {
+            benchmark::DoNotOptimize(sqlite3_column_text(query, column));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
+        }
+    }
+    sqlite3_finalize(query);
+    return rc == SQLITE_DONE;
+}
+
+QString Now() {
+    return platform::DateToSQL(platform::Clock::Now());
+}
+
+// One operation's connection to the plain copy.
+class PlainConnection {
+  public:
+    PlainConnection() { sqlite3_open_v2(plainFile.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr); }
+    ~PlainConnection() {
+        sqlite3_close_v2(plain);
+        plain = nullptr;
+    }
+};
+
+void FillOverviewFloor() {
+    Floor(kPending, {Now()});
+    Floor(kOverdue, {Now()});
+    Floor(kCountContacts);
+    Floor(kFree);
+    Floor(kKeysOut);
+}
+
+// ---- 1. The open handler: the Overview (twice, as opening does), all contacts, all keys.
+
+void OpenHandler_Window(benchmark::State& state) {
+    for (auto _ : state)
+        window->Event_Open();
+    state.counters["contacts"] = window->LISTBOX_Contacts->model()->rowCount();
+    state.counters["keys"] = window->LISTBOX_Keys->model()->rowCount();
+    state.counters["pending"] = window->LISTBOX_Pending->model()->rowCount();
+}
+
+void OpenHandler_Floor(benchmark::State& state) {
+    for (auto _ : state) {
+        PlainConnection connection;
+        FillOverviewFloor();
+        FillOverviewFloor();
+        Floor(kAllContacts);
+        Floor(kAllKeys);
+        Floor(kKeysOut);
+    }
+}
+
+// ---- 2. One keystroke in the key search: "1", then "12", then "1" again (a backspace).
+
+const QString kTyped[] = {QStringLiteral("12"), QStringLiteral("1")};
+
+void KeySearchKeystroke_Window(benchmark::State& state) {
+    window->INPUT_KeySearch->setText(QStringLiteral("1"));
+    int step = 0;
+    for (auto _ : state)
+        window->INPUT_KeySearch->setText(kTyped[step++ % 2]);
+    state.counters["rows"] = window->LISTBOX_Keys->model()->rowCount();
+}
+
+void KeySearchKeystroke_Floor(benchmark::State& state) {
+    int step = 0;
+    for (auto _ : state) {
+        PlainConnection connection;
+        const QString text = kTyped[step++ % 2];
+        Floor(kKeySearch, {text, text});
+    }
+}
+
+// ---- 3. A click on a contact: its card, reloaded, and the keys it holds.
+
+void ContactClick_Window(benchmark::State& state) {
+    auto* rows = qobject_cast<RecordListModel*>(window->LISTBOX_Contacts->model());
+    std::vector<int> clickRows;
+    for (int row = 0; row < rows->RowCount() && clickRows.size() < contactsWithKeys.size(); ++row)
+        if (std::find(contactsWithKeys.begin(), contactsWithKeys.end(), rows->ContactAt(row)->Identifier) !=
+            contactsWithKeys.end())
+            clickRows.push_back(row);
+    if (clickRows.empty()) {
+        state.SkipWithError("no contact holds a key");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state)
+        window->LISTBOX_Contacts_CellClick(clickRows[next++ % clickRows.size()], 0);
+    state.counters["held"] = window->LISTBOX_ContactKeyList->model()->rowCount();
+}
+
+void ContactClick_Floor(benchmark::State& state) {
+    size_t next = 0;
+    for (auto _ : state) {
+        PlainConnection connection;
+        const qint64 contact = contactsWithKeys[next++ % contactsWithKeys.size()];
+        Floor(kContact, {contact});
+        Floor(kHeldKeys, {contact});
+    }
+}
+
+BENCHMARK(OpenHandler_Window)->Name("OpenHandler/window")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenHandler_Floor)->Name("OpenHandler/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(KeySearchKeystroke_Window)->Name("KeySearchKeystroke/window")->Unit(benchmark::kMillisecond);
+BENCHMARK(KeySearchKeystroke_Floor)->Name("KeySearchKeystroke/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(ContactClick_Window)->Name("ContactClick/window")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ContactClick_Floor)->Name("ContactClick/floor")->Unit(benchmark::kMicrosecond);
+
+bool RunOn(const QString& path, const QString& key, const QStringList& statements) {
+    platform::SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = key;
+    if (!database.Connect())
+        return false;
+    for (const QString& statement : statements)
+        if (!database.SQLExecute(statement))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::Environment environment;
+    bool withIndexes = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--with-indexes") == 0) {
+            withIndexes = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    if (!environment.IsValid()) {
+        std::fprintf(stderr, "bench_views: no temporary folder\n");
+        return 1;
+    }
+
+    // One fixed "now" for the seeding and the window, so both files and every run agree.
+    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
+    const QString encryptedFile = TheCore::DataFilePath();
+    const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
+    QDir().mkpath(QFileInfo(encryptedFile).path());
+    for (const auto& [path, key] :
+         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainPath, QString()}}) {
+        const seed::SeedResult result = seed::CreateSeededFile(path, key);
+        if (!result.ok) {
+            std::fprintf(stderr, "bench_views: seeding %s failed: %s\n", qPrintable(path),
+                         qPrintable(result.error));
+            return 1;
+        }
+        if (withIndexes && !RunOn(path, key, kIndexes)) {
+            std::fprintf(stderr, "bench_views: the indexes could not be made\n");
+            return 1;
+        }
+        std::printf("seeded %s file in %lld ms%s\n", key.isEmpty() ? "plain" : "encrypted",
+                    static_cast<long long>(result.milliseconds),
+                    withIndexes ? ", with the lease indexes" : "");
+    }
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+
+    plainFile = QFile::encodeName(plainPath);
+    {
+        PlainConnection connection;
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(plain, "SELECT DISTINCT ContactID FROM Leases WHERE Status = 1 LIMIT 50", -1,
+                           &query, nullptr);
+        while (query && sqlite3_step(query) == SQLITE_ROW)
+            contactsWithKeys.push_back(sqlite3_column_int64(query, 0));
+        sqlite3_finalize(query);
+    }
+    if (contactsWithKeys.empty()) {
+        std::fprintf(stderr, "bench_views: no contact of the seeded file holds a key\n");
+        return 1;
+    }
+
+    window = WINDOW_MAIN::Instance(); // built, shown, opened once
+    if (App()->ShowWelcomeWindow || window->LISTBOX_Keys->model()->rowCount() == 0) {
+        std::fprintf(stderr, "bench_views: the window did not open on the seeded file\n");
+        return 1;
+    }
+
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("open handler window/floor", "OpenHandler/window", "OpenHandler/floor", 3);
+    reporter.PrintRatio("key search keystroke window/floor", "KeySearchKeystroke/window",
+                        "KeySearchKeystroke/floor", 3);
+    reporter.PrintRatio("contact click window/floor", "ContactClick/window", "ContactClick/floor", 3);
+    benchmark::Shutdown();
+    return 0;
+}

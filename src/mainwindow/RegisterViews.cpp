@@ -1,0 +1,745 @@
+// The register views of the main window: the Overview's three lease lists and their
+// timer, the contact and key searches, the two record cards and their deletes, and what
+// a click on a row opens.
+//
+// Every query binds what comes from outside (search text, "now", identifiers) as a
+// parameter: a quote typed into a search field is just a character, while % and _ keep
+// working as the LIKE wildcards users know.
+
+#include "mainwindow/WINDOW_MAIN.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "core/TheCore.h"
+#include "mainwindow/ListModels.h"
+#include "platform/Clock.h"
+#include "platform/IconButton.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureCanvas.h"
+#include "platform/SearchField.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QWidget>
+
+using namespace listpaint;
+
+namespace {
+
+// The line break that joins and splits the two lines of an Overview row.
+const QString kLineBreak = QStringLiteral("\n");
+
+enum OverviewList { kOverdued = 0, kPending = 1, kFree = 2 };
+
+OverviewKind KindOf(int list) {
+    switch (list) {
+    case kOverdued:
+        return OverviewKind::Overdue;
+    case kPending:
+        return OverviewKind::Pending;
+    default:
+        return OverviewKind::Free;
+    }
+}
+
+bool IsSelected(const QStyleOptionViewItem& option) {
+    return option.state & QStyle::State_Selected;
+}
+
+// A date as the system writes it short; an unset date reads as nothing rather than
+// failing the whole row.
+QString ShortDate(const platform::OptionalDate& date) {
+    if (!date || !date->isValid())
+        return QString();
+    return QLocale::system().toString(date->date(), QLocale::ShortFormat);
+}
+
+QString NowAsSQL() {
+    return platform::DateToSQL(platform::Clock::Now());
+}
+
+// "No. 17 Front door": the Overview puts a blank between the caption and the number.
+QString OverviewFirstLine(const QString& keyNumber, const QString& shortname) {
+    QString line;
+    if (!keyNumber.isEmpty())
+        line = Fendrel::TEXT_No() + QLatin1Char(' ') + keyNumber + QLatin1Char(' ');
+    return line + shortname;
+}
+
+QString LeaseRowText(const OBJECT_Lease& lease) {
+    return (OverviewFirstLine(lease.KeyNumber, lease.Shortname) + kLineBreak + lease.ContactShortname)
+        .trimmed();
+}
+
+QString FreeKeyRowText(const OBJECT_Key& key) {
+    QString text = OverviewFirstLine(key.KeyNumber, key.Shortname);
+    if (!key.Serial.isEmpty())
+        text += kLineBreak + Fendrel::TEXT_SerialNo() + QLatin1Char(' ') + key.Serial;
+    return text.trimmed();
+}
+
+QString ContactRowText(const OBJECT_Contact& contact) {
+    if (contact.NaturalPerson)
+        return (contact.Nachname + QStringLiteral(", ") + contact.Vorname).trimmed();
+    if (!contact.Firma.isEmpty())
+        return contact.Firma;
+    return (contact.Vorname + QLatin1Char(' ') + contact.Nachname).trimmed();
+}
+
+// The key list writes "No.17": no blank between the caption and the number.
+QString KeyRowText(const OBJECT_Key& key) {
+    QString text;
+    if (!key.KeyNumber.isEmpty())
+        text = Fendrel::TEXT_No() + key.KeyNumber;
+    return (text + QLatin1Char(' ') + key.Shortname).trimmed();
+}
+
+// Reads every row of a result into records of one kind; a row the record refuses is left
+// out. The rows are handed to the model in one piece.
+template <typename Record, typename MakeRow>
+std::vector<ListRow> ReadRows(platform::RecordSet* rows, MakeRow makeRow, int* rowsRead = nullptr) {
+    std::vector<ListRow> list;
+    int read = 0;
+    if (rows) {
+        while (!rows->EOF_()) {
+            ++read;
+            auto record = std::make_shared<Record>();
+            if (record->CreateFromRecordset(rows))
+                list.push_back(makeRow(std::move(record)));
+            if (!rows->MoveNext())
+                break;
+        }
+    }
+    if (rowsRead)
+        *rowsRead = read;
+    return list;
+}
+
+bool LeaseStillStored(const OBJECT_Lease& lease) {
+    OBJECT_Lease probe;
+    return lease.Identifier > 0 && probe.GetObject(lease.Identifier);
+}
+
+bool KeyStillStored(const OBJECT_Key& key) {
+    OBJECT_Key probe;
+    return key.Identifier > 0 && probe.GetObject(key.Identifier);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Setting up
+
+void WINDOW_MAIN::SetUpRegisterViews() {
+    const auto overview = [this](QListView* view, RecordListModel*& rows, int list) {
+        rows = new RecordListModel(36, this);
+        CellPaintDelegate::CellPaint background;
+        if (list == kOverdued)
+            background = [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
+                return LISTBOX_Overdued_CellBackgroundPaint(g, o, r, c);
+            };
+        else if (list == kPending)
+            background = [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
+                return LISTBOX_Pending_CellBackgroundPaint(g, o, r, c);
+            };
+        CellPaintDelegate::CellPaint text = [this, list](QPainter& g, const QStyleOptionViewItem& o, int r,
+                                                         int c) {
+            switch (list) {
+            case kOverdued:
+                return LISTBOX_Overdued_CellTextPaint(g, o, r, c);
+            case kPending:
+                return LISTBOX_Pending_CellTextPaint(g, o, r, c);
+            default:
+                return LISTBOX_Free_CellTextPaint(g, o, r, c);
+            }
+        };
+        // The bands behind the overdue and pending lists show through below the last row.
+        AttachListModel(view, rows, new CellPaintDelegate({30, -1}, background, text, this));
+    };
+    overview(LISTBOX_Overdued, myOverduedRows, kOverdued);
+    overview(LISTBOX_Pending, myPendingRows, kPending);
+    overview(LISTBOX_Free, myFreeRows, kFree);
+
+    myContactRows = new RecordListModel(30, this);
+    AttachListModel(LISTBOX_Contacts, myContactRows, new PlainRowDelegate(this));
+    myKeyRows = new RecordListModel(30, this);
+    AttachListModel(LISTBOX_Keys, myKeyRows, new PlainRowDelegate(this));
+
+    myContactKeyRows = new RecordListModel(25, this);
+    AttachListModel(LISTBOX_ContactKeyList, myContactKeyRows,
+                    new CellPaintDelegate(
+                        {-1}, {},
+                        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
+                            return LISTBOX_ContactKeyList_CellTextPaint(g, o, r, c);
+                        },
+                        this));
+    myKeyContactRows = new RecordListModel(25, this);
+    AttachListModel(LISTBOX_KeyContactList, myKeyContactRows,
+                    new CellPaintDelegate(
+                        {-1}, {},
+                        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
+                            return LISTBOX_KeyContactList_CellTextPaint(g, o, r, c);
+                        },
+                        this));
+}
+
+qint64 WINDOW_MAIN::SearchTicks() const {
+    return myTicks ? myTicks() : platform::Clock::Ticks();
+}
+
+// ---------------------------------------------------------------------------------------
+// Overview lists
+
+void WINDOW_MAIN::GetLeasesPending() {
+    myPendingRows->Clear();
+    TheCore core;
+    const auto rows =
+        core.SQL(QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL "
+                                "OR DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC"),
+                 {NowAsSQL()});
+    if (!rows)
+        return;
+    const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
+    myPendingRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon](LeasePtr lease) {
+        return ListRow{LeaseRowText(*lease), std::move(lease), icon};
+    }));
+}
+
+void WINDOW_MAIN::GetLeasesOverdued() {
+    myOverduedRows->Clear();
+    TheCore core;
+    // A lease due exactly now is in neither list until the next refresh.
+    const auto rows =
+        core.SQL(QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) < "
+                                "DATETIME(?) ORDER BY EstEndDate DESC"),
+                 {NowAsSQL()});
+    if (!rows)
+        return;
+    const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
+    myOverduedRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon](LeasePtr lease) {
+        return ListRow{LeaseRowText(*lease), std::move(lease), icon};
+    }));
+}
+
+void WINDOW_MAIN::GetLeasesFree() {
+    myFreeRows->Clear();
+    TheCore core;
+    NumberOfContacts = 0;
+    if (const auto count = core.SQL(QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts")))
+        if (!count->EOF_())
+            NumberOfContacts = static_cast<qint32>(count->IntegerValue(QStringLiteral("Anzahl")));
+
+    NumberOfAvailableKeys = 0;
+    const auto rows =
+        core.SQL(QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC"));
+    if (!rows)
+        return;
+    const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
+    int read = 0;
+    // The counter counts the rows the query gave, the ones the record refused included.
+    myFreeRows->SetRows(ReadRows<OBJECT_Key>(
+        rows.get(),
+        [&icon](KeyPtr key) {
+            return ListRow{FreeKeyRowText(*key), std::move(key), icon};
+        },
+        &read));
+    NumberOfAvailableKeys = read;
+}
+
+void WINDOW_MAIN::LeaseTimer_Action() {
+    setCursor(Qt::WaitCursor);
+    GetLeasesPending();
+    GetLeasesOverdued();
+    GetLeasesFree();
+    unsetCursor();
+}
+
+bool WINDOW_MAIN::PaintOverviewText(int list, QPainter& g, const QStyleOptionViewItem& option, int row,
+                                    int column) {
+    RecordListModel* rows = list == kOverdued  ? myOverduedRows
+                            : list == kPending ? myPendingRows
+                                               : myFreeRows;
+    const OverviewKind kind = KindOf(list);
+    const bool selected = IsSelected(option);
+    if (column == 1)
+        listpaint::DrawTwoLineText(g, option, rows->Text(row), OverviewTextColor(kind, selected));
+    // The key follows the row's selection: it is swapped before it is drawn.
+    rows->SetIconQuietly(row, OverviewRowIcon(kind, selected, ScalingFactor()));
+    if (column == 0)
+        listpaint::DrawCellPicture(g, option, rows->Icon(row), 25);
+    return true;
+}
+
+bool WINDOW_MAIN::LISTBOX_Overdued_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int,
+                                                       int) {
+    g.fillRect(option.rect, OverviewRowFill(OverviewKind::Overdue, IsSelected(option)));
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Pending_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int,
+                                                      int) {
+    g.fillRect(option.rect, OverviewRowFill(OverviewKind::Pending, IsSelected(option)));
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Overdued_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
+                                                 int column) {
+    return PaintOverviewText(kOverdued, g, option, row, column);
+}
+
+bool WINDOW_MAIN::LISTBOX_Pending_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
+                                                int column) {
+    return PaintOverviewText(kPending, g, option, row, column);
+}
+
+bool WINDOW_MAIN::LISTBOX_Free_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
+                                             int column) {
+    return PaintOverviewText(kFree, g, option, row, column);
+}
+
+static void DeselectRow(QListView* view, int row) {
+    if (!view || !view->selectionModel() || !view->model())
+        return;
+    view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Deselect);
+}
+
+void WINDOW_MAIN::LISTBOX_Overdued_CellGotFocus(int row, int) {
+    DeselectRow(LISTBOX_Overdued, row);
+}
+void WINDOW_MAIN::LISTBOX_Pending_CellGotFocus(int row, int) {
+    DeselectRow(LISTBOX_Pending, row);
+}
+void WINDOW_MAIN::LISTBOX_Free_CellGotFocus(int row, int) {
+    DeselectRow(LISTBOX_Free, row);
+}
+
+bool WINDOW_MAIN::LISTBOX_Overdued_CellClick(int row, int) {
+    OpenReturnSheetOnLease(myOverduedRows->LeaseAt(row));
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Pending_CellClick(int row, int) {
+    OpenReturnSheetOnLease(myPendingRows->LeaseAt(row));
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Free_CellClick(int row, int) {
+    OpenNewLeaseSheetOnKey(myFreeRows->KeyAt(row));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Contact search and list
+
+void WINDOW_MAIN::SearchContacts() {
+    TheCore core;
+    myContactRows->Clear();
+    SearchTimer->stop();
+    const QString text = INPUT_ContactSearch->text().trimmed();
+    std::unique_ptr<platform::RecordSet> rows;
+    if (text.isEmpty()) {
+        rows = core.SQL(QStringLiteral("SELECT Contacts.* FROM Contacts ORDER BY Nachname, Vorname ASC"));
+    } else {
+        rows = core.SQL(QStringLiteral("SELECT Contacts.* FROM Contacts WHERE Shortname LIKE '%' || ? || '%' "
+                                       "or Nachname LIKE '%' || ? || '%' or Vorname LIKE '%' || ? || '%' "
+                                       "or Firma LIKE '%' || ? || '%' ORDER BY Nachname, Vorname ASC"),
+                        {text, text, text, text});
+    }
+    if (!rows)
+        return;
+    myContactRows->SetRows(ReadRows<OBJECT_Contact>(rows.get(), [](ContactPtr contact) {
+        return ListRow{ContactRowText(*contact), std::move(contact), nullptr};
+    }));
+}
+
+void WINDOW_MAIN::INPUT_ContactSearch_Open() {
+    BUTTON_CancelContactSearch->setVisible(!INPUT_ContactSearch->text().isEmpty());
+}
+
+void WINDOW_MAIN::INPUT_ContactSearch_TextChange() {
+    const bool hasText = !INPUT_ContactSearch->text().isEmpty();
+    BUTTON_CancelContactSearch->setVisible(hasText);
+    if (!hasText)
+        SearchTimer->stop();
+    else if (!SearchTimer->isActive())
+        SearchTimer->start();
+    DeltaInputKeyContacts = SearchTicks();
+}
+
+void WINDOW_MAIN::INPUT_ContactSearch_KeyUp(const QString& key) {
+    if (key == QStringLiteral("\r"))
+        SearchContacts();
+}
+
+void WINDOW_MAIN::SearchTimer_Action() {
+    // The search waits for a pause of more than half a second (30 ticks) in the typing.
+    if (DeltaInputKeyContacts != 0 && DeltaInputKeyContacts + 30 < SearchTicks()) {
+        DeltaInputKeyContacts = 0;
+        SearchContacts();
+    }
+}
+
+bool WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown() {
+    CurrentContact.reset();
+    myContactRows->Clear();
+    ClearContactData();
+    SearchTimer->stop();
+    INPUT_ContactSearch->setText(QString());
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Contacts_CellClick(int row, int) {
+    ContactPtr contact = myContactRows->ContactAt(row);
+    if (!contact)
+        return false;
+    CurrentContact = contact;
+    GetInfoOfContact(CurrentContact);
+    return false;
+}
+
+void WINDOW_MAIN::LISTBOX_Contacts_DoubleClick() {
+    if (CurrentContact)
+        Action_EditContact(CurrentContact);
+}
+
+// ---------------------------------------------------------------------------------------
+// Contact card
+
+void WINDOW_MAIN::ClearContactData() {
+    for (QLabel* line : {TEXT_ContactInfo_1stLine, TEXT_ContactInfo_2ndLine, TEXT_ContactInfo_Email,
+                         TEXT_ContactInfo_Telefon, TEXT_ContactInfo_Telefax})
+        line->setText(QString());
+    PIC_ContactInfo_Picture->Backdrop.reset();
+    myContactKeyRows->Clear();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             TEXT_ContactInfo_1stLine, TEXT_ContactInfo_2ndLine, TEXT_ContactInfo_Email,
+             TEXT_ContactInfo_Telefon, TEXT_ContactInfo_Telefax, PIC_ContactInfo_Picture, TEXT_PendingKeys,
+             LISTBOX_ContactKeyList, BUTTON_ContactDelete, BUTTON_ContactEdit, BUTTON_ContactLease,
+             BUTTON_EditInAdressbook})
+        control->hide();
+}
+
+void WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
+    ClearContactData();
+    if (!contact)
+        return;
+    // The card always shows what is stored: the row's record is read again.
+    if (!contact->GetObject(0, QString()))
+        return;
+
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             TEXT_ContactInfo_1stLine, TEXT_ContactInfo_2ndLine, TEXT_ContactInfo_Email,
+             TEXT_ContactInfo_Telefon, TEXT_ContactInfo_Telefax, PIC_ContactInfo_Picture,
+             LISTBOX_ContactKeyList, BUTTON_ContactDelete, BUTTON_ContactEdit, BUTTON_ContactLease})
+        control->show();
+    BUTTON_EditInAdressbook->setVisible(!contact->CustomerNumber.isEmpty());
+
+    const QString names = contact->Vorname + QLatin1Char(' ') + contact->Nachname;
+    if (contact->NaturalPerson) {
+        TEXT_ContactInfo_1stLine->setText(names);
+        TEXT_ContactInfo_2ndLine->setText(contact->Firma);
+    } else {
+        TEXT_ContactInfo_1stLine->setText(contact->Firma.isEmpty() ? names : contact->Firma);
+        TEXT_ContactInfo_2ndLine->setText(contact->Firma2ndLine);
+    }
+    TEXT_ContactInfo_Email->setText(contact->Email);
+    if (!contact->Telefon.isEmpty())
+        TEXT_ContactInfo_Telefon->setText(Fendrel::TEXT_Phone() + QLatin1Char(' ') + contact->Telefon);
+    if (!contact->Telefax.isEmpty())
+        TEXT_ContactInfo_Telefax->setText(Fendrel::TEXT_Fax() + QLatin1Char(' ') + contact->Telefax);
+    if (contact->Image && !contact->Image->isNull())
+        PIC_ContactInfo_Picture->Backdrop = std::make_shared<QImage>(*contact->Image);
+    PIC_ContactInfo_Picture->update();
+
+    TheCore core;
+    myContactKeyRows->Clear();
+    const auto rows = core.SQL(QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND ContactID = ? "
+                                              "ORDER BY Identifier DESC"),
+                               {contact->Identifier});
+    if (!rows)
+        return;
+    myContactKeyRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [](LeasePtr lease) {
+        const QString text = Fendrel::TEXT_Key() + QLatin1Char(' ') + lease->KeyNumber.trimmed() +
+                             QStringLiteral(" (") + ShortDate(lease->StartDate) + QLatin1Char(')');
+        return ListRow{text, std::move(lease), nullptr};
+    }));
+    TEXT_PendingKeys->setVisible(myContactKeyRows->RowCount() > 0);
+}
+
+void WINDOW_MAIN::PIC_ContactInfo_Picture_Paint(QPainter& g) {
+    if (!CurrentContact)
+        return;
+    const QRect canvas(0, 0, PIC_ContactInfo_Picture->width(), PIC_ContactInfo_Picture->height());
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (const auto& stored = PIC_ContactInfo_Picture->Backdrop; stored && !stored->isNull()) {
+        // The stored picture is scaled onto a sheet of its own size first, so a picture
+        // smaller than the canvas shows only the part of its enlargement that fits.
+        const QImage& backdrop = *stored;
+        QImage sheet(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        {
+            QPainter p(&sheet);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(canvas, backdrop);
+        }
+        g.drawImage(canvas, sheet, canvas);
+        return;
+    }
+    const bool twin = ScalingFactor() > 1.0;
+    const PicturePtr picture = CurrentContact->NaturalPerson ? (twin ? user_male128x2() : user_male128())
+                                                             : (twin ? factory128x2() : factory128());
+    if (picture && !picture->isNull())
+        g.drawImage(canvas, *picture);
+}
+
+bool WINDOW_MAIN::LISTBOX_ContactKeyList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option,
+                                                       int row, int column) {
+    const bool selected = IsSelected(option);
+    listpaint::DrawIconRowText(g, option, myContactKeyRows->Text(row), selected ? Qt::white : Qt::black);
+    const bool twin = ScalingFactor() > 1.0;
+    myContactKeyRows->SetIconQuietly(row, selected ? (twin ? key25whitex2() : key25white())
+                                                   : (twin ? key25x2() : key25()));
+    if (column == 0)
+        listpaint::DrawCellPicture(g, option, myContactKeyRows->Icon(row), 16);
+    return true;
+}
+
+bool WINDOW_MAIN::LISTBOX_ContactKeyList_CellClick(int row, int) {
+    OpenReturnSheetOnLease(myContactKeyRows->LeaseAt(row));
+    return false;
+}
+
+bool WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
+    if (CurrentContact) {
+        // A failure anywhere in the question, the delete or the refreshes ends the delete
+        // quietly; the toolbar is brought back in step whatever happened.
+        try {
+            if (platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
+                                              Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
+                                              Fendrel::BUTTON_No()) &&
+                CurrentContact->Delete(0)) {
+                // Only the contact's row goes; its leases stay as they are.
+                ClearContactData();
+                CurrentContact.reset();
+                SearchContacts();
+                GetLeasesFree();
+            }
+        } catch (...) {
+        }
+    }
+    ResetToolbar();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Key search and list
+
+void WINDOW_MAIN::SearchKeys() {
+    TheCore core;
+    myKeyRows->Clear();
+    // The timer is the contact search's: a key search drops a contact search still waiting.
+    SearchTimer->stop();
+    const QString text = INPUT_KeySearch->text().trimmed();
+    std::unique_ptr<platform::RecordSet> rows;
+    if (text.isEmpty()) {
+        rows = core.SQL(QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC"));
+    } else {
+        rows = core.SQL(QStringLiteral("SELECT Keys.* FROM Keys WHERE KeyNumber LIKE '%' || ? || '%' "
+                                       "or Shortname LIKE '%' || ? || '%' ORDER BY KeyNumber DESC"),
+                        {text, text});
+    }
+    if (!rows)
+        return;
+    myKeyRows->SetRows(ReadRows<OBJECT_Key>(rows.get(), [](KeyPtr key) {
+        return ListRow{KeyRowText(*key), std::move(key), nullptr};
+    }));
+}
+
+void WINDOW_MAIN::INPUT_KeySearch_Open() {
+    BUTTON_CancelKeySearch->setVisible(!INPUT_KeySearch->text().isEmpty());
+}
+
+void WINDOW_MAIN::INPUT_KeySearch_TextChange() {
+    const bool hasText = !INPUT_KeySearch->text().isEmpty();
+    BUTTON_CancelKeySearch->setVisible(hasText);
+    if (!hasText)
+        SearchTimer->stop();
+    else if (!SearchTimer->isActive())
+        SearchTimer->start();
+    SearchKeys();
+}
+
+void WINDOW_MAIN::INPUT_KeySearch_KeyUp(const QString& key) {
+    if (key == QStringLiteral("\r"))
+        SearchKeys();
+}
+
+bool WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown() {
+    INPUT_KeySearch->setText(QString());
+    CurrentKey.reset();
+    ClearKeyData();
+    return false;
+}
+
+bool WINDOW_MAIN::LISTBOX_Keys_CellClick(int row, int) {
+    KeyPtr key = myKeyRows->KeyAt(row);
+    if (!key)
+        return false;
+    CurrentKey = key;
+    GetInfoOfKey(CurrentKey);
+    return false;
+}
+
+void WINDOW_MAIN::LISTBOX_Keys_DoubleClick() {
+    if (CurrentKey)
+        Action_EditKey(CurrentKey);
+}
+
+// ---------------------------------------------------------------------------------------
+// Key card
+
+void WINDOW_MAIN::ClearKeyData() {
+    TEXT_KeyInfo_1stLine->setText(QString());
+    TEXT_KeyInfo_2ndLine->setText(QString());
+    TEXT_KeyDescription->setText(QString());
+    TEXT_KeyHistory->hide();
+    myKeyContactRows->Clear();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             LISTBOX_KeyContactList, TEXT_KeyInfo_1stLine, TEXT_KeyInfo_2ndLine, TEXT_KeyDescription,
+             PIC_KeyInfo_Picture, BUTTON_KeyDelete, BUTTON_KeyEdit, BUTTON_KeyLease, BUTTON_KeyReturn})
+        control->hide();
+}
+
+void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
+    ClearKeyData();
+    if (!key)
+        return;
+    // Lease and Return are offered whatever the key's status.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             TEXT_KeyInfo_1stLine, TEXT_KeyInfo_2ndLine, TEXT_KeyDescription, LISTBOX_KeyContactList,
+             BUTTON_KeyDelete, BUTTON_KeyEdit, BUTTON_KeyLease, BUTTON_KeyReturn, PIC_KeyInfo_Picture})
+        control->show();
+    TEXT_KeyInfo_1stLine->setText(key->Shortname);
+    TEXT_KeyInfo_2ndLine->setText(key->Serial);
+    TEXT_KeyDescription->setText(key->Description);
+
+    TheCore core;
+    myKeyContactRows->Clear();
+    const auto rows = core.SQL(QStringLiteral("SELECT * FROM Leases WHERE KeyID = ? ORDER BY Status DESC, "
+                                              "Startdate DESC"),
+                               {key->Identifier});
+    if (!rows)
+        return;
+    const bool twin = ScalingFactor() > 1.0;
+    myKeyContactRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [twin](LeasePtr lease) {
+        QString text;
+        PicturePtr picture;
+        if (lease->Status == 1) {
+            text =
+                lease->ContactShortname + QStringLiteral(" (") + Fendrel::TEXT_Pending() + QLatin1Char(')');
+            picture = twin ? user_male16x2() : user_male16();
+        } else {
+            text = lease->ContactShortname + QStringLiteral(" (") + ShortDate(lease->StartDate) +
+                   QLatin1Char('-') + ShortDate(lease->EndDate) + QLatin1Char(')');
+            picture = twin ? user_male16grayx2() : user_male16gray();
+        }
+        // The row keeps only the contact's identifier: the contact is read when clicked.
+        return ListRow{text, lease->ContactID, picture};
+    }));
+    TEXT_KeyHistory->setVisible(myKeyContactRows->RowCount() > 0);
+}
+
+bool WINDOW_MAIN::LISTBOX_KeyContactList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option,
+                                                       int row, int column) {
+    listpaint::DrawIconRowText(g, option, myKeyContactRows->Text(row),
+                               IsSelected(option) ? Qt::white : Qt::black);
+    if (column == 0)
+        listpaint::DrawCellPicture(g, option, myKeyContactRows->Icon(row), 16);
+    return true;
+}
+
+bool WINDOW_MAIN::LISTBOX_KeyContactList_CellClick(int row, int) {
+    const qint32 identifier = myKeyContactRows->IdentifierAt(row);
+    if (identifier <= 0)
+        return false;
+    auto contact = std::make_shared<OBJECT_Contact>();
+    // A contact deleted since the history was shown opens nothing.
+    if (!contact->GetObject(identifier, QString()))
+        return false;
+    CurrentContact = contact;
+    GetInfoOfContact(contact);
+    OpenContactEditorOn(contact);
+    return false;
+}
+
+void WINDOW_MAIN::PIC_KeyInfo_Picture_Paint(QPainter& g) {
+    if (ScalingFactor() > 1.0) {
+        const PicturePtr picture = key32x2();
+        if (picture && !picture->isNull()) {
+            g.setRenderHint(QPainter::SmoothPixmapTransform);
+            g.drawImage(QRect(0, 0, PIC_KeyInfo_Picture->width(), PIC_KeyInfo_Picture->height()), *picture);
+        }
+        return;
+    }
+    const PicturePtr picture = key32();
+    if (picture && !picture->isNull())
+        g.drawImage(QPoint(0, 0), *picture);
+}
+
+bool WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
+    if (CurrentKey) {
+        try {
+            if (platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
+                                              Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
+                                              Fendrel::BUTTON_No()) &&
+                CurrentKey->Delete(0)) {
+                // Only the key's row goes; its leases, open ones too, stay in their lists.
+                ClearKeyData();
+                CurrentKey.reset();
+                SearchKeys();
+                GetLeasesFree();
+            }
+        } catch (...) {
+        }
+    }
+    ResetToolbar();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sheets opened from a row, through the window's openers; the sheets refresh what they
+// change themselves.
+
+void WINDOW_MAIN::OpenReturnSheetOnLease(LeasePtr lease) {
+    // A lease deleted since the list was filled opens nothing.
+    if (!lease || !LeaseStillStored(*lease))
+        return;
+    if (mySheetProbe)
+        mySheetProbe("WINDOW_Return", lease.get());
+    // The return sheet is reached through its opener, preset with the lease's key, which
+    // the sheet takes back together with its open lease.
+    auto key = std::make_shared<OBJECT_Key>();
+    if (key->GetObject(lease->KeyID))
+        Action_Return(key);
+}
+
+void WINDOW_MAIN::OpenNewLeaseSheetOnKey(KeyPtr key) {
+    if (!key || !KeyStillStored(*key))
+        return;
+    if (mySheetProbe)
+        mySheetProbe("WINDOW_NewLease", key.get());
+    Action_NewLease(nullptr, key); // this key chosen, no contact
+}
+
+void WINDOW_MAIN::OpenContactEditorOn(ContactPtr contact) {
+    if (!contact)
+        return;
+    if (mySheetProbe)
+        mySheetProbe("WINDOW_Contact", contact.get());
+    Action_EditContact(contact); // an edit of the stored contact
+}

@@ -1,0 +1,1047 @@
+// The main window as a frame, driven offscreen: the welcome sheet of the first run, the
+// close question, the toolbar and its states, the menu bar and its actions, the layout
+// and its resizing, the texts, the icon buttons and the pictures for the display's scale.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "core/TheCore.h"
+#include "mainwindow/MainMenuBar.h"
+#include "mainwindow/TOOLBAR_Main.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "mainwindow/WINDOW_Welcome.h"
+#include "platform/AnchorLayout.h"
+#include "platform/IconButton.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureCanvas.h"
+#include "platform/ScaleFactor.h"
+#include "platform/SearchField.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Collects the addresses that the program hands to the desktop's URL opener.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    UrlCatcher() {
+        for (const char* scheme : {"http", "https", "addressbook"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const char* scheme : {"http", "https", "addressbook"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+
+  public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Acts on the first modal window that comes up while it is armed (at most a few seconds);
+// for sheets shown with exec(), which would otherwise block the test. Disarmed when it goes
+// out of scope, so that it never catches a window of a later step.
+class ModalCatcher {
+  public:
+    explicit ModalCatcher(std::function<void(QWidget*)> act) : myTimer(new QTimer) {
+        const QDeadlineTimer deadline(5000);
+        QTimer* timer = myTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal && !deadline.hasExpired())
+                return;
+            timer->stop();
+            if (modal)
+                act(modal);
+        });
+        timer->start(10);
+    }
+    ~ModalCatcher() { delete myTimer; }
+    ModalCatcher(const ModalCatcher&) = delete;
+    ModalCatcher& operator=(const ModalCatcher&) = delete;
+
+  private:
+    QTimer* myTimer;
+};
+
+// Closes whatever sheet an action opens, so that the tests go on once the sheets exist.
+void dismissSheet(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+void clickButton(QWidget* box, const QString& text) {
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button ") + text));
+}
+
+ContactPtr addContact(const QString& first, const QString& last, const QString& customerNumber = QString()) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->Vorname = first;
+    contact->Nachname = last;
+    contact->CustomerNumber = customerNumber;
+    return contact->Save() ? contact : nullptr;
+}
+
+KeyPtr addKey(const QString& number, int status) {
+    auto key = std::make_shared<OBJECT_Key>();
+    key->KeyNumber = number;
+    key->Shortname = QStringLiteral("Door ") + number;
+    key->Status = status;
+    return key->Save() ? key : nullptr;
+}
+
+QImage rendered(const QSize& size, qreal ratio, const std::function<void(QPainter&)>& paint) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter g(&image);
+    paint(g);
+    g.end();
+    return image;
+}
+
+QImage asComparable(const QImage& image) {
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    copy.setDevicePixelRatio(1.0);
+    return copy;
+}
+
+const QStringList kControlNames = {"TOOLBAR_Main1",
+                                   "ThePanel",
+                                   "Rectangle2",
+                                   "Rectangle1",
+                                   "BottomSeperatorKeys",
+                                   "BottomSeperatorContacts",
+                                   "INPUT_ContactSearch",
+                                   "LISTBOX_Contacts",
+                                   "PIC_ContactInfo_Picture",
+                                   "TEXT_ContactInfo_1stLine",
+                                   "TEXT_ContactInfo_2ndLine",
+                                   "BUTTON_ContactEdit",
+                                   "BUTTON_ContactDelete",
+                                   "BUTTON_ContactAdd",
+                                   "TEXT_ContactInfo_Email",
+                                   "TEXT_ContactInfo_Telefon",
+                                   "TEXT_ContactInfo_Telefax",
+                                   "LISTBOX_ContactKeyList",
+                                   "BUTTON_ContactUpdate",
+                                   "BUTTON_ContactLease",
+                                   "BUTTON_CancelContactSearch",
+                                   "LISTBOX_Keys",
+                                   "TEXT_KeyInfo_1stLine",
+                                   "TEXT_KeyInfo_2ndLine",
+                                   "TEXT_KeyDescription",
+                                   "LISTBOX_KeyContactList",
+                                   "BUTTON_KeyLease",
+                                   "BUTTON_KeyReturn",
+                                   "BUTTON_KeyAdd",
+                                   "BUTTON_KeyDelete",
+                                   "BUTTON_KeyEdit",
+                                   "INPUT_KeySearch",
+                                   "BUTTON_CancelKeySearch",
+                                   "LISTBOX_Overdued",
+                                   "LISTBOX_Pending",
+                                   "LISTBOX_Free",
+                                   "TEXT_HeaderOverdue",
+                                   "BUTTON_EditInAdressbook",
+                                   "TEXT_HeaderPending",
+                                   "TEXT_HeaderFree",
+                                   "TEXT_PendingKeys",
+                                   "PIC_KeyInfo_Picture",
+                                   "TEXT_KeyHistory",
+                                   "SearchTimer",
+                                   "LeaseTimer"};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    // Runs first: the pictures must not have been loaded yet.
+    void missingPicturesDrawNothing();
+
+    void firstRunShowsWelcomeLaterRunsDoNot();
+    void welcomePictureFollowsLanguageAndScale_data();
+    void welcomePictureFollowsLanguageAndScale();
+    void closeQuestion();
+    void quitAsksNothing();
+
+    void windowAndControls();
+    void toolbarItems();
+    void viewSwitching_data();
+    void viewSwitching();
+    void enabledStatesFollowCounters_data();
+    void enabledStatesFollowCounters();
+    void resetToolbarIgnoresReentry();
+
+    void menuBarStructure();
+    void menuActions();
+    void editMenuActsOnFocusedField();
+
+    void textsAfterOpening();
+    void germanTexts();
+
+    void anchorPlacement_data();
+    void anchorPlacement();
+    void windowResizing();
+    void tabOrderAndFocus();
+
+    void iconButtonsActOnPress();
+    void iconPictureForScale();
+    void barCanvasPaint();
+    void doubleResolutionIcons();
+
+  private:
+    // A fresh data file; the first-run flag as the test wants it.
+    void freshData(bool firstRun = false);
+    WINDOW_MAIN* openWindow();
+    void closeWindow();
+    QToolButton* toolButton(WINDOW_MAIN* window, QAction* item);
+
+    QTemporaryDir myEmptyFolder;
+};
+
+void TestMainWindow::initTestCase() {
+    QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+    QApplication::setApplicationName(QStringLiteral("Fendrel"));
+    // The tests close windows; the test run itself must go on.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Fendrel::InstallTranslation();
+    QVERIFY(myEmptyFolder.isValid());
+}
+
+void TestMainWindow::cleanup() {
+    closeWindow();
+    platform::MessageBox::clearNextAnswer();
+    Pictures::SetFolder(QStringLiteral(":/pictures"));
+}
+
+void TestMainWindow::freshData(bool firstRun) {
+    testsupport::ResetDataFolder();
+    App()->Event_Open();
+    QCOMPARE(App()->ShowWelcomeWindow, true);
+    App()->ShowWelcomeWindow = firstRun;
+}
+
+WINDOW_MAIN* TestMainWindow::openWindow() {
+    WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("main window did not become active");
+    return window;
+}
+
+void TestMainWindow::closeWindow() {
+    delete WINDOW_MAIN::ExistingInstance();
+    QCOMPARE(WINDOW_MAIN::ExistingInstance(), nullptr);
+}
+
+QToolButton* TestMainWindow::toolButton(WINDOW_MAIN* window, QAction* item) {
+    return qobject_cast<QToolButton*>(window->TOOLBAR_Main1->widgetForAction(item));
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TestMainWindow::missingPicturesDrawNothing() {
+    // Without any picture file every canvas, button, toolbar item and the welcome sheet
+    // simply draw nothing.
+    Pictures::SetFolder(myEmptyFolder.path());
+    QVERIFY(!key32());
+    freshData();
+    addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    addKey(QStringLiteral("7"), 0);
+    WINDOW_MAIN* window = openWindow();
+    for (int page = 0; page < window->ThePanel->count(); ++page) {
+        window->ThePanel->setCurrentIndex(page);
+        // Every canvas of the page paints, the card's too.
+        for (QWidget* control :
+             window->ThePanel->widget(page)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            control->show();
+        QVERIFY(!window->grab().isNull());
+    }
+    window->ResetToolbar();
+    QVERIFY(window->TOOLBAR_Main1->tbKeys->icon().isNull());
+
+    WINDOW_Welcome welcome(window);
+    welcome.show();
+    QVERIFY(!welcome.grab().isNull());
+    QVERIFY(!welcome.WelcomeImage);
+}
+
+void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
+    freshData(true);
+    struct Seen {
+        bool welcome = false;
+        bool mainWindowReady = false;
+        bool escapeKeptIt = false;
+        QString title;
+        QString button;
+        bool closeButton = true;
+    } seen;
+    ModalCatcher catcher([&seen](QWidget* modal) {
+        auto* welcome = qobject_cast<WINDOW_Welcome*>(modal);
+        if (!welcome)
+            return;
+        seen.welcome = true;
+        WINDOW_MAIN* window = WINDOW_MAIN::ExistingInstance();
+        // The sheet comes last: the window is shown, its page chosen and its toolbar set.
+        seen.mainWindowReady = window && window->isVisible() && window->ThePanel->currentIndex() == 0 &&
+                               window->TOOLBAR_Main1->tbOverview->isChecked();
+        seen.title = welcome->windowTitle();
+        seen.button = welcome->BUTTON_ok->text();
+        seen.closeButton = welcome->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        QTest::keyClick(welcome, Qt::Key_Escape);
+        seen.escapeKeptIt = welcome->isVisible();
+        QTest::mouseClick(welcome->BUTTON_ok, Qt::LeftButton);
+    });
+    WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+    QVERIFY(seen.welcome);
+    QVERIFY(seen.mainWindowReady);
+    QVERIFY(seen.escapeKeptIt);
+    QVERIFY(!seen.closeButton);
+    QCOMPARE(seen.title, QStringLiteral("Welcome"));
+    QCOMPARE(seen.button, QStringLiteral("Ok"));
+    QVERIFY(window->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(App()->ShowWelcomeWindow, true); // read, never reset
+
+    // The next run finds the data file and greets nobody.
+    closeWindow();
+    App()->ShowWelcomeWindow = false;
+    App()->Event_Open();
+    QCOMPARE(App()->ShowWelcomeWindow, false);
+    bool modalSeen = false;
+    ModalCatcher watcher([&modalSeen](QWidget* modal) {
+        modalSeen = true;
+        dismissSheet(modal);
+    });
+    WINDOW_MAIN* later = openWindow();
+    QTest::qWait(100);
+    QVERIFY(!modalSeen);
+    QVERIFY(!later->findChild<WINDOW_Welcome*>());
+}
+
+void TestMainWindow::welcomePictureFollowsLanguageAndScale_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<PicturePtr>("expected");
+    QTest::newRow("English") << "EN" << 1.0 << Welcome_EN();
+    QTest::newRow("English double") << "EN" << 2.0 << Welcome_ENx2();
+    QTest::newRow("English just above 1") << "EN" << 1.25 << Welcome_ENx2();
+    QTest::newRow("German") << "DE" << 1.0 << Welcome_DE();
+    QTest::newRow("German double") << "DE" << 2.0 << Welcome_DEx2();
+    QTest::newRow("empty language") << "" << 1.0 << Welcome_DE();
+    QTest::newRow("lower-case en") << "en" << 1.0 << Welcome_DE();
+}
+
+void TestMainWindow::welcomePictureFollowsLanguageAndScale() {
+    QFETCH(QString, language);
+    QFETCH(double, factor);
+    QFETCH(PicturePtr, expected);
+    QVERIFY(expected);
+    QCOMPARE(WINDOW_Welcome::PictureFor(language, factor), expected);
+}
+
+void TestMainWindow::closeQuestion() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    window->ResetView(QStringLiteral("Keys"));
+
+    // No, the default button, keeps the window as it was.
+    struct {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, message, explanation, defaultButton;
+        Qt::WindowModality modality = Qt::NonModal;
+    } asked;
+    auto no = std::make_unique<ModalCatcher>([&asked](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        asked.icon = box->icon();
+        asked.title = box->windowTitle();
+        asked.message = box->text();
+        asked.explanation = box->informativeText();
+        asked.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        asked.modality = box->windowModality();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!window->close());
+    no.reset();
+    QCOMPARE(asked.icon, QMessageBox::Warning);
+    QCOMPARE(asked.title, QStringLiteral("Warning!"));
+    QCOMPARE(asked.message, QStringLiteral("Do you really want to quit?"));
+    QCOMPARE(asked.explanation, QStringLiteral("By choosing Yes all unsaved date will be lost."));
+    QCOMPARE(asked.defaultButton, QStringLiteral("No"));
+    QCOMPARE(asked.modality, Qt::WindowModal);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->CurrentView, QStringLiteral("Keys"));
+
+    // Escape is No as well.
+    {
+        ModalCatcher escape([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+    }
+
+    // Yes lets it close.
+    ModalCatcher yes([](QWidget* modal) { clickButton(modal, QStringLiteral("Yes")); });
+    QVERIFY(window->close());
+    QTRY_VERIFY(!WINDOW_MAIN::ExistingInstance());
+}
+
+void TestMainWindow::quitAsksNothing() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    QPointer<WINDOW_MAIN> guard(window);
+    const int asked = platform::MessageBox::questionCount();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::No);
+    window->Menus()->Item(QStringLiteral("FileQuit"))->trigger();
+    QTRY_VERIFY(!guard);
+    QCOMPARE(platform::MessageBox::questionCount(), asked);
+}
+
+void TestMainWindow::windowAndControls() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Fendrel"));
+    QCOMPARE(window->menuBar(), MainMenuBar::Instance());
+    QCOMPARE(WINDOW_MAIN::Instance(), window);
+
+    for (const QString& name : kControlNames)
+        QVERIFY2(window->findChild<QObject*>(name), qPrintable(name));
+    QCOMPARE(window->findChild<QListView*>(QStringLiteral("LISTBOX_Overdued")), window->LISTBOX_Overdued);
+
+    // The content keeps the design size at least; the chrome comes on top.
+    QCOMPARE(window->centralWidget()->minimumSize(), QSize(706, 400));
+    window->resize(100, 100);
+    QTest::qWait(20);
+    QVERIFY(window->centralWidget()->width() >= 706);
+    QVERIFY(window->centralWidget()->height() >= 400);
+
+    // After opening: the Overview, no card, the search delay off, the lease refresh on.
+    QCOMPARE(window->CurrentView, QStringLiteral("Overview"));
+    QCOMPARE(window->ThePanel->currentIndex(), 0);
+    QVERIFY(!window->CurrentContact);
+    QVERIFY(!window->CurrentKey);
+    QVERIFY(!window->SearchTimer->isActive());
+    QCOMPARE(window->SearchTimer->interval(), 100);
+    QVERIFY(window->LeaseTimer->isActive());
+    QCOMPARE(window->LeaseTimer->interval(), 100000);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             window->TEXT_ContactInfo_1stLine, window->PIC_ContactInfo_Picture, window->BUTTON_ContactEdit,
+             window->BUTTON_EditInAdressbook, window->TEXT_KeyHistory, window->BUTTON_KeyReturn,
+             window->BUTTON_CancelKeySearch})
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    for (QWidget* shown : std::initializer_list<QWidget*>{
+             window->BUTTON_ContactAdd, window->BUTTON_ContactUpdate, window->BUTTON_KeyAdd,
+             window->BottomSeperatorContacts, window->INPUT_KeySearch})
+        QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+
+    // Colours and sizes of the Overview.
+    QCOMPARE(window->Rectangle1->palette().color(QPalette::Window), QColor(0x21, 0x6B, 0xAA));
+    QCOMPARE(window->Rectangle2->palette().color(QPalette::Window), QColor(0xD3, 0xE1, 0xF8));
+    QCOMPARE(window->TEXT_HeaderOverdue->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(window->TEXT_HeaderPending->palette().color(QPalette::WindowText), QColor(0x21, 0x6B, 0xAA));
+    QCOMPARE(window->TEXT_HeaderFree->font().pixelSize(), 25);
+    QCOMPARE(window->TEXT_ContactInfo_1stLine->font().pixelSize(), 20);
+    QCOMPARE(window->LISTBOX_Contacts->font().pixelSize(), 12);
+}
+
+void TestMainWindow::toolbarItems() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    TOOLBAR_Main* toolbar = window->TOOLBAR_Main1;
+    const QStringList names = {"tbNewLease", "tbReturn", "ToolItem1", "tbOverview",
+                               "tbContacts", "tbKeys",   "ToolItem3", "tbHelp"};
+    const QList<TOOLBAR_Main::Style> styles = {TOOLBAR_Main::PushButton,    TOOLBAR_Main::PushButton,
+                                               TOOLBAR_Main::FlexibleSpace, TOOLBAR_Main::ToggleButton,
+                                               TOOLBAR_Main::ToggleButton,  TOOLBAR_Main::ToggleButton,
+                                               TOOLBAR_Main::FlexibleSpace, TOOLBAR_Main::PushButton};
+    const QStringList captions = {"New Lease", "Return", "Untitled", "Overview",
+                                  "Contacts",  "Keys",   "Untitled", "Help"};
+    QCOMPARE(toolbar->Count(), 8);
+    QVERIFY(!toolbar->Item(8));
+    for (int index = 0; index < 8; ++index) {
+        QAction* item = toolbar->Item(index);
+        QCOMPARE(item->objectName(), names.at(index));
+        QCOMPARE(TOOLBAR_Main::ItemStyle(item), styles.at(index));
+        QCOMPARE(item->text(), captions.at(index));
+        QCOMPARE(item->isCheckable(), styles.at(index) == TOOLBAR_Main::ToggleButton);
+        QCOMPARE(item->icon().isNull(), styles.at(index) == TOOLBAR_Main::FlexibleSpace);
+    }
+    QCOMPARE(toolbar->tbReturn->toolTip(), QStringLiteral("Recieve a key back"));
+    QCOMPARE(toolbar->tbHelp->toolTip(), QStringLiteral("Open our Support Website"));
+
+    // Once the window is open the Contacts button shows the group picture.
+    const QImage shown = toolbar->tbContacts->icon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(asComparable(shown), asComparable(*group32()));
+
+    // Help opens the support page and still resets the view.
+    UrlCatcher catcher;
+    window->ResetView(QStringLiteral("Keys"));
+    QTest::mouseClick(toolButton(window, toolbar->tbHelp), Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls.first().path(), QStringLiteral("/kontakt/support/"));
+    QCOMPARE(window->ThePanel->currentIndex(), 2);
+    QVERIFY(toolbar->tbKeys->isChecked());
+}
+
+void TestMainWindow::viewSwitching_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("page");
+    QTest::newRow("toolbar Contacts") << "tbContacts"
+                                      << "Contacts" << 1;
+    QTest::newRow("toolbar Keys") << "tbKeys"
+                                  << "Keys" << 2;
+    QTest::newRow("toolbar Overview") << "tbOverview"
+                                      << "Overview" << 0;
+    QTest::newRow("menu Contacts") << "ContactView"
+                                   << "Contacts" << 1;
+    QTest::newRow("menu Keys") << "ViewKeys"
+                               << "Keys" << 2;
+    QTest::newRow("menu Overview") << "ViewOverviewMenu"
+                                   << "Overview" << 0;
+    QTest::newRow("Ctrl+2") << "Ctrl+2"
+                            << "Contacts" << 1;
+    QTest::newRow("Ctrl+3") << "Ctrl+3"
+                            << "Keys" << 2;
+    QTest::newRow("Ctrl+1") << "Ctrl+1"
+                            << "Overview" << 0;
+}
+
+void TestMainWindow::viewSwitching() {
+    QFETCH(QString, how);
+    QFETCH(QString, view);
+    QFETCH(int, page);
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    TOOLBAR_Main* toolbar = window->TOOLBAR_Main1;
+    // Start from another page than the target, and once from the target itself: the
+    // button of the page already shown stays pushed.
+    for (const QString& start : {view == "Keys" ? QString("Contacts") : QString("Keys"), view}) {
+        window->ResetView(start);
+        if (how.startsWith(QLatin1String("tb"))) {
+            QTest::mouseClick(toolButton(window, toolbar->findChild<QAction*>(how)), Qt::LeftButton);
+        } else if (how.startsWith(QLatin1String("Ctrl"))) {
+            QTest::keySequence(window, QKeySequence(how));
+        } else {
+            window->Menus()->Item(how)->trigger();
+        }
+        QCOMPARE(window->CurrentView, view);
+        QCOMPARE(window->ThePanel->currentIndex(), page);
+        const QList<QAction*> pushed = {toolbar->tbOverview, toolbar->tbContacts, toolbar->tbKeys};
+        int pushedCount = 0;
+        for (QAction* item : pushed)
+            pushedCount += item->isChecked() ? 1 : 0;
+        QCOMPARE(pushedCount, 1);
+        QVERIFY(pushed.at(page)->isChecked());
+    }
+}
+
+void TestMainWindow::enabledStatesFollowCounters_data() {
+    QTest::addColumn<int>("contacts");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("out");
+    QTest::addColumn<bool>("newLease");
+    QTest::addColumn<bool>("giveBack");
+    QTest::newRow("empty register") << 0 << 0 << 0 << false << false;
+    QTest::newRow("contacts but no key") << 2 << 0 << 0 << false << false;
+    QTest::newRow("keys but no contact") << 0 << 2 << 0 << false << false;
+    QTest::newRow("contact and available key") << 1 << 1 << 0 << true << false;
+    // Every key out: nothing to hand out, but Return must stay possible.
+    QTest::newRow("every key out") << 1 << 0 << 2 << false << true;
+    QTest::newRow("some out, some available") << 1 << 1 << 1 << true << true;
+    QTest::newRow("key out, no contact left") << 0 << 0 << 1 << false << true;
+}
+
+void TestMainWindow::enabledStatesFollowCounters() {
+    QFETCH(int, contacts);
+    QFETCH(int, available);
+    QFETCH(int, out);
+    QFETCH(bool, newLease);
+    QFETCH(bool, giveBack);
+    freshData();
+    for (int i = 0; i < contacts; ++i)
+        QVERIFY(addContact(QStringLiteral("First"), QString::number(i)));
+    for (int i = 0; i < available; ++i)
+        QVERIFY(addKey(QStringLiteral("A") + QString::number(i), 0));
+    for (int i = 0; i < out; ++i)
+        QVERIFY(addKey(QStringLiteral("B") + QString::number(i), 1));
+
+    WINDOW_MAIN* window = openWindow();
+    QCOMPARE(window->NumberOfContacts, contacts);
+    QCOMPARE(window->NumberOfAvailableKeys, available);
+    QCOMPARE(window->TOOLBAR_Main1->tbNewLease->isEnabled(), newLease);
+    QCOMPARE(window->TOOLBAR_Main1->tbReturn->isEnabled(), giveBack);
+    QVERIFY(window->TOOLBAR_Main1->tbHelp->isEnabled());
+
+    // The states follow a change of the register at the next reset.
+    addKey(QStringLiteral("C"), 0);
+    addContact(QStringLiteral("New"), QStringLiteral("Contact"));
+    window->ResetView(QString());
+    QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+    QCOMPARE(window->TOOLBAR_Main1->tbReturn->isEnabled(), giveBack);
+}
+
+void TestMainWindow::resetToolbarIgnoresReentry() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    // Every pass sets the icons, which announces a change of the item; a reset made from
+    // there must not start a pass of its own.
+    int depth = 0;
+    int deepest = 0;
+    int calls = 0;
+    QMetaObject::Connection connection =
+        connect(window->TOOLBAR_Main1->tbHelp, &QAction::changed, window, [&] {
+            ++depth;
+            ++calls;
+            deepest = std::max(deepest, depth);
+            window->CurrentView = QStringLiteral("Keys");
+            window->ResetToolbar();
+            --depth;
+        });
+    window->CurrentView = QStringLiteral("Contacts");
+    window->ResetToolbar();
+    disconnect(connection);
+    QVERIFY(calls >= 1);
+    QCOMPARE(deepest, 1);
+    // The running pass decided the pushed button; the nested call changed nothing.
+    QVERIFY(window->TOOLBAR_Main1->tbContacts->isChecked());
+    QVERIFY(!window->TOOLBAR_Main1->tbKeys->isChecked());
+    // And the guard is released afterwards.
+    window->ResetToolbar();
+    QVERIFY(window->TOOLBAR_Main1->tbKeys->isChecked());
+}
+
+void TestMainWindow::menuBarStructure() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    MainMenuBar* bar = window->Menus();
+    QCOMPARE(MainMenuBar::Instance(), bar);
+
+    QStringList titles;
+    for (QAction* title : bar->actions())
+        titles << title->objectName();
+    QCOMPARE(titles,
+             QStringList({"FileMenu", "EditMenu", "ContactsMenu", "KeysMenu", "ViewMenu", "HelpMenu"}));
+
+    // Item names in order, with "-" for separators, and the shortcuts.
+    const QList<std::pair<QString, QStringList>> menus = {
+        {"FileMenu", {"PrintMenu", "LayoutMenu", "-", "FileQuit"}},
+        {"EditMenu",
+         {"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}},
+        {"ContactsMenu", {"NewContactMenu", "-", "SyncMenu"}},
+        {"KeysMenu", {"NewKeyMenu", "-", "NewLeaseMenu", "ReturnMenu"}},
+        {"ViewMenu", {"ViewOverviewMenu", "ContactView", "ViewKeys"}},
+        {"HelpMenu", {"WebMenu", "FacebookMenu", "-", "SupportMenu"}}};
+    for (const auto& [menu, items] : menus) {
+        QStringList found;
+        for (QAction* item : bar->Menu(menu)->actions())
+            found << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+        QCOMPARE(found, items);
+    }
+    const QList<std::pair<QString, QString>> shortcuts = {
+        {"PrintMenu", "Ctrl+P"},    {"LayoutMenu", ""},       {"FileQuit", "Ctrl+Q"},
+        {"EditUndo", "Ctrl+Z"},     {"EditCut", "Ctrl+X"},    {"EditCopy", "Ctrl+C"},
+        {"EditPaste", "Ctrl+V"},    {"EditClear", ""},        {"EditSelectAll", "Ctrl+A"},
+        {"NewContactMenu", ""},     {"SyncMenu", "Ctrl+R"},   {"NewKeyMenu", ""},
+        {"NewLeaseMenu", "Ctrl+N"}, {"ReturnMenu", "Ctrl+B"}, {"ViewOverviewMenu", "Ctrl+1"},
+        {"ContactView", "Ctrl+2"},  {"ViewKeys", "Ctrl+3"},   {"WebMenu", ""},
+        {"FacebookMenu", ""},       {"SupportMenu", ""}};
+    for (const auto& [name, shortcut] : shortcuts)
+        QCOMPARE(bar->Item(name)->shortcut().toString(QKeySequence::PortableText), shortcut);
+
+    QCOMPARE(bar->Item("FileQuit")->text(), QStringLiteral("&Quit"));
+    QCOMPARE(bar->Item("EditUndo")->text(), QStringLiteral("&Undo"));
+    QCOMPARE(bar->Item("EditClear")->text(), QStringLiteral("&Delete"));
+    QCOMPARE(bar->Item("ContactView")->text(), bar->Item("ContactsMenu")->text());
+    QCOMPARE(bar->Item("ViewKeys")->text(), bar->Item("KeysMenu")->text());
+    QCOMPARE(MainMenuBar::Shortcut(QStringLiteral("Cmd+Q")), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TestMainWindow::menuActions() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    MainMenuBar* bar = window->Menus();
+    TOOLBAR_Main* toolbar = window->TOOLBAR_Main1;
+
+    // The items that open a sheet bring the toolbar in step afterwards: counts changed
+    // behind the toolbar's back show once the item has run. Return from the menu does not.
+    const QList<std::pair<QString, bool>> openers = {{"ReturnMenu", false},    {"NewLeaseMenu", true},
+                                                     {"NewContactMenu", true}, {"NewKeyMenu", true},
+                                                     {"PrintMenu", false},     {"SyncMenu", false}};
+    for (const auto& [name, resets] : openers) {
+        window->NumberOfContacts = 0;
+        window->NumberOfAvailableKeys = 0;
+        window->ResetToolbar();
+        QVERIFY(!toolbar->tbNewLease->isEnabled());
+        window->NumberOfContacts = 1;
+        window->NumberOfAvailableKeys = 1;
+        ModalCatcher dismiss(dismissSheet);
+        bar->Item(name)->trigger();
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(toolbar->tbNewLease->isEnabled() == resets, qPrintable(name));
+    }
+
+    // Page Layout does nothing.
+    window->ResetView(QStringLiteral("Keys"));
+    QVERIFY(window->_LayoutMenu_Action());
+    QCOMPARE(window->CurrentView, QStringLiteral("Keys"));
+
+    // The web items open their fixed addresses.
+    UrlCatcher catcher;
+    bar->Item(QStringLiteral("WebMenu"))->trigger();
+    bar->Item(QStringLiteral("FacebookMenu"))->trigger();
+    bar->Item(QStringLiteral("SupportMenu"))->trigger();
+    QCOMPARE(catcher.urls.size(), 3);
+    QCOMPARE(catcher.urls.at(0).scheme(), QStringLiteral("http"));
+    QCOMPARE(catcher.urls.at(0).path(), QStringLiteral("/"));
+    QCOMPARE(catcher.urls.at(1).scheme(), QStringLiteral("https"));
+    QVERIFY(catcher.urls.at(1).host().contains(QStringLiteral("facebook")));
+    QCOMPARE(catcher.urls.at(2).path(), QStringLiteral("/kontakt/support/"));
+}
+
+void TestMainWindow::editMenuActsOnFocusedField() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    MainMenuBar* bar = window->Menus();
+    window->ResetView(QStringLiteral("Keys"));
+    platform::SearchField* field = window->INPUT_KeySearch;
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("door"));
+
+    bar->Item(QStringLiteral("EditSelectAll"))->trigger();
+    QCOMPARE(field->selectedText(), QStringLiteral("door"));
+    bar->Item(QStringLiteral("EditCopy"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("door"));
+    bar->Item(QStringLiteral("EditCut"))->trigger();
+    QCOMPARE(field->text(), QString());
+    bar->Item(QStringLiteral("EditPaste"))->trigger();
+    bar->Item(QStringLiteral("EditPaste"))->trigger();
+    QCOMPARE(field->text(), QStringLiteral("doordoor"));
+    bar->Item(QStringLiteral("EditUndo"))->trigger();
+    QCOMPARE(field->text(), QStringLiteral("door"));
+    bar->Item(QStringLiteral("EditSelectAll"))->trigger();
+    bar->Item(QStringLiteral("EditClear"))->trigger();
+    QCOMPARE(field->text(), QString());
+
+    // Without a text field in focus the items do nothing.
+    window->LISTBOX_Keys->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window->LISTBOX_Keys);
+    bar->Item(QStringLiteral("EditPaste"))->trigger();
+    QCOMPARE(field->text(), QString());
+}
+
+void TestMainWindow::textsAfterOpening() {
+    freshData();
+    // The layout's own texts come first and are replaced when the window opens.
+    WINDOW_MAIN* window = openWindow();
+    QCOMPARE(window->INPUT_ContactSearch->placeholderText(), QStringLiteral("Search your Contacts here"));
+    QCOMPARE(window->INPUT_KeySearch->placeholderText(), QStringLiteral("Search your Keys here"));
+    QCOMPARE(window->TEXT_HeaderOverdue->text(), QStringLiteral("Overdue"));
+    QCOMPARE(window->TEXT_HeaderPending->text(), QStringLiteral("Pending"));
+    QCOMPARE(window->TEXT_HeaderFree->text(), QStringLiteral("Available"));
+    QCOMPARE(window->TEXT_KeyHistory->text(), QStringLiteral("History:"));
+    QCOMPARE(window->TEXT_PendingKeys->text(), QStringLiteral("Keys Pending:"));
+    QCOMPARE(window->BUTTON_CancelContactSearch->toolTip(), QStringLiteral("Cancel"));
+    QCOMPARE(window->BUTTON_CancelKeySearch->toolTip(), QStringLiteral("Cancel"));
+    QCOMPARE(window->BUTTON_ContactUpdate->toolTip(),
+             QStringLiteral("Sychronize Contacts with your Addressbook"));
+    QCOMPARE(window->BUTTON_KeyLease->toolTip(), QStringLiteral("Give out a key"));
+    QCOMPARE(window->BUTTON_ContactLease->toolTip(), QStringLiteral("Give out a key"));
+    QCOMPARE(window->BUTTON_KeyReturn->toolTip(), QStringLiteral("Recieve a key back"));
+    QCOMPARE(window->BUTTON_KeyEdit->toolTip(), QString());
+}
+
+void TestMainWindow::germanTexts() {
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(":/translations/fendrel_de.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&german));
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    QCoreApplication::removeTranslator(&german);
+
+    // Built while German was installed, the window shows the German texts everywhere the
+    // texts are looked up, and the title stays the product name.
+    const auto isGerman = [](const QString& shown, const char* name) {
+        return !shown.isEmpty() && shown != Fendrel::BuiltInText(QString::fromLatin1(name));
+    };
+    QVERIFY(isGerman(window->TEXT_HeaderOverdue->text(), "TEXT_Overdue"));
+    QVERIFY(isGerman(window->INPUT_ContactSearch->placeholderText(), "TEXT_ContactSearchCueText"));
+    QVERIFY(isGerman(window->TOOLBAR_Main1->tbNewLease->text(), "TEXT_NewLease"));
+    QVERIFY(isGerman(window->TOOLBAR_Main1->tbReturn->toolTip(), "HELP_Return"));
+    QVERIFY(isGerman(window->Menus()->Item(QStringLiteral("FileMenu"))->text(), "TEXT_File"));
+    QVERIFY(isGerman(window->Menus()->Item(QStringLiteral("NewLeaseMenu"))->text(), "TEXT_NewLease"));
+    QCOMPARE(window->Menus()->Item(QStringLiteral("EditUndo"))->text(), QStringLiteral("&Undo"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Fendrel"));
+}
+
+void TestMainWindow::anchorPlacement_data() {
+    QTest::addColumn<QRect>("figures");
+    QTest::addColumn<int>("locks");
+    QTest::addColumn<QRect>("expected");
+    const QRect r(20, 30, 100, 50);
+    using namespace platform;
+    QTest::newRow("left top") << r << int(LockLeft | LockTop) << r;
+    QTest::newRow("all four") << r << int(LockLeft | LockTop | LockRight | LockBottom)
+                              << QRect(20, 30, 400, 250);
+    QTest::newRow("right bottom") << r << int(LockRight | LockBottom) << QRect(320, 230, 100, 50);
+    QTest::newRow("top right") << r << int(LockTop | LockRight) << QRect(320, 30, 100, 50);
+    QTest::newRow("left top bottom") << r << int(LockLeft | LockTop | LockBottom) << QRect(20, 30, 100, 250);
+    QTest::newRow("none") << r << int(LockNone) << r;
+}
+
+void TestMainWindow::anchorPlacement() {
+    QFETCH(QRect, figures);
+    QFETCH(int, locks);
+    QFETCH(QRect, expected);
+    QCOMPARE(platform::AnchorLayout::Place(figures, locks, QSize(706, 400), QSize(1006, 600)), expected);
+}
+
+void TestMainWindow::windowResizing() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    const QSize before = window->centralWidget()->size();
+    QCOMPARE(before, QSize(706, 400));
+    window->resize(window->size() + QSize(300, 200));
+    QTRY_COMPARE(window->centralWidget()->size(), QSize(1006, 600));
+
+    window->ResetView(QStringLiteral("Overview"));
+    QTest::qWait(10);
+    QCOMPARE(window->LISTBOX_Overdued->geometry(), QRect(20, 62, 210, 520));
+    QCOMPARE(window->LISTBOX_Pending->geometry(), QRect(250, 62, 525, 520));
+    QCOMPARE(window->LISTBOX_Free->geometry(), QRect(794, 62, 212, 520));
+    QCOMPARE(window->Rectangle1->geometry(), QRect(0, 0, 230, 602));
+    QCOMPARE(window->Rectangle2->geometry(), QRect(230, 0, 545, 600));
+
+    window->ResetView(QStringLiteral("Contacts"));
+    QTest::qWait(10);
+    QCOMPARE(window->LISTBOX_Contacts->geometry(), QRect(20, 62, 240, 477));
+    QCOMPARE(window->INPUT_ContactSearch->geometry(), QRect(20, 16, 956, 24));
+    QCOMPARE(window->BUTTON_ContactAdd->geometry(), QRect(20, 559, 25, 25));
+    QCOMPARE(window->BUTTON_ContactEdit->geometry(), QRect(961, 559, 25, 25));
+    QCOMPARE(window->BUTTON_CancelContactSearch->geometry(), QRect(978, 15, 25, 25));
+    QCOMPARE(window->LISTBOX_ContactKeyList->geometry(), QRect(345, 237, 641, 302));
+    QCOMPARE(window->BottomSeperatorContacts->geometry(), QRect(0, 539, 1002, 33));
+
+    window->ResetView(QStringLiteral("Keys"));
+    QTest::qWait(10);
+    QCOMPARE(window->TEXT_KeyDescription->geometry(), QRect(345, 135, 641, 76));
+    QCOMPARE(window->BUTTON_KeyAdd->geometry(), QRect(20, 559, 25, 25));
+    QCOMPARE(window->PIC_KeyInfo_Picture->geometry(), QRect(285, 82, 48, 48));
+}
+
+void TestMainWindow::tabOrderAndFocus() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    for (QWidget* none :
+         std::initializer_list<QWidget*>{window->BUTTON_CancelContactSearch, window->BUTTON_CancelKeySearch,
+                                         window->PIC_ContactInfo_Picture, window->PIC_KeyInfo_Picture,
+                                         window->BottomSeperatorContacts, window->TEXT_HeaderFree})
+        QCOMPARE(none->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(window->BUTTON_KeyEdit->focusPolicy(), Qt::StrongFocus);
+
+    // On the Contacts page with no card shown: field, list, then the two buttons that show.
+    window->ResetView(QStringLiteral("Contacts"));
+    window->INPUT_ContactSearch->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window->INPUT_ContactSearch);
+    const QList<QWidget*> order = {window->LISTBOX_Contacts, window->BUTTON_ContactAdd,
+                                   window->BUTTON_ContactUpdate};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestMainWindow::iconButtonsActOnPress() {
+    platform::IconButton button;
+    QSignalSpy pressed(&button, &platform::IconButton::pressed);
+    button.resize(25, 25);
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(pressed.count(), 1);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(pressed.count(), 1);
+
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    for (platform::IconButton* canvas : window->findChildren<platform::IconButton*>())
+        QCOMPARE(canvas->cursor().shape(), Qt::PointingHandCursor);
+
+    // The address-book button opens the shown contact's card, only when it has one.
+    UrlCatcher catcher;
+    window->ResetView(QStringLiteral("Contacts"));
+    window->BUTTON_EditInAdressbook->show();
+    window->CurrentContact =
+        addContact(QStringLiteral("Anna"), QStringLiteral("Berger"), QStringLiteral("urn:uuid:card-1"));
+    QTest::mousePress(window->BUTTON_EditInAdressbook, Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("addressbook"));
+    QCOMPARE(TheCore::AddressBookIdentifier(catcher.urls.first()), QStringLiteral("urn:uuid:card-1"));
+    window->CurrentContact = addContact(QStringLiteral("Jonas"), QStringLiteral("Keller"));
+    QTest::mousePress(window->BUTTON_EditInAdressbook, Qt::LeftButton);
+    window->CurrentContact = nullptr;
+    QTest::mousePress(window->BUTTON_EditInAdressbook, Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+
+    // The Add buttons act on the press: the toolbar is brought in step before release.
+    window->NumberOfContacts = 1;
+    window->NumberOfAvailableKeys = 1;
+    ModalCatcher dismiss(dismissSheet);
+    QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);
+    QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+}
+
+void TestMainWindow::iconPictureForScale() {
+    const QSize canvas(25, 25);
+    const PicturePtr normal = trash25();
+    const PicturePtr twin = trash25x2();
+    QVERIFY(normal && twin);
+
+    // Scale 1: the normal picture as it is at the top-left corner.
+    QImage one = rendered(canvas, 1.0, [&](QPainter& g) {
+        platform::IconButton::PaintPicture(g, canvas, normal.get(), twin.get(), 1.0);
+    });
+    QCOMPARE(asComparable(one), asComparable(*normal));
+
+    // Scale 2: the double-resolution picture fills the canvas at full resolution.
+    QImage two = rendered(canvas, 2.0, [&](QPainter& g) {
+        platform::IconButton::PaintPicture(g, canvas, normal.get(), twin.get(), 2.0);
+    });
+    QCOMPARE(asComparable(two), asComparable(*twin));
+
+    // No picture: nothing drawn, nothing breaks.
+    QImage none = rendered(canvas, 2.0, [&](QPainter& g) {
+        platform::IconButton::PaintPicture(g, canvas, nullptr, nullptr, 2.0);
+        platform::IconButton::PaintPicture(g, canvas, nullptr, nullptr, 1.0);
+    });
+    QCOMPARE(none.pixel(10, 10), 0u);
+
+    QCOMPARE(platform::PictureForScale(normal, twin, 1.0), normal);
+    QCOMPARE(platform::PictureForScale(normal, twin, 1.01), twin);
+    // A widget that has no native window yet counts as scale 1.
+    QWidget unshown;
+    QCOMPARE(platform::ScaleFactor(&unshown), 1.0);
+    QCOMPARE(platform::ScaleFactor(nullptr), 1.0);
+}
+
+void TestMainWindow::barCanvasPaint() {
+    // A 100 x 10 bar: stretched across a wider canvas at its own height, centred; squeezed
+    // and lowered by the same ratio on a narrower one; nothing at all without a picture.
+    QImage bar(100, 10, QImage::Format_ARGB32_Premultiplied);
+    bar.fill(Qt::red);
+    const auto paint = [&](const QSize& size, const QImage* picture) {
+        return rendered(size, 1.0, [&](QPainter& g) { platform::PictureCanvas::PaintBar(g, size, picture); });
+    };
+
+    QImage wide = paint(QSize(200, 30), &bar);
+    QCOMPARE(QColor(wide.pixel(0, 0)), QColor(Qt::white));
+    QCOMPARE(QColor(wide.pixel(0, 9)), QColor(Qt::white));
+    QCOMPARE(QColor(wide.pixel(0, 10)), QColor(Qt::red));
+    QCOMPARE(QColor(wide.pixel(199, 19)), QColor(Qt::red));
+    QCOMPARE(QColor(wide.pixel(199, 20)), QColor(Qt::white));
+
+    QImage narrow = paint(QSize(50, 30), &bar); // ratio 0.5: 50 x 5 at y 12
+    QCOMPARE(QColor(narrow.pixel(25, 11)), QColor(Qt::white));
+    QCOMPARE(QColor(narrow.pixel(25, 12)), QColor(Qt::red));
+    QCOMPARE(QColor(narrow.pixel(25, 16)), QColor(Qt::red));
+    QCOMPARE(QColor(narrow.pixel(25, 17)), QColor(Qt::white));
+
+    QImage nothing = paint(QSize(50, 30), nullptr);
+    QCOMPARE(nothing.pixel(25, 15), 0u);
+}
+
+void TestMainWindow::doubleResolutionIcons() {
+    // The scale factor is fixed when the application starts, so the double-resolution case
+    // runs in a child process of this test program with QT_SCALE_FACTOR=2.
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") != QLatin1String("2")) {
+        freshData();
+        WINDOW_MAIN* window = openWindow();
+        QCOMPARE(window->ScalingFactor(), 1.0);
+        QCOMPARE(window->TOOLBAR_Main1->tbKeys->icon().availableSizes(), QList<QSize>{QSize(32, 32)});
+        closeWindow();
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("doubleResolutionIcons")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+
+    freshData(true);
+    PicturePtr welcomePicture;
+    ModalCatcher catcher([&welcomePicture](QWidget* modal) {
+        if (auto* welcome = qobject_cast<WINDOW_Welcome*>(modal)) {
+            welcomePicture = welcome->WelcomeImage;
+            welcome->BUTTON_ok->click();
+        }
+    });
+    WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+    QCOMPARE(window->ScalingFactor(), 2.0);
+    QCOMPARE(welcomePicture, Welcome_ENx2());
+    const QList<std::pair<QAction*, PicturePtr>> expected = {
+        {window->TOOLBAR_Main1->tbNewLease, external32x2()},
+        {window->TOOLBAR_Main1->tbReturn, internal32x2()},
+        {window->TOOLBAR_Main1->tbOverview, today32x2()},
+        {window->TOOLBAR_Main1->tbContacts, group32x2()},
+        {window->TOOLBAR_Main1->tbKeys, key32x2()},
+        {window->TOOLBAR_Main1->tbHelp, help32x2()}};
+    for (const auto& [item, picture] : expected) {
+        QCOMPARE(item->icon().availableSizes(), QList<QSize>{picture->size()});
+        const QImage shown = item->icon().pixmap(QSize(32, 32), 2.0).toImage();
+        QCOMPARE(asComparable(shown), asComparable(*picture));
+    }
+
+    // The icon buttons draw their twin at full resolution.
+    window->ResetView(QStringLiteral("Keys"));
+    const QPixmap button = window->BUTTON_KeyAdd->grab();
+    QCOMPARE(button.size(), QSize(50, 50));
+    QCOMPARE(button.devicePixelRatio(), 2.0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

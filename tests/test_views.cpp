@@ -1,0 +1,764 @@
+// The register views of the main window, driven offscreen on a prepared data file: which
+// leases the Overview lists show around "now" and in which order, the texts of the rows,
+// the contact and key searches (the delay of the contact search, hostile search text),
+// the two record cards, the deletes with their confirmation, and what a click on a row
+// opens.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "core/TheCore.h"
+#include "mainwindow/ListModels.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/Clock.h"
+#include "platform/IconButton.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureCanvas.h"
+#include "platform/SearchField.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
+
+bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+qint64 rowCount(const QString& table) {
+    const auto row = TheCore().SQL(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table));
+    return row ? row->IntegerValue(QStringLiteral("n")) : -1;
+}
+
+ContactPtr person(const QString& vorname, const QString& nachname, const QString& firma = {}) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->NaturalPerson = true;
+    contact->Vorname = vorname;
+    contact->Nachname = nachname;
+    contact->Firma = firma;
+    return contact->Save() ? contact : nullptr;
+}
+
+ContactPtr company(const QString& firma, const QString& secondLine = {}, const QString& vorname = {},
+                   const QString& nachname = {}) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->NaturalPerson = false;
+    contact->Firma = firma;
+    contact->Firma2ndLine = secondLine;
+    contact->Vorname = vorname;
+    contact->Nachname = nachname;
+    return contact->Save() ? contact : nullptr;
+}
+
+KeyPtr key(const QString& number, const QString& shortname, const QString& serial = {}, int status = 0) {
+    auto key = std::make_shared<OBJECT_Key>();
+    key->KeyNumber = number;
+    key->Shortname = shortname;
+    key->Serial = serial;
+    key->Status = status;
+    return key->Save() ? key : nullptr;
+}
+
+LeasePtr lease(const KeyPtr& key, const ContactPtr& contact, int status, const platform::OptionalDate& start,
+               const platform::OptionalDate& estEnd = std::nullopt,
+               const platform::OptionalDate& end = std::nullopt) {
+    auto lease = std::make_shared<OBJECT_Lease>();
+    if (key) {
+        lease->KeyID = key->Identifier;
+        lease->KeyNumber = key->KeyNumber;
+        lease->KeySerial = key->Serial;
+        lease->Shortname = key->Shortname;
+    }
+    if (contact) {
+        lease->ContactID = contact->Identifier;
+        lease->ContactShortname = contact->DerivedShortname();
+    }
+    lease->Status = status;
+    lease->StartDate = start;
+    lease->EstEndDate = estEnd;
+    lease->EndDate = end;
+    return lease->Save() ? lease : nullptr;
+}
+
+QStringList texts(const RecordListModel* rows) {
+    QStringList list;
+    for (int row = 0; row < rows->RowCount(); ++row)
+        list << rows->Text(row);
+    return list;
+}
+
+QString shortDate(const QDateTime& date) {
+    return QLocale::system().toString(date.date(), QLocale::ShortFormat);
+}
+
+int inkOf(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qAlpha(image.pixel(x, y)) > 0;
+    return ink;
+}
+
+// The sheets the rows have opened, with the record each was given.
+QStringList openedSheets;
+const void* openedWith = nullptr;
+void SheetProbe(const char* sheet, const void* record) {
+    openedSheets << QLatin1String(sheet);
+    openedWith = record;
+}
+
+// The tick counter the contact search delay reads, moved on by the tests by hand.
+qint64 fakeTicks = 1000;
+qint64 FakeTicks() {
+    return fakeTicks;
+}
+
+} // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+
+    WINDOW_MAIN* w = nullptr;
+
+    // Empties the three record tables, so each test starts from its own rows.
+    void emptyTables() {
+        for (const char* table : {"Leases", "Keys", "Contacts"})
+            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_contact"));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_key"));
+    }
+
+    void refreshOverview() {
+        w->GetLeasesPending();
+        w->GetLeasesOverdued();
+        w->GetLeasesFree();
+    }
+
+    int rowOf(const RecordListModel* rows, const QString& text) {
+        for (int row = 0; row < rows->RowCount(); ++row)
+            if (rows->Text(row) == text)
+                return row;
+        return -1;
+    }
+
+    void clickRow(QListView* view, int row) {
+        QVERIFY(row >= 0);
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+
+    QImage paintContactPicture() {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter g(&image);
+        w->PIC_ContactInfo_Picture_Paint(g);
+        return image;
+    }
+
+    void typeInto(platform::SearchField* field, const QString& text) { QTest::keyClicks(field, text); }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        testsupport::ResetDataFolder();
+        App()->DatabaseEngine = QStringLiteral("SQLlite");
+        QVERIFY(TheCore().CreateDatabaseProvider()); // creates the data file
+        App()->ShowWelcomeWindow = false;            // no welcome sheet over the tests
+        platform::Clock::SetNow(kNow);
+        w = WINDOW_MAIN::Instance();
+        QVERIFY(w);
+        w->myTicks = &FakeTicks;
+        w->mySheetProbe = &SheetProbe;
+    }
+
+    void init() {
+        emptyTables();
+        platform::Clock::SetNow(kNow);
+        platform::MessageBox::clearNextAnswer();
+        w->SearchTimer->stop();
+        w->CurrentContact.reset();
+        w->CurrentKey.reset();
+        w->INPUT_ContactSearch->clear();
+        w->INPUT_KeySearch->clear();
+        w->ClearContactData();
+        w->ClearKeyData();
+        openedSheets.clear();
+        openedWith = nullptr;
+    }
+
+    void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }
+
+    // ---- Overview ----
+
+    void overviewSortsOpenLeasesAroundNow() {
+        const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr k = key(QStringLiteral("17"), QStringLiteral("Front door"));
+        const LeasePtr noDate = lease(k, miller, 1, kNow.addDays(-9), std::nullopt);
+        const LeasePtr dueLater = lease(k, miller, 1, kNow.addDays(-8), kNow.addDays(5));
+        const LeasePtr dueSoon = lease(k, miller, 1, kNow.addDays(-7), kNow.addSecs(1));
+        const LeasePtr dueNow = lease(k, miller, 1, kNow.addDays(-6), kNow);
+        const LeasePtr longOverdue = lease(k, miller, 1, kNow.addDays(-5), kNow.addDays(-3));
+        const LeasePtr justOverdue = lease(k, miller, 1, kNow.addDays(-4), kNow.addSecs(-1));
+        const LeasePtr returned =
+            lease(k, miller, 0, kNow.addDays(-20), kNow.addDays(-15), kNow.addDays(-14));
+        const LeasePtr unreadable = lease(k, miller, 1, kNow.addDays(-3), std::nullopt);
+        QVERIFY(noDate && dueLater && dueSoon && dueNow && longOverdue && justOverdue && returned &&
+                unreadable);
+        QVERIFY(run(QStringLiteral("UPDATE Leases SET EstEndDate = 'soon' WHERE Identifier = ?"),
+                    {unreadable->Identifier}));
+
+        refreshOverview();
+        // Pending: newest lease first, whatever its due date; due exactly now: in neither list.
+        QCOMPARE(w->myPendingRows->RowCount(), 3);
+        QCOMPARE(w->myPendingRows->LeaseAt(0)->Identifier, dueSoon->Identifier);
+        QCOMPARE(w->myPendingRows->LeaseAt(1)->Identifier, dueLater->Identifier);
+        QCOMPARE(w->myPendingRows->LeaseAt(2)->Identifier, noDate->Identifier);
+        // Overdue: the most recently due first.
+        QCOMPARE(w->myOverduedRows->RowCount(), 2);
+        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, justOverdue->Identifier);
+        QCOMPARE(w->myOverduedRows->LeaseAt(1)->Identifier, longOverdue->Identifier);
+
+        // One second later the lease due now is overdue.
+        platform::Clock::SetNow(kNow.addSecs(1));
+        refreshOverview();
+        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, dueNow->Identifier);
+        QCOMPARE(w->myPendingRows->RowCount(), 2);
+    }
+
+    void overviewRowTexts() {
+        const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr numbered =
+            key(QStringLiteral("17"), QStringLiteral("Front door"), QStringLiteral("B-12"));
+        const KeyPtr plain = key(QString(), QStringLiteral("Shed"));
+        QVERIFY(lease(numbered, miller, 1, kNow.addDays(-2), kNow.addDays(3)));
+        QVERIFY(lease(plain, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
+
+        refreshOverview();
+        QCOMPARE(texts(w->myPendingRows), QStringList{QStringLiteral("No. 17 Front door\nAnna Miller")});
+        // No key number: the short name alone; no contact short name: the first line only.
+        QCOMPARE(texts(w->myOverduedRows), QStringList{QStringLiteral("Shed")});
+        // Available keys, newest first; the lists are independent, so a key of status 0
+        // with an open lease is listed as available as well.
+        QCOMPARE(texts(w->myFreeRows),
+                 (QStringList{QStringLiteral("Shed"), QStringLiteral("No. 17 Front door\nSerial No B-12")}));
+        QCOMPARE(w->myFreeRows->KeyAt(1)->Identifier, numbered->Identifier);
+    }
+
+    void availableKeysAndCounters() {
+        QVERIFY(key(QStringLiteral("1"), QStringLiteral("Out"), {}, 1));
+        refreshOverview();
+        QCOMPARE(w->NumberOfContacts, 0);
+        QCOMPARE(w->NumberOfAvailableKeys, 0);
+        QCOMPARE(w->myFreeRows->RowCount(), 0);
+
+        QVERIFY(person(QStringLiteral("A"), QStringLiteral("B")));
+        QVERIFY(company(QStringLiteral("C")));
+        QVERIFY(key(QStringLiteral("2"), QStringLiteral("In")));
+        QVERIFY(key(QStringLiteral("3"), QStringLiteral("In too")));
+        refreshOverview();
+        QCOMPARE(w->NumberOfContacts, 2);
+        QCOMPARE(w->NumberOfAvailableKeys, 2);
+        QCOMPARE(w->myFreeRows->RowCount(), 2);
+    }
+
+    void refreshClearsTheSelection() {
+        QVERIFY(key(QStringLiteral("1"), QStringLiteral("A")));
+        refreshOverview();
+        w->LISTBOX_Free->selectionModel()->select(w->myFreeRows->index(0), QItemSelectionModel::Select);
+        QVERIFY(w->LISTBOX_Free->selectionModel()->hasSelection());
+        w->LeaseTimer_Action();
+        QVERIFY(!w->LISTBOX_Free->selectionModel()->hasSelection());
+        QCOMPARE(w->LeaseTimer->interval(), 100000);
+    }
+
+    void overviewRowsDrawInTheirListsColours() {
+        const KeyPtr k = key(QStringLiteral("5"), QStringLiteral("Gate"));
+        QVERIFY(lease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
+        QVERIFY(lease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(1)));
+        refreshOverview();
+        w->ResetView(QStringLiteral("Overview"));
+
+        struct Case {
+            QListView* view;
+            RecordListModel* rows;
+            QColor fill;
+            PicturePtr icon, selectedIcon;
+        };
+        const Case cases[] = {
+            {w->LISTBOX_Overdued, w->myOverduedRows, QColor(0x21, 0x6B, 0xAA), key25white(), key25()},
+            {w->LISTBOX_Pending, w->myPendingRows, QColor(0xD3, 0xE1, 0xF8), key25(), key25white()},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(c.rows->RowCount(), 1);
+            const QRect row = c.view->visualRect(c.rows->index(0));
+            QCOMPARE(row.height(), 36);
+            // Right of the text, and below the last row, the band's colour.
+            const QPoint inRow = c.view->viewport()->mapTo(w, QPoint(row.right() - 4, row.top() + 2));
+            const QPoint belowRows = c.view->viewport()->mapTo(w, QPoint(row.right() - 4, row.bottom() + 20));
+            QImage image = w->grab().toImage();
+            QCOMPARE(QColor(image.pixel(inRow)), c.fill);
+            QCOMPARE(QColor(image.pixel(belowRows)), c.fill);
+            QCOMPARE(c.rows->Icon(0), c.icon);
+
+            c.view->selectionModel()->select(c.rows->index(0), QItemSelectionModel::Select);
+            image = w->grab().toImage();
+            QVERIFY(QColor(image.pixel(inRow)) != c.fill);
+            // The key icon follows the selection.
+            QCOMPARE(c.rows->Icon(0), c.selectedIcon);
+            c.view->clearSelection();
+        }
+        QVERIFY(key25() && key25white());
+    }
+
+    void rowClicksOpenTheirSheets() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr out = key(QStringLiteral("1"), QStringLiteral("Out"), {}, 1);
+        const KeyPtr in = key(QStringLiteral("2"), QStringLiteral("In"));
+        const LeasePtr overdue = lease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1));
+        const LeasePtr pending = lease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1));
+        refreshOverview();
+        w->ResetView(QStringLiteral("Overview"));
+
+        // Each row hands on its own record, not a copy.
+        clickRow(w->LISTBOX_Overdued, 0);
+        clickRow(w->LISTBOX_Pending, 0);
+        QCOMPARE(openedSheets,
+                 (QStringList{QStringLiteral("WINDOW_Return"), QStringLiteral("WINDOW_Return")}));
+        QCOMPARE(openedWith, static_cast<const void*>(w->myPendingRows->LeaseAt(0).get()));
+        clickRow(w->LISTBOX_Free, 0);
+        QCOMPARE(openedSheets.last(), QStringLiteral("WINDOW_NewLease"));
+        QCOMPARE(openedWith, static_cast<const void*>(w->myFreeRows->KeyAt(0).get()));
+        QCOMPARE(w->myFreeRows->KeyAt(0)->Identifier, in->Identifier);
+
+        w->ResetView(QStringLiteral("Contacts"));
+        w->GetInfoOfContact(anna);
+        QCOMPARE(w->myContactKeyRows->RowCount(), 2);
+        clickRow(w->LISTBOX_ContactKeyList, 1);
+        QCOMPARE(openedSheets.last(), QStringLiteral("WINDOW_Return"));
+        QCOMPARE(openedWith, static_cast<const void*>(w->myContactKeyRows->LeaseAt(1).get()));
+        QCOMPARE(w->myContactKeyRows->LeaseAt(1)->Identifier, overdue->Identifier);
+
+        w->ResetView(QStringLiteral("Keys"));
+        w->GetInfoOfKey(out);
+        clickRow(w->LISTBOX_KeyContactList, 0);
+        QCOMPARE(openedSheets.last(), QStringLiteral("WINDOW_Contact"));
+        QCOMPARE(openedWith, static_cast<const void*>(w->CurrentContact.get()));
+
+        // Rows whose record has gone since the list was filled open nothing.
+        refreshOverview();
+        w->GetInfoOfContact(anna);
+        const qsizetype opened = openedSheets.size();
+        QVERIFY(run(QStringLiteral("DELETE FROM Leases")));
+        QVERIFY(run(QStringLiteral("DELETE FROM Keys")));
+        QCOMPARE(w->myOverduedRows->RowCount(), 1);
+        w->LISTBOX_Overdued_CellClick(0, 0);
+        w->LISTBOX_Pending_CellClick(0, 0);
+        w->LISTBOX_Free_CellClick(0, 0);
+        w->LISTBOX_ContactKeyList_CellClick(0, 0);
+        QCOMPARE(openedSheets.size(), opened);
+        QVERIFY(pending);
+    }
+
+    // ---- Contacts ----
+
+    void contactSearch_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("rows");
+        // By family name, then first name: a company keeps its family name empty and comes first.
+        const QStringList all{QStringLiteral("Acme"), QStringLiteral("Miller,"),
+                              QStringLiteral("Miller, Anna"), QStringLiteral("O'Brien, Pat"),
+                              QStringLiteral("Jo Zed")};
+        QTest::newRow("empty lists everyone, companies first") << QString() << all;
+        QTest::newRow("blanks only") << QStringLiteral("   ") << all;
+        QTest::newRow("part of a name, any case")
+            << QStringLiteral(" mILL ")
+            << QStringList{QStringLiteral("Miller,"), QStringLiteral("Miller, Anna")};
+        QTest::newRow("a quote is a character")
+            << QStringLiteral("O'Brien") << QStringList{QStringLiteral("O'Brien, Pat")};
+        QTest::newRow("percent is a wildcard") << QStringLiteral("%") << all;
+        QTest::newRow("underscore is a wildcard")
+            << QStringLiteral("O_B") << QStringList{QStringLiteral("O'Brien, Pat")};
+        QTest::newRow("statement text stays text")
+            << QStringLiteral("x' OR 1=1; DELETE FROM Contacts; --") << QStringList{};
+        QTest::newRow("company name, also a person's")
+            << QStringLiteral("acm") << QStringList{QStringLiteral("Acme"), QStringLiteral("Miller, Anna")};
+    }
+
+    void contactSearch() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, rows);
+        QVERIFY(person(QStringLiteral("Anna"), QStringLiteral("Miller"), QStringLiteral("Acme")));
+        QVERIFY(person(QString(), QStringLiteral("Miller")));
+        QVERIFY(person(QStringLiteral("Pat"), QStringLiteral("O'Brien")));
+        QVERIFY(company(QStringLiteral("Acme")));
+        QVERIFY(company(QString(), QString(), QStringLiteral("Jo"), QStringLiteral("Zed")));
+
+        w->INPUT_ContactSearch->setText(search);
+        w->INPUT_ContactSearch_KeyUp(QStringLiteral("\r"));
+        QCOMPARE(texts(w->myContactRows), rows);
+        QCOMPARE(rowCount(QStringLiteral("Contacts")), 5);
+    }
+
+    void contactSearchWaitsForAPauseInTyping() {
+        QVERIFY(person(QStringLiteral("Anna"), QStringLiteral("Miller")));
+        QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Mitchell")));
+        QVERIFY(person(QStringLiteral("Carl"), QStringLiteral("Norris")));
+        w->SearchContacts();
+        QCOMPARE(w->myContactRows->RowCount(), 3);
+        QSignalSpy searches(w->myContactRows, &QAbstractItemModel::modelReset);
+
+        typeInto(w->INPUT_ContactSearch, QStringLiteral("M"));
+        QVERIFY(!w->BUTTON_CancelContactSearch->isHidden());
+        QVERIFY(w->SearchTimer->isActive());
+        fakeTicks += 20;
+        typeInto(w->INPUT_ContactSearch, QStringLiteral("i"));
+        fakeTicks += 30; // 30 ticks after the second key: not yet
+        w->SearchTimer_Action();
+        QCOMPARE(searches.count(), 0);
+        QCOMPARE(w->myContactRows->RowCount(), 3);
+        fakeTicks += 1;
+        w->SearchTimer_Action();
+        QVERIFY(searches.count() > 0);
+        QCOMPARE(texts(w->myContactRows),
+                 (QStringList{QStringLiteral("Miller, Anna"), QStringLiteral("Mitchell, Bert")}));
+        QVERIFY(!w->SearchTimer->isActive());
+        searches.clear();
+        fakeTicks += 100;
+        w->SearchTimer_Action();
+        QCOMPARE(searches.count(), 0); // one search for two keystrokes
+
+        // Return searches at once, and the pending search is dropped.
+        typeInto(w->INPUT_ContactSearch, QStringLiteral("l"));
+        QTest::keyClick(w->INPUT_ContactSearch, Qt::Key_Return);
+        QCOMPARE(texts(w->myContactRows), QStringList{QStringLiteral("Miller, Anna")});
+        QVERIFY(!w->SearchTimer->isActive());
+
+        // Emptying the field searches nothing: the list keeps its rows, the cancel hides.
+        w->INPUT_ContactSearch->clear();
+        QVERIFY(w->BUTTON_CancelContactSearch->isHidden());
+        QVERIFY(!w->SearchTimer->isActive());
+        QCOMPARE(w->myContactRows->RowCount(), 1);
+
+        // A key search drops a contact search still waiting on the shared timer.
+        typeInto(w->INPUT_ContactSearch, QStringLiteral("N"));
+        QVERIFY(w->SearchTimer->isActive());
+        typeInto(w->INPUT_KeySearch, QStringLiteral("x"));
+        QVERIFY(!w->SearchTimer->isActive());
+    }
+
+    void cancelContactSearch() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        w->SearchContacts();
+        w->LISTBOX_Contacts_CellClick(0, 0);
+        QVERIFY(w->CurrentContact);
+        typeInto(w->INPUT_ContactSearch, QStringLiteral("Mil"));
+
+        w->BUTTON_CancelContactSearch_MouseDown();
+        QVERIFY(w->INPUT_ContactSearch->text().isEmpty());
+        QVERIFY(w->BUTTON_CancelContactSearch->isHidden());
+        QCOMPARE(w->myContactRows->RowCount(), 0);
+        QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
+        QVERIFY(!w->CurrentContact);
+        QVERIFY(!w->SearchTimer->isActive());
+        w->LISTBOX_Contacts_DoubleClick(); // nothing to open
+    }
+
+    // ---- Contact card ----
+
+    void contactCard() {
+        const ContactPtr anna =
+            person(QStringLiteral("Anna"), QStringLiteral("Miller"), QStringLiteral("Acme"));
+        anna->Email = QStringLiteral("anna@example.org");
+        anna->Telefon = QStringLiteral("123");
+        anna->CustomerNumber = QStringLiteral("card-1");
+        QVERIFY(anna->Save());
+        const KeyPtr k17 = key(QStringLiteral(" 17 "), QStringLiteral("Front"));
+        const KeyPtr k18 = key(QStringLiteral("18"), QStringLiteral("Back"));
+        const QDateTime start17 = kNow.addDays(-3), start18 = kNow.addDays(-1);
+        QVERIFY(lease(k17, anna, 1, start17));
+        QVERIFY(lease(k18, anna, 1, start18));
+        QVERIFY(lease(k18, anna, 0, kNow.addDays(-30), std::nullopt, kNow.addDays(-20)));
+        QVERIFY(lease(k18, anna, 1, std::nullopt)); // written by other means: no start date
+
+        w->ResetView(QStringLiteral("Contacts"));
+        w->SearchContacts();
+        clickRow(w->LISTBOX_Contacts, 0);
+        QCOMPARE(w->CurrentContact.get(), w->myContactRows->ContactAt(0).get()); // the row's own record
+        QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral("Anna Miller"));
+        QCOMPARE(w->TEXT_ContactInfo_2ndLine->text(), QStringLiteral("Acme"));
+        QCOMPARE(w->TEXT_ContactInfo_Email->text(), QStringLiteral("anna@example.org"));
+        QCOMPARE(w->TEXT_ContactInfo_Telefon->text(), QStringLiteral("Phone 123"));
+        QCOMPARE(w->TEXT_ContactInfo_Telefax->text(), QString());
+        QVERIFY(!w->TEXT_ContactInfo_Telefax->isHidden());
+        QVERIFY(!w->BUTTON_EditInAdressbook->isHidden());
+        QVERIFY(!w->BUTTON_ContactDelete->isHidden() && !w->BUTTON_ContactEdit->isHidden() &&
+                !w->BUTTON_ContactLease->isHidden() && !w->PIC_ContactInfo_Picture->isHidden());
+        // Held keys: open leases only, newest first; an unset start date reads empty.
+        QCOMPARE(
+            texts(w->myContactKeyRows),
+            (QStringList{QStringLiteral("Key 18 ()"), QStringLiteral("Key 18 (%1)").arg(shortDate(start18)),
+                         QStringLiteral("Key 17 (%1)").arg(shortDate(start17))}));
+        QVERIFY(!w->TEXT_PendingKeys->isHidden());
+        QVERIFY(inkOf(paintContactPicture()) > 0); // no stored picture: the person picture
+
+        // A stored picture fills the canvas, scaled.
+        QImage red(128, 128, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        anna->Image = red;
+        QVERIFY(anna->Save());
+        w->GetInfoOfContact(anna);
+        const QImage painted = paintContactPicture();
+        QCOMPARE(painted.pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(painted.pixel(47, 47), qRgb(255, 0, 0));
+
+        // A company without a company name; no keys, no address-book card.
+        const ContactPtr jo =
+            company(QString(), QStringLiteral("Dept. 4"), QStringLiteral("Jo"), QStringLiteral("Zed"));
+        w->GetInfoOfContact(jo);
+        QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral("Jo Zed"));
+        QCOMPARE(w->TEXT_ContactInfo_2ndLine->text(), QStringLiteral("Dept. 4"));
+        QVERIFY(w->BUTTON_EditInAdressbook->isHidden());
+        QVERIFY(!w->LISTBOX_ContactKeyList->isHidden());
+        QVERIFY(w->TEXT_PendingKeys->isHidden());
+
+        // A person without a first name: the family name after a blank.
+        w->GetInfoOfContact(person(QString(), QStringLiteral("Solo")));
+        QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral(" Solo"));
+
+        // A contact deleted elsewhere, or never stored: the card stays empty and hidden.
+        QVERIFY(run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {jo->Identifier}));
+        w->GetInfoOfContact(jo);
+        QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
+        w->GetInfoOfContact(std::make_shared<OBJECT_Contact>());
+        QVERIFY(w->LISTBOX_ContactKeyList->isHidden());
+    }
+
+    void contactDeleteAsksFirst() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Brown")));
+        const KeyPtr k = key(QStringLiteral("1"), QStringLiteral("Gate"), {}, 1);
+        QVERIFY(lease(k, anna, 1, kNow.addDays(-1), kNow.addDays(2)));
+        refreshOverview();
+        w->SearchContacts();
+        const int row = rowOf(w->myContactRows, QStringLiteral("Miller, Anna"));
+        w->LISTBOX_Contacts_CellClick(row, 0);
+        QVERIFY(w->CurrentContact);
+        const int asked = platform::MessageBox::questionCount();
+
+        // No: nothing changes.
+        platform::MessageBox::setNextAnswer(platform::MessageBox::No);
+        w->BUTTON_ContactDelete_MouseDown();
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDelete());
+        QCOMPARE(rowCount(QStringLiteral("Contacts")), 2);
+        QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
+
+        // Yes, but the statement fails: the contact stays in its list and on its card.
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        w->BUTTON_ContactDelete_MouseDown();
+        QCOMPARE(rowCount(QStringLiteral("Contacts")), 2);
+        QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
+        QCOMPARE(w->myContactRows->RowCount(), 2);
+        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
+
+        // Yes: gone from the file, the list and the card; its lease stays where it was.
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        w->BUTTON_ContactDelete_MouseDown();
+        QVERIFY(!w->CurrentContact);
+        QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
+        QCOMPARE(texts(w->myContactRows), QStringList{QStringLiteral("Brown, Bert")});
+        QCOMPARE(w->NumberOfContacts, 1);
+        QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
+        QCOMPARE(w->myPendingRows->RowCount(), 1);
+
+        // Without a current contact nothing is asked.
+        w->BUTTON_ContactDelete_MouseDown();
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 3);
+    }
+
+    // ---- Keys ----
+
+    void keySearch_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("rows");
+        // Key numbers compare as text: 9 before 100 before 10.
+        const QStringList all{QStringLiteral("No.9 Cellar"), QStringLiteral("No.100"),
+                              QStringLiteral("No.10 Gate"), QStringLiteral("Tom's shed")};
+        QTest::newRow("empty: by number as text, descending, no number last") << QString() << all;
+        QTest::newRow("blanks only") << QStringLiteral("  ") << all;
+        QTest::newRow("part of a number")
+            << QStringLiteral("10") << QStringList{QStringLiteral("No.100"), QStringLiteral("No.10 Gate")};
+        QTest::newRow("a quote is a character")
+            << QStringLiteral("Tom's") << QStringList{QStringLiteral("Tom's shed")};
+        QTest::newRow("percent is a wildcard") << QStringLiteral("%") << all;
+        QTest::newRow("underscore is a wildcard")
+            << QStringLiteral("1_") << QStringList{QStringLiteral("No.100"), QStringLiteral("No.10 Gate")};
+        QTest::newRow("statement text stays text")
+            << QStringLiteral("'; DROP TABLE Keys; --") << QStringList{};
+    }
+
+    void keySearch() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, rows);
+        QVERIFY(key(QStringLiteral("10"), QStringLiteral("Gate")));
+        QVERIFY(key(QStringLiteral("9"), QStringLiteral("Cellar")));
+        QVERIFY(key(QStringLiteral("100"), QString()));
+        QVERIFY(key(QString(), QStringLiteral("Tom's shed")));
+
+        w->INPUT_KeySearch->setText(QStringLiteral("zz"));
+        w->INPUT_KeySearch->setText(search); // every change searches at once
+        QCOMPARE(texts(w->myKeyRows), rows);
+        QCOMPARE(!w->BUTTON_CancelKeySearch->isHidden(), !search.isEmpty());
+        QVERIFY(!w->SearchTimer->isActive());
+        QCOMPARE(rowCount(QStringLiteral("Keys")), 4);
+        w->INPUT_KeySearch_KeyUp(QStringLiteral("\r"));
+        QCOMPARE(texts(w->myKeyRows), rows);
+    }
+
+    void cancelKeySearch() {
+        QVERIFY(key(QStringLiteral("1"), QStringLiteral("A")));
+        QVERIFY(key(QStringLiteral("2"), QStringLiteral("B")));
+        typeInto(w->INPUT_KeySearch, QStringLiteral("A"));
+        QCOMPARE(w->myKeyRows->RowCount(), 1);
+        w->LISTBOX_Keys_CellClick(0, 0);
+        QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
+
+        w->BUTTON_CancelKeySearch_MouseDown();
+        QVERIFY(w->INPUT_KeySearch->text().isEmpty());
+        QVERIFY(w->BUTTON_CancelKeySearch->isHidden());
+        QCOMPARE(w->myKeyRows->RowCount(), 2);
+        QVERIFY(!w->CurrentKey);
+        QVERIFY(w->TEXT_KeyInfo_1stLine->isHidden());
+    }
+
+    void aBigRefillIsOneReset() {
+        QVERIFY(run(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+            "INSERT INTO Keys (Shortname, KeyNumber, Status) SELECT 'Key ' || i, i, 0 FROM n")));
+        QSignalSpy resets(w->myKeyRows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(w->myKeyRows, &QAbstractItemModel::rowsInserted);
+        w->SearchKeys();
+        QCOMPARE(w->myKeyRows->RowCount(), 10000);
+        QCOMPARE(inserts.count(), 0);
+        QVERIFY(resets.count() <= 2); // emptied, then filled in one piece
+    }
+
+    // ---- Key card ----
+
+    void keyCard() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Brown"));
+        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"), QStringLiteral("S-1"));
+        gate->Description = QStringLiteral("Rusty\nsecond line");
+        QVERIFY(gate->Save());
+        const QDateTime s1 = kNow.addDays(-40), e1 = kNow.addDays(-35), s2 = kNow.addDays(-20),
+                        e2 = kNow.addDays(-18);
+        QVERIFY(lease(gate, bert, 0, s1, std::nullopt, e1));
+        QVERIFY(lease(gate, anna, 1, kNow.addDays(-2)));
+        QVERIFY(lease(gate, bert, 0, s2, std::nullopt, e2));
+        QVERIFY(lease(gate, nullptr, 0, kNow.addDays(-10), std::nullopt,
+                      std::nullopt)); // no end date, no contact
+
+        w->SearchKeys();
+        w->LISTBOX_Keys_CellClick(0, 0);
+        QCOMPARE(w->CurrentKey.get(), w->myKeyRows->KeyAt(0).get());
+        QCOMPARE(w->TEXT_KeyInfo_1stLine->text(), QStringLiteral("Gate"));
+        QCOMPARE(w->TEXT_KeyInfo_2ndLine->text(), QStringLiteral("S-1"));
+        QCOMPARE(w->TEXT_KeyDescription->text(), QStringLiteral("Rusty\nsecond line"));
+        for (QWidget* shown :
+             std::initializer_list<QWidget*>{w->BUTTON_KeyDelete, w->BUTTON_KeyEdit, w->BUTTON_KeyLease,
+                                             w->BUTTON_KeyReturn, w->TEXT_KeyHistory})
+            QVERIFY(!shown->isHidden());
+        // Open first, then the latest start first.
+        QCOMPARE(texts(w->myKeyContactRows),
+                 (QStringList{QStringLiteral("Anna Miller (Pending)"),
+                              QStringLiteral(" (%1-)").arg(shortDate(kNow.addDays(-10))),
+                              QStringLiteral("Bert Brown (%1-%2)").arg(shortDate(s2), shortDate(e2)),
+                              QStringLiteral("Bert Brown (%1-%2)").arg(shortDate(s1), shortDate(e1))}));
+        QCOMPARE(w->myKeyContactRows->IdentifierAt(0), anna->Identifier);
+        QCOMPARE(w->myKeyContactRows->Icon(0), user_male16());
+        QCOMPARE(w->myKeyContactRows->Icon(2), user_male16gray());
+
+        // A key without leases: the history is shown empty, its caption hidden.
+        w->GetInfoOfKey(key(QStringLiteral("8"), QStringLiteral("Bare")));
+        QVERIFY(!w->LISTBOX_KeyContactList->isHidden());
+        QVERIFY(w->TEXT_KeyHistory->isHidden());
+    }
+
+    void historyRowOpensItsContact() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const ContactPtr gone = person(QStringLiteral("Gone"), QStringLiteral("Away"));
+        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
+        QVERIFY(lease(gate, anna, 1, kNow.addDays(-1)));
+        QVERIFY(lease(gate, gone, 0, kNow.addDays(-9), std::nullopt, kNow.addDays(-8)));
+        QVERIFY(lease(gate, nullptr, 0, kNow.addDays(-19), std::nullopt, kNow.addDays(-18)));
+        QVERIFY(run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {gone->Identifier}));
+        w->GetInfoOfKey(gate);
+        QCOMPARE(w->myKeyContactRows->RowCount(), 3);
+
+        // No contact (identifier 0) and a deleted contact: nothing happens.
+        w->LISTBOX_KeyContactList_CellClick(2, 0);
+        w->LISTBOX_KeyContactList_CellClick(1, 0);
+        QVERIFY(!w->CurrentContact);
+        QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
+
+        w->LISTBOX_KeyContactList_CellClick(0, 0);
+        QVERIFY(w->CurrentContact);
+        QCOMPARE(w->CurrentContact->Identifier, anna->Identifier);
+        QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral("Anna Miller"));
+    }
+
+    void keyDeleteAsksFirst() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
+        QVERIFY(key(QStringLiteral("8"), QStringLiteral("Door")));
+        QVERIFY(lease(gate, anna, 1, kNow.addDays(-1), kNow.addSecs(-3600)));
+        refreshOverview();
+        typeInto(w->INPUT_KeySearch, QStringLiteral("a")); // Gate only
+        QCOMPARE(w->myKeyRows->RowCount(), 1);
+        w->LISTBOX_Keys_CellClick(0, 0);
+
+        platform::MessageBox::setNextAnswer(platform::MessageBox::No);
+        w->BUTTON_KeyDelete_MouseDown();
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDelete());
+        QCOMPARE(rowCount(QStringLiteral("Keys")), 2);
+        QVERIFY(w->CurrentKey);
+
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        w->BUTTON_KeyDelete_MouseDown();
+        QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
+        QCOMPARE(w->myKeyRows->RowCount(), 1);
+        QCOMPARE(w->myFreeRows->RowCount(), 2);
+        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_delete_key")));
+
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        w->BUTTON_KeyDelete_MouseDown();
+        QVERIFY(!w->CurrentKey);
+        QVERIFY(w->TEXT_KeyInfo_1stLine->isHidden());
+        QCOMPARE(w->INPUT_KeySearch->text(), QStringLiteral("a")); // the search text stays
+        QCOMPARE(w->myKeyRows->RowCount(), 0);
+        QCOMPARE(texts(w->myFreeRows), QStringList{QStringLiteral("No. 8 Door")});
+        // Its open lease stays in the table and in the overdue list.
+        QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
+        QCOMPARE(w->myOverduedRows->RowCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestViews)
+#include "test_views.moc"
