@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "platform/Clock.h"
+
 #include <QDir>
 
 #include <cstdio>
@@ -16,6 +18,7 @@ Environment::Environment()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
     qputenv("TMPDIR", QFile::encodeName(root_.filePath(QStringLiteral("tmp"))));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::Clock::KeepTimeZone();  // as the program's main() does
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)

@@ -1,10 +1,13 @@
 #include "core/Fendrel.h"
 #include "mainwindow/WINDOW_MAIN.h"
 
+#include "platform/Clock.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    platform::Clock::KeepTimeZone();
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Ostrelin");
     QApplication::setApplicationName("Fendrel");

@@ -167,18 +167,38 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
 
         QCOMPARE(SchemaNames(), (QStringList{"index ContactID", "index KeyID", "index LeaseID",
-                                             "table Configuration", "table Contacts", "table Keys",
-                                             "table Leases"}));
-        // All seven statements, in their order and as written.
+                                             "index LeasesContactID", "index LeasesKeyID",
+                                             "index LeasesStatus", "table Configuration", "table Contacts",
+                                             "table Keys", "table Leases"}));
+        // All seven statements, in their order and as written, then the lookup indexes.
         QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE "
                                                      "'sqlite%' ORDER BY rowid")),
-                        QStringLiteral("sql")),
+                        QStringLiteral("sql"))
+                     .mid(0, 7),
                  TheCore::CreationStatements());
         QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
 
         QFile file(ExpectedDataFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(16) != QByteArray("SQLite format 3\0", 16));
+    }
+
+    void olderFileIsGivenTheLookupIndexes()
+    {
+        {
+            // A file as the first versions made it: the seven statements only.
+            QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
+            SQLiteDatabase database;
+            database.DatabaseFile = ExpectedDataFile();
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            for (const QString& statement : TheCore::CreationStatements())
+                QVERIFY(database.SQLExecute(statement));
+        }
+        App()->ShowWelcomeWindow = false;
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
+        QVERIFY(!App()->ShowWelcomeWindow);
+        QCOMPARE(SchemaNames().size(), 10);
     }
 
     void laterAccessDoesNotSetTheFlag()
@@ -206,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(rows);
         QVERIFY(rows->EOF_());
         QVERIFY(App()->ShowWelcomeWindow);
-        QCOMPARE(SchemaNames().size(), 7);
+        QCOMPARE(SchemaNames().size(), 10);
     }
 
     void emptyStatementOrOtherEngineOpensNothing()
@@ -320,7 +340,7 @@ private Q_SLOTS:
         else
             QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
-        QCOMPARE(SchemaNames().size(), 7);
+        QCOMPARE(SchemaNames().size(), 10);
     }
 
     void keySettingChoosesTheKey()
@@ -424,7 +444,7 @@ private Q_SLOTS:
         core.WriteConfiguration(QStringLiteral("PRINTHEADER"), tricky + tricky);
         QCOMPARE(core.ReadConfiguration(QStringLiteral("PRINTHEADER")), tricky + tricky);
         QCOMPARE(core.ReadConfiguration(QStringLiteral("it's")), QString());
-        QCOMPARE(SchemaNames().size(), 7);
+        QCOMPARE(SchemaNames().size(), 10);
     }
 
     void configurationUnderAnotherEngine()

@@ -10,12 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -118,6 +120,37 @@ QString RegistrySettingsKey(const QString& keyPath, const QString& valueName)
     return parts.join(QLatin1Char('/')) + QLatin1Char('/') + valueName;
 }
 
+// Indexes for the lists' look-ups (open leases, a contact's or a key's leases). They change
+// no result, only how fast the lists fill, so a file that lacks them is given them once per
+// run; one that cannot be written simply goes without.
+void EnsureLookupIndexes(const QString& path, const QString& key)
+{
+    // A file is known by its path and its first bytes (an encrypted file's salt), so a file
+    // that is replaced while the program runs is looked at again.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString identity = path + QLatin1Char('\n') + QString::fromLatin1(file.read(16).toHex());
+    file.close();
+
+    static std::mutex mutex;
+    static QSet<QString> done;
+    std::lock_guard lock(mutex);
+    if (done.contains(identity))
+        return;
+    platform::SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = key;
+    database.MultiUser = true;
+    if (!database.Connect())
+        return;
+    bool complete = true;
+    for (const QString& statement : TheCore::LookupIndexStatements())
+        complete = database.SQLExecute(statement) && complete;
+    if (complete)
+        done.insert(identity);
+}
+
 void OpenUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
@@ -162,9 +195,12 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider()
         CreateLocalFile();
     }
 
+    const QString key = DatabaseKey();
+    EnsureLookupIndexes(path, key);
+
     auto database = std::make_unique<platform::SQLiteDatabase>();
     database->MultiUser = true;
-    database->EncryptionKey = DatabaseKey();
+    database->EncryptionKey = key;
     database->DatabaseFile = path;
     return database;
 }
@@ -193,7 +229,7 @@ void TheCore::CreateLocalFile()
     // only a missing file is created.
     bool complete = database.BeginTransaction();
     if (complete) {
-        for (const QString& statement : CreationStatements()) {
+        for (const QString& statement : CreationStatements() + LookupIndexStatements()) {
             if (!database.SQLExecute(statement)) {
                 complete = false;
                 break;
@@ -279,6 +315,16 @@ QString TheCore::DatabaseKey()
                             .value(QStringLiteral("Database/Key"))
                             .toString();
     return key.isEmpty() ? kDefaultKey : key;
+}
+
+const QStringList& TheCore::LookupIndexStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesStatus` ON `Leases`(`Status`)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesContactID` ON `Leases`(`ContactID`)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesKeyID` ON `Leases`(`KeyID`)"),
+    };
+    return statements;
 }
 
 const QStringList& TheCore::CreationStatements()

@@ -56,4 +56,6 @@ public:
     static QString DatabaseKey();
     // The statements that make a new data file's content, in their order.
     static const QStringList& CreationStatements();
+    // Indexes that only speed up the lists; every file is given them when first opened.
+    static const QStringList& LookupIndexStatements();
 };

@@ -1,6 +1,9 @@
 #include "platform/Clock.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdlib>
 
 #include <mutex>
 
@@ -40,6 +43,14 @@ qint64 Clock::Ticks()
     }();
     // 0 means "nothing pending" to callers that store a tick count, so never give it.
     return timer.elapsed() * 60 / 1000 + 1;
+}
+
+void Clock::KeepTimeZone()
+{
+    // Without TZ, glibc stats /etc/localtime on every local-time conversion; naming the
+    // same file in TZ gives the same zone and lets it keep what it read.
+    if (std::getenv("TZ") == nullptr && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        setenv("TZ", ":/etc/localtime", 0);
 }
 
 } // namespace platform

@@ -12,6 +12,9 @@ public:
     static void SetNow(const QDateTime& fixed);  // an invalid value returns to the real clock
     // A 64-bit monotonic tick counter in 1/60 s that never reads 0.
     static qint64 Ticks();
+    // Call once at start, before any thread: lets the C library keep the local time zone
+    // instead of checking the zone file again on every date conversion.
+    static void KeepTimeZone();
 };
 
 } // namespace platform

@@ -21,8 +21,43 @@ QString DateToSQL(const QDateTime& date)
     return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss", the form this program writes, read without the general parser:
+// lists turn thousands of rows into records at a time.
+OptionalDate FastDateFromSQL(const QString& text)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return std::nullopt;
+    auto number = [&text](int from, int length, int& out) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        out = value;
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 OptionalDate DateFromSQL(const QString& text)
 {
+    if (OptionalDate fast = FastDateFromSQL(text))
+        return fast;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -224,10 +259,33 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* state
 {
     const int count = sqlite3_column_count(statement_);
     for (int i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(statement_, i)).toLower();
+        const QString name = QString::fromUtf8(sqlite3_column_name(statement_, i));
         if (!columns_.contains(name))
             columns_.insert(name, i);
+        if (!lowerColumns_.contains(name.toLower()))
+            lowerColumns_.insert(name.toLower(), i);
     }
+}
+
+// Callers almost always spell a column as the table does, so the exact name is tried
+// first; the lower-case fallback keeps names case-insensitive as in SQL.
+int RecordSet::ColumnIndex(const QString& name) const
+{
+    const auto exact = columns_.constFind(name);
+    if (exact != columns_.constEnd())
+        return exact.value();
+    const auto lower = lowerColumns_.constFind(name.toLower());
+    return lower != lowerColumns_.constEnd() ? lower.value() : -1;
+}
+
+int RecordSet::ValueIndex(const QString& name) const
+{
+    if (!hasRow_)
+        return -1;
+    const int column = ColumnIndex(name);
+    if (column < 0 || sqlite3_column_type(statement_, column) == SQLITE_NULL)
+        return -1;
+    return column;
 }
 
 RecordSet::~RecordSet()
@@ -254,7 +312,7 @@ bool RecordSet::MoveNext()
 
 bool RecordSet::HasField(const QString& name) const
 {
-    return columns_.contains(name.toLower());
+    return ColumnIndex(name) >= 0;
 }
 
 int RecordSet::ColumnCount() const
@@ -271,10 +329,9 @@ std::optional<QVariant> RecordSet::Field(const QString& name) const
 {
     if (!hasRow_)
         return std::nullopt;
-    const auto it = columns_.constFind(name.toLower());
-    if (it == columns_.constEnd())
+    const int column = ColumnIndex(name);
+    if (column < 0)
         return std::nullopt;
-    const int column = it.value();
     switch (sqlite3_column_type(statement_, column)) {
     case SQLITE_NULL:
         return QVariant();
@@ -282,57 +339,50 @@ std::optional<QVariant> RecordSet::Field(const QString& name) const
         return QVariant(qint64(sqlite3_column_int64(statement_, column)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(statement_, column));
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(statement_, column);
-        const int size = sqlite3_column_bytes(statement_, column);
-        return QVariant(QByteArray(static_cast<const char*>(data), size));
-    }
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        const int size = sqlite3_column_bytes(statement_, column);
-        return QVariant(QString::fromUtf8(text, size));
-    }
+    case SQLITE_BLOB:
+        return QVariant(BlobValue(name));
+    default:
+        return QVariant(StringValue(name));
     }
 }
 
 bool RecordSet::IsNull(const QString& name) const
 {
-    const auto value = Field(name);
-    return !value || !value->isValid();
+    return ValueIndex(name) < 0;
 }
 
 QString RecordSet::StringValue(const QString& name) const
 {
-    const auto value = Field(name);
-    if (!value || !value->isValid())
+    const int column = ValueIndex(name);
+    if (column < 0)
         return QString();
-    if (value->metaType().id() == QMetaType::QByteArray)
-        return QString::fromUtf8(value->toByteArray());
-    return value->toString();
+    // Stored bytes are taken as UTF-8 as they are, whatever the column's type.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
 }
 
 qint64 RecordSet::IntegerValue(const QString& name) const
 {
-    const auto value = Field(name);
-    if (!value || !value->isValid())
-        return 0;
-    return value->toLongLong();
+    const int column = ValueIndex(name);
+    return column < 0 ? 0 : sqlite3_column_int64(statement_, column);
 }
 
 OptionalDate RecordSet::DateValue(const QString& name) const
 {
-    const auto value = Field(name);
-    if (!value || !value->isValid())
+    const int column = ValueIndex(name);
+    if (column < 0)
         return std::nullopt;
-    return DateFromSQL(value->toString());
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return DateFromSQL(QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)));
 }
 
 QByteArray RecordSet::BlobValue(const QString& name) const
 {
-    const auto value = Field(name);
-    if (!value || !value->isValid())
+    const int column = ValueIndex(name);
+    if (column < 0)
         return QByteArray();
-    return value->toByteArray();
+    const void* data = sqlite3_column_blob(statement_, column);
+    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column));
 }
 
 // ---------------------------------------------------------------------------------------

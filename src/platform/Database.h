@@ -42,6 +42,8 @@ public:
     bool EOF_() const { return !hasRow_; }
     bool MoveNext();  // false at the end or on a failure
     bool HasField(const QString& name) const;
+    // True when there is a current row and the result has the column (NULL or not).
+    bool HasValue(const QString& name) const { return hasRow_ && ColumnIndex(name) >= 0; }
     int ColumnCount() const;
     QString ColumnName(int index) const;
 
@@ -58,10 +60,14 @@ private:
     friend class SQLiteDatabase;
     RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement);
     bool Step();
+    int ColumnIndex(const QString& name) const;  // -1 when the result has no such column
+    // The column of the current row, -1 without a row, the column or when it is NULL.
+    int ValueIndex(const QString& name) const;
 
     std::shared_ptr<Connection> connection_;
     sqlite3_stmt* statement_ = nullptr;
-    QHash<QString, int> columns_;
+    QHash<QString, int> columns_;       // by the name as the result spells it
+    QHash<QString, int> lowerColumns_;  // by the name in lower case
     bool hasRow_ = false;
     bool failed_ = false;
 };

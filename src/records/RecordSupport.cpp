@@ -9,7 +9,7 @@
 namespace records {
 
 bool ReadText(const platform::RecordSet& row, const QString& column, QString& target) {
-    if (!row.Field(column))
+    if (!row.HasValue(column))
         return false;
     target = row.StringValue(column);
     return true;
@@ -25,15 +25,14 @@ bool ReadTexts(const platform::RecordSet& row,
 }
 
 bool ReadInteger(const platform::RecordSet& row, const QString& column, qint32& target) {
-    const auto value = row.Field(column);
-    if (!value)
+    if (!row.HasValue(column))
         return false;
-    target = value->isNull() ? 0 : static_cast<qint32>(row.IntegerValue(column));
+    target = static_cast<qint32>(row.IntegerValue(column)); // NULL reads as 0
     return true;
 }
 
 bool ReadDate(const platform::RecordSet& row, const QString& column, platform::OptionalDate& target) {
-    if (!row.Field(column))
+    if (!row.HasValue(column))
         return false;
     target = row.DateValue(column);
     return true;
