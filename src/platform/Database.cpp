@@ -354,32 +354,69 @@ bool RecordSet::IsNull(const QString& name) const
 QString RecordSet::StringValue(const QString& name) const
 {
     const int column = ValueIndex(name);
-    if (column < 0)
+    return column < 0 ? QString() : StringAt(column);
+}
+
+qint64 RecordSet::IntegerValue(const QString& name) const
+{
+    const int column = ValueIndex(name);
+    return column < 0 ? 0 : IntegerAt(column);
+}
+
+OptionalDate RecordSet::DateValue(const QString& name) const
+{
+    const int column = ValueIndex(name);
+    return column < 0 ? std::nullopt : DateAt(column);
+}
+
+QByteArray RecordSet::BlobValue(const QString& name) const
+{
+    const int column = ValueIndex(name);
+    return column < 0 ? QByteArray() : BlobAt(column);
+}
+
+int RecordSet::ColumnOf(const char* name) const
+{
+    for (const auto& [literal, column] : literalColumns_) {
+        if (literal == name)
+            return column;
+    }
+    const int column = ColumnIndex(QString::fromLatin1(name));
+    literalColumns_.emplace_back(name, column);
+    return column;
+}
+
+bool RecordSet::IsNullAt(int column) const
+{
+    return !hasRow_ || column < 0 || column >= ColumnCount() ||
+           sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+QString RecordSet::StringAt(int column) const
+{
+    if (IsNullAt(column))
         return QString();
     // Stored bytes are taken as UTF-8 as they are, whatever the column's type.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
 }
 
-qint64 RecordSet::IntegerValue(const QString& name) const
+qint64 RecordSet::IntegerAt(int column) const
 {
-    const int column = ValueIndex(name);
-    return column < 0 ? 0 : sqlite3_column_int64(statement_, column);
+    return IsNullAt(column) ? 0 : sqlite3_column_int64(statement_, column);
 }
 
-OptionalDate RecordSet::DateValue(const QString& name) const
+OptionalDate RecordSet::DateAt(int column) const
 {
-    const int column = ValueIndex(name);
-    if (column < 0)
+    if (IsNullAt(column))
         return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     return DateFromSQL(QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)));
 }
 
-QByteArray RecordSet::BlobValue(const QString& name) const
+QByteArray RecordSet::BlobAt(int column) const
 {
-    const int column = ValueIndex(name);
-    if (column < 0)
+    if (IsNullAt(column))
         return QByteArray();
     const void* data = sqlite3_column_blob(statement_, column);
     return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column));

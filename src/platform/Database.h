@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -51,6 +53,16 @@ public:
     // std::nullopt; a NULL gives an engaged, null QVariant.
     std::optional<QVariant> Field(const QString& name) const;
     bool IsNull(const QString& name) const;
+
+    // For loaders that turn many rows into records: a column found once per record set by
+    // a name that lives as long as the program (a string literal), then read by position.
+    bool HasRow() const { return hasRow_; }
+    int ColumnOf(const char* name) const;  // -1 when the result has no such column
+    bool IsNullAt(int column) const;
+    QString StringAt(int column) const;
+    qint64 IntegerAt(int column) const;
+    OptionalDate DateAt(int column) const;
+    QByteArray BlobAt(int column) const;
     QString StringValue(const QString& name) const;
     qint64 IntegerValue(const QString& name) const;
     OptionalDate DateValue(const QString& name) const;
@@ -68,6 +80,7 @@ private:
     sqlite3_stmt* statement_ = nullptr;
     QHash<QString, int> columns_;       // by the name as the result spells it
     QHash<QString, int> lowerColumns_;  // by the name in lower case
+    mutable std::vector<std::pair<const char*, int>> literalColumns_;
     bool hasRow_ = false;
     bool failed_ = false;
 };

@@ -28,7 +28,7 @@ bool OBJECT_Contact::CreateFromRecordset(platform::RecordSet* recordSet) {
         return false;
     const platform::RecordSet& row = *recordSet;
 
-    if (!ReadInteger(row, QStringLiteral("Identifier"), Identifier))
+    if (!ReadInteger(row, "Identifier", Identifier))
         return false;
     if (!ReadTexts(row, {{"Shortname", &Shortname},
                          {"Description", &Description},
@@ -56,15 +56,15 @@ bool OBJECT_Contact::CreateFromRecordset(platform::RecordSet* recordSet) {
         return false;
 
     // Queries that list contacts may leave out the department and the picture.
-    if (row.HasField(QStringLiteral("Departmentname")))
-        Departmentname = row.StringValue(QStringLiteral("Departmentname"));
-    if (row.HasField(QStringLiteral("Image")))
-        Image = DecodePicture(row.BlobValue(QStringLiteral("Image")));
+    if (const int column = row.ColumnOf("Departmentname"); column >= 0)
+        Departmentname = row.StringAt(column);
+    if (const int column = row.ColumnOf("Image"); column >= 0)
+        Image = DecodePicture(row.BlobAt(column));
 
-    const auto naturalPerson = row.Field(QStringLiteral("NaturalPerson"));
-    if (!naturalPerson)
+    const int naturalPerson = row.ColumnOf("NaturalPerson");
+    if (naturalPerson < 0)
         return false;
-    NaturalPerson = !naturalPerson->isNull() && row.IntegerValue(QStringLiteral("NaturalPerson")) == 1;
+    NaturalPerson = !row.IsNullAt(naturalPerson) && row.IntegerAt(naturalPerson) == 1;
     return true;
 }
 

@@ -8,40 +8,43 @@
 
 namespace records {
 
-bool ReadText(const platform::RecordSet& row, const QString& column, QString& target) {
-    if (!row.HasValue(column))
+bool ReadText(const platform::RecordSet& row, const char* column, QString& target) {
+    const int index = row.ColumnOf(column);
+    if (!row.HasRow() || index < 0)
         return false;
-    target = row.StringValue(column);
+    target = row.StringAt(index);
     return true;
 }
 
 bool ReadTexts(const platform::RecordSet& row,
                std::initializer_list<std::pair<const char*, QString*>> columns) {
     for (const auto& [column, target] : columns) {
-        if (!ReadText(row, QString::fromLatin1(column), *target))
+        if (!ReadText(row, column, *target))
             return false;
     }
     return true;
 }
 
-bool ReadInteger(const platform::RecordSet& row, const QString& column, qint32& target) {
-    if (!row.HasValue(column))
+bool ReadInteger(const platform::RecordSet& row, const char* column, qint32& target) {
+    const int index = row.ColumnOf(column);
+    if (!row.HasRow() || index < 0)
         return false;
-    target = static_cast<qint32>(row.IntegerValue(column)); // NULL reads as 0
+    target = static_cast<qint32>(row.IntegerAt(index)); // NULL reads as 0
     return true;
 }
 
-bool ReadDate(const platform::RecordSet& row, const QString& column, platform::OptionalDate& target) {
-    if (!row.HasValue(column))
+bool ReadDate(const platform::RecordSet& row, const char* column, platform::OptionalDate& target) {
+    const int index = row.ColumnOf(column);
+    if (!row.HasRow() || index < 0)
         return false;
-    target = row.DateValue(column);
+    target = row.DateAt(index);
     return true;
 }
 
 bool ReadDates(const platform::RecordSet& row,
                std::initializer_list<std::pair<const char*, platform::OptionalDate*>> columns) {
     for (const auto& [column, target] : columns) {
-        if (!ReadDate(row, QString::fromLatin1(column), *target))
+        if (!ReadDate(row, column, *target))
             return false;
     }
     return true;

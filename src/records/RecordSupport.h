@@ -21,11 +21,11 @@ namespace records {
 // target as it was, when the result has no such column or no current row. A caller reads
 // its columns in order and stops at the first failure, so the columns read before it keep
 // their new values.
-bool ReadText(const platform::RecordSet& row, const QString& column, QString& target);
+bool ReadText(const platform::RecordSet& row, const char* column, QString& target);
 bool ReadTexts(const platform::RecordSet& row,
                std::initializer_list<std::pair<const char*, QString*>> columns);
-bool ReadInteger(const platform::RecordSet& row, const QString& column, qint32& target); // NULL reads as 0
-bool ReadDate(const platform::RecordSet& row, const QString& column, platform::OptionalDate& target);
+bool ReadInteger(const platform::RecordSet& row, const char* column, qint32& target); // NULL reads as 0
+bool ReadDate(const platform::RecordSet& row, const char* column, platform::OptionalDate& target);
 bool ReadDates(const platform::RecordSet& row,
                std::initializer_list<std::pair<const char*, platform::OptionalDate*>> columns);
 
