@@ -64,22 +64,23 @@ QString NowAsSQL() {
 }
 
 // "No. 17 Front door": the Overview puts a blank between the caption and the number.
-QString OverviewFirstLine(const QString& keyNumber, const QString& shortname) {
+// The captions are fetched once per fill of a list, not once per row.
+QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QString& shortname) {
     QString line;
     if (!keyNumber.isEmpty())
-        line = Fendrel::TEXT_No() + QLatin1Char(' ') + keyNumber + QLatin1Char(' ');
+        line = no + QLatin1Char(' ') + keyNumber + QLatin1Char(' ');
     return line + shortname;
 }
 
-QString LeaseRowText(const OBJECT_Lease& lease) {
-    return (OverviewFirstLine(lease.KeyNumber, lease.Shortname) + kLineBreak + lease.ContactShortname)
+QString LeaseRowText(const QString& no, const OBJECT_Lease& lease) {
+    return (OverviewFirstLine(no, lease.KeyNumber, lease.Shortname) + kLineBreak + lease.ContactShortname)
         .trimmed();
 }
 
-QString FreeKeyRowText(const OBJECT_Key& key) {
-    QString text = OverviewFirstLine(key.KeyNumber, key.Shortname);
+QString FreeKeyRowText(const QString& no, const QString& serialNo, const OBJECT_Key& key) {
+    QString text = OverviewFirstLine(no, key.KeyNumber, key.Shortname);
     if (!key.Serial.isEmpty())
-        text += kLineBreak + Fendrel::TEXT_SerialNo() + QLatin1Char(' ') + key.Serial;
+        text += kLineBreak + serialNo + QLatin1Char(' ') + key.Serial;
     return text.trimmed();
 }
 
@@ -92,10 +93,10 @@ QString ContactRowText(const OBJECT_Contact& contact) {
 }
 
 // The key list writes "No.17": no blank between the caption and the number.
-QString KeyRowText(const OBJECT_Key& key) {
+QString KeyRowText(const QString& no, const OBJECT_Key& key) {
     QString text;
     if (!key.KeyNumber.isEmpty())
-        text = Fendrel::TEXT_No() + key.KeyNumber;
+        text = no + key.KeyNumber;
     return (text + QLatin1Char(' ') + key.Shortname).trimmed();
 }
 
@@ -205,8 +206,9 @@ void WINDOW_MAIN::GetLeasesPending() {
     if (!rows)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
-    myPendingRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon](LeasePtr lease) {
-        return ListRow{LeaseRowText(*lease), std::move(lease), icon};
+    const QString no = Fendrel::TEXT_No();
+    myPendingRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon, &no](LeasePtr lease) {
+        return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
     }));
 }
 
@@ -221,8 +223,9 @@ void WINDOW_MAIN::GetLeasesOverdued() {
     if (!rows)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
-    myOverduedRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon](LeasePtr lease) {
-        return ListRow{LeaseRowText(*lease), std::move(lease), icon};
+    const QString no = Fendrel::TEXT_No();
+    myOverduedRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon, &no](LeasePtr lease) {
+        return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
     }));
 }
 
@@ -240,12 +243,14 @@ void WINDOW_MAIN::GetLeasesFree() {
     if (!rows)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
+    const QString no = Fendrel::TEXT_No();
+    const QString serialNo = Fendrel::TEXT_SerialNo();
     int read = 0;
     // The counter counts the rows the query gave, the ones the record refused included.
     myFreeRows->SetRows(ReadRows<OBJECT_Key>(
         rows.get(),
-        [&icon](KeyPtr key) {
-            return ListRow{FreeKeyRowText(*key), std::move(key), icon};
+        [&icon, &no, &serialNo](KeyPtr key) {
+            return ListRow{FreeKeyRowText(no, serialNo, *key), std::move(key), icon};
         },
         &read));
     NumberOfAvailableKeys = read;
@@ -555,8 +560,9 @@ void WINDOW_MAIN::SearchKeys() {
     }
     if (!rows)
         return;
-    myKeyRows->SetRows(ReadRows<OBJECT_Key>(rows.get(), [](KeyPtr key) {
-        return ListRow{KeyRowText(*key), std::move(key), nullptr};
+    const QString no = Fendrel::TEXT_No();
+    myKeyRows->SetRows(ReadRows<OBJECT_Key>(rows.get(), [&no](KeyPtr key) {
+        return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
     }));
 }
 
