@@ -177,11 +177,7 @@ void OBJECT_Contact::Constructor() {
 }
 
 bool OBJECT_Contact::Delete(qint32 identifier) {
-    if (identifier == 0)
-        identifier = Identifier;
-    if (identifier == 0)
-        return false;
-    return records::DeleteRow(myCore, kTable, identifier);
+    return records::DeleteRow(myCore, kTable, identifier, Identifier);
 }
 
 QString OBJECT_Contact::DerivedShortname() const {

@@ -89,11 +89,7 @@ void OBJECT_Key::Constructor() {
 }
 
 bool OBJECT_Key::Delete(qint32 identifier) {
-    if (identifier == 0)
-        identifier = Identifier;
-    if (identifier == 0)
-        return false;
-    return records::DeleteRow(myCore, kTable, identifier);
+    return records::DeleteRow(myCore, kTable, identifier, Identifier);
 }
 
 qint32 OBJECT_Key::GetNextIndex(platform::SQLiteDatabase* connection) {

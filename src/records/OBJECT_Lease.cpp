@@ -112,11 +112,7 @@ void OBJECT_Lease::Constructor() {
 }
 
 bool OBJECT_Lease::Delete(qint32 identifier) {
-    if (identifier == 0)
-        identifier = Identifier;
-    if (identifier == 0)
-        return false;
-    return records::DeleteRow(myCore, kTable, identifier);
+    return records::DeleteRow(myCore, kTable, identifier, Identifier);
 }
 
 qint32 OBJECT_Lease::GetNextIndex(platform::SQLiteDatabase* connection) {

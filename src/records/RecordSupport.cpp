@@ -144,7 +144,11 @@ bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave&
     return saved;
 }
 
-bool DeleteRow(TheCore& core, const QString& table, qint32 identifier) {
+bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier) {
+    if (identifier == 0)
+        identifier = ownIdentifier;
+    if (identifier == 0)
+        return false;
     return core.RunSQL(QStringLiteral("DELETE FROM %1 WHERE Identifier = ?").arg(table), {identifier});
 }
 

@@ -65,9 +65,9 @@ struct RowSave {
 // when the row to update is gone, on a conflict, or when the database reports an error.
 bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save);
 
-// Deletes the row with that identifier. True when the statement ran, also when no row had
-// the identifier; false when it could not run (no data file, no connection, an error).
-bool DeleteRow(TheCore& core, const QString& table, qint32 identifier);
+// Deletes the row of the identifier, 0 standing for the record's own identifier. False when
+// neither names a row or the statement failed; true also when no row had the identifier.
+bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier);
 
 // The identifier of the row that the connection inserted last; 0 without a connection.
 qint32 InsertedIdentifier(platform::SQLiteDatabase* connection);
