@@ -237,6 +237,9 @@ void WINDOW_MAIN::GetLeasesFree() {
         if (!count->EOF_())
             NumberOfContacts = static_cast<qint32>(count->IntegerValue(QStringLiteral("Anzahl")));
 
+    // Counted with the other counters, so a toolbar reset reads them all without a query.
+    NumberOfKeysOut = CountKeysOut();
+
     NumberOfAvailableKeys = 0;
     const auto rows =
         core.SQL(QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC"));

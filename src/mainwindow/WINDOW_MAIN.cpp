@@ -621,8 +621,6 @@ void WINDOW_MAIN::ResetToolbar() {
     isRunning = true;
 
     const double factor = ScalingFactor();
-    // Return is possible while at least one key is out, whether or not others are available.
-    NumberOfKeysOut = CountKeysOut();
 
     for (int index = 0; index < TOOLBAR_Main1->Count(); ++index) {
         QAction* item = TOOLBAR_Main1->Item(index);
@@ -632,6 +630,7 @@ void WINDOW_MAIN::ResetToolbar() {
         if (name == QLatin1String("tbNewLease"))
             item->setEnabled(NumberOfAvailableKeys >= 1 && NumberOfContacts >= 1);
         else if (name == QLatin1String("tbReturn"))
+            // Return is possible while a key is out, whether or not others are available.
             item->setEnabled(NumberOfKeysOut > 0);
         else if (name == QLatin1String("tbContacts"))
             item->setChecked(CurrentView == QLatin1String("Contacts"));
