@@ -50,7 +50,7 @@ class WINDOW_MAIN : public QMainWindow {
     KeyPtr CurrentKey;
     qint32 NumberOfContacts = 0;
     qint32 NumberOfAvailableKeys = 0;
-    // Keys with status 1; counted by ResetToolbar, which enables Return by it.
+    // Keys with status 1; counted by GetLeasesFree, read by ResetToolbar to enable Return.
     qint32 NumberOfKeysOut = 0;
 
     // 1. Building.
