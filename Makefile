@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench clean format
 
 setup:
 	./scripts/setup.sh
@@ -17,6 +17,7 @@ run: build
 	./$(BUILD_DIR)/fendrel
 
 test: build
+	./scripts/check-format.sh
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -24,3 +25,6 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+format:
+	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i

@@ -8,8 +8,7 @@
 
 namespace benchsupport {
 
-Environment::Environment()
-{
+Environment::Environment() {
     if (!root_.isValid())
         return;
     for (const char* name : {"data", "config", "tmp"})
@@ -18,11 +17,10 @@ Environment::Environment()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
     qputenv("TMPDIR", QFile::encodeName(root_.filePath(QStringLiteral("tmp"))));
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::Clock::KeepTimeZone();  // as the program's main() does
+    platform::Clock::KeepTimeZone(); // as the program's main() does
 }
 
-void RatioReporter::ReportRuns(const std::vector<Run>& runs)
-{
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.error_occurred)
             continue;
@@ -36,15 +34,13 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns(runs);
 }
 
-double RatioReporter::Seconds(const std::string& name) const
-{
+double RatioReporter::Seconds(const std::string& name) const {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? -1.0 : it->second;
 }
 
 double RatioReporter::PrintRatio(const std::string& label, const std::string& numerator,
-                                 const std::string& denominator, double goal) const
-{
+                                 const std::string& denominator, double goal) const {
     const double a = Seconds(numerator);
     const double b = Seconds(denominator);
     if (a < 0 || b <= 0) {
@@ -53,8 +49,8 @@ double RatioReporter::PrintRatio(const std::string& label, const std::string& nu
     }
     const double ratio = a / b;
     if (goal > 0)
-        std::printf("ratio %s: %.1f (%.3f ms / %.3f ms, goal <= %g)%s\n", label.c_str(), ratio, a * 1e3, b * 1e3,
-                    goal, ratio <= goal ? "" : "  ** above goal **");
+        std::printf("ratio %s: %.1f (%.3f ms / %.3f ms, goal <= %g)%s\n", label.c_str(), ratio, a * 1e3,
+                    b * 1e3, goal, ratio <= goal ? "" : "  ** above goal **");
     else
         std::printf("ratio %s: %.1f (%.3f ms / %.3f ms)\n", label.c_str(), ratio, a * 1e3, b * 1e3);
     std::fflush(stdout);

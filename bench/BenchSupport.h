@@ -16,18 +16,18 @@ namespace benchsupport {
 // root (removed at the end) and sets QT_QPA_PLATFORM=offscreen. Make it before the
 // Qt application object and before anything reads a standard path or a setting.
 class Environment {
-public:
+  public:
     Environment();
     bool IsValid() const { return root_.isValid(); }
     QString Path(const QString& name) const { return root_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir root_;
 };
 
 // The console output, plus the mean real time of every benchmark for ratios afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override;
     // Seconds per iteration; negative when the benchmark did not run or failed.
     double Seconds(const std::string& name) const;
@@ -36,7 +36,7 @@ public:
     double PrintRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
                       double goal = 0) const;
 
-private:
+  private:
     std::map<std::string, double> seconds_;
 };
 

@@ -20,40 +20,39 @@ namespace {
 // std::mt19937 gives the same sequence everywhere; the distributions of <random> do not,
 // so numbers are drawn by hand.
 class Dice {
-public:
+  public:
     explicit Dice(quint32 seed) : engine_(seed) {}
     int Below(int n) { return n <= 1 ? 0 : int(engine_() % quint32(n)); }
     bool Percent(int p) { return Below(100) < p; }
-    template <typename T, std::size_t N> const T& Pick(const std::array<T, N>& items)
-    {
+    template <typename T, std::size_t N> const T& Pick(const std::array<T, N>& items) {
         return items[std::size_t(Below(int(N)))];
     }
-    QString Hex(int digits)
-    {
+    QString Hex(int digits) {
         QString text;
         for (int i = 0; i < digits; ++i)
             text += QLatin1Char("0123456789ABCDEF"[Below(16)]);
         return text;
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
 const std::array<const char*, 32> kFirstNames = {
-    "Anna",   "Ben",     "Clara", "David",  "Emma",   "Felix", "Greta",  "Hannes", "Ida",    "Jonas", "Klara",
-    "Lukas",  "Marie",   "Noah",  "Olga",   "Paul",   "Rosa",  "Simon",  "Tilda",  "Uwe",    "Vera",  "Walter",
-    "Yvonne", "Zoe",     "Jörg",  "Sören",  "Mäggi",  "Björn", "Renée",  "Özlem",  "Agnieszka", "Tomás"};
+    "Anna",   "Ben",   "Clara", "David", "Emma",  "Felix", "Greta", "Hannes", "Ida",       "Jonas", "Klara",
+    "Lukas",  "Marie", "Noah",  "Olga",  "Paul",  "Rosa",  "Simon", "Tilda",  "Uwe",       "Vera",  "Walter",
+    "Yvonne", "Zoe",   "Jörg",  "Sören", "Mäggi", "Björn", "Renée", "Özlem",  "Agnieszka", "Tomás"};
 const std::array<const char*, 40> kLastNames = {
-    "Müller",  "Schmidt", "Schneider", "Fischer", "Weber",   "Meyer",  "Wagner",  "Becker",  "Schulz",  "Hoffmann",
-    "Schäfer", "Koch",    "Bauer",     "Richter", "Klein",   "Wolf",   "Schröder", "Neumann", "Schwarz", "Zimmermann",
-    "Braun",   "Krüger",  "Hofmann",   "Hartmann", "Lange",  "Schmitt", "Werner", "Schmitz", "Krause",  "Meier",
-    "Lehmann", "Schmid",  "Schulze",   "Maier",   "Köhler",  "Herrmann", "König",  "Walter",  "O'Neill", "Mayer"};
+    "Müller",   "Schmidt",  "Schneider", "Fischer",    "Weber",  "Meyer",   "Wagner",  "Becker",
+    "Schulz",   "Hoffmann", "Schäfer",   "Koch",       "Bauer",  "Richter", "Klein",   "Wolf",
+    "Schröder", "Neumann",  "Schwarz",   "Zimmermann", "Braun",  "Krüger",  "Hofmann", "Hartmann",
+    "Lange",    "Schmitt",  "Werner",    "Schmitz",    "Krause", "Meier",   "Lehmann", "Schmid",
+    "Schulze",  "Maier",    "Köhler",    "Herrmann",   "König",  "Walter",  "O'Neill", "Mayer"};
 const std::array<const char*, 16> kCompanies = {
-    "Reinigungsdienst Blitz", "Hausmeister Kern",  "Elektro Funke",   "Sanitär Fluss",
-    "Sicherheit Nord",        "Gartenbau Grün",    "Malerbetrieb Farbe", "Aufzug Technik",
-    "Heizung & Lüftung",      "Schlüsseldienst 24", "IT-Service Netz",  "Kantine Gut",
-    "Umzüge Schnell",         "Druckerei Satz",    "Brandschutz Wache", "Post & Kurier"};
+    "Reinigungsdienst Blitz", "Hausmeister Kern",   "Elektro Funke",      "Sanitär Fluss",
+    "Sicherheit Nord",        "Gartenbau Grün",     "Malerbetrieb Farbe", "Aufzug Technik",
+    "Heizung & Lüftung",      "Schlüsseldienst 24", "IT-Service Netz",    "Kantine Gut",
+    "Umzüge Schnell",         "Druckerei Satz",     "Brandschutz Wache",  "Post & Kurier"};
 const std::array<const char*, 5> kLegalForms = {"GmbH", "KG", "GmbH & Co. KG", "e.K.", "AG"};
 const std::array<const char*, 8> kStreets = {"Hauptstraße", "Bahnhofstraße", "Gartenweg",  "Schillerstraße",
                                              "Lindenallee", "Am Markt",      "Kirchgasse", "Industriering"};
@@ -69,11 +68,13 @@ const std::array<Place, 8> kPlaces = {{{"10115", "Berlin"},
                                        {"80331", "München"},
                                        {"01067", "Dresden"},
                                        {"04109", "Leipzig"}}};
-const std::array<const char*, 10> kRooms = {"Büro",     "Lager",     "Werkstatt", "Technikraum", "Archiv",
-                                            "Besprechung", "Serverraum", "Küche",  "Garage",      "Keller"};
-const std::array<const char*, 6> kBuildings = {"Haus A", "Haus B", "Haus C", "Halle 1", "Halle 2", "Verwaltung"};
-const std::array<const char*, 6> kKeyKinds = {"Einzelschlüssel", "Gruppenschlüssel", "Hauptschlüssel",
-                                              "Zentralschlüssel", "Briefkasten", "Schrankschlüssel"};
+const std::array<const char*, 10> kRooms = {"Büro",   "Lager",       "Werkstatt",  "Technikraum",
+                                            "Archiv", "Besprechung", "Serverraum", "Küche",
+                                            "Garage", "Keller"};
+const std::array<const char*, 6> kBuildings = {"Haus A",  "Haus B",  "Haus C",
+                                               "Halle 1", "Halle 2", "Verwaltung"};
+const std::array<const char*, 6> kKeyKinds = {"Einzelschlüssel",  "Gruppenschlüssel", "Hauptschlüssel",
+                                              "Zentralschlüssel", "Briefkasten",      "Schrankschlüssel"};
 
 struct KeyRow {
     QString shortname;
@@ -90,15 +91,13 @@ struct LeaseRow {
     std::optional<QDateTime> estimatedEnd;
 };
 
-QVariant DateOrNull(const std::optional<QDateTime>& date)
-{
+QVariant DateOrNull(const std::optional<QDateTime>& date) {
     return date ? QVariant(platform::DateToSQL(*date)) : QVariant();
 }
 
 } // namespace
 
-SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedOptions& options)
-{
+SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedOptions& options) {
     QElapsedTimer timer;
     timer.start();
     SeedResult result;
@@ -142,7 +141,8 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
     std::vector<QString> contactNames(std::size_t(options.contacts) + 1);
     const QString insertContact = QStringLiteral(
         "INSERT INTO Contacts (Shortname, Titel, Vorname, Nachname, Position, Firma, Firma2ndLine, Adresse, "
-        "Departmentname, Description, CustomerNumber, PLZ, Ort, NaturalPerson, Telefon, Mobile, Email, Website, "
+        "Departmentname, Description, CustomerNumber, PLZ, Ort, NaturalPerson, Telefon, Mobile, Email, "
+        "Website, "
         "CreatedAt, LastModified, Birthday) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     for (int i = 1; i <= options.contacts; ++i) {
         const bool person = dice.Percent(85);
@@ -169,8 +169,8 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
             website = QStringLiteral("https://www.example.com/%1").arg(i);
             email = QStringLiteral("info%1@example.com").arg(i);
         }
-        const QString shortname =
-            person ? (vorname + QLatin1Char(' ') + nachname).trimmed() : (firma + QLatin1Char(' ') + firma2).trimmed();
+        const QString shortname = person ? (vorname + QLatin1Char(' ') + nachname).trimmed()
+                                         : (firma + QLatin1Char(' ') + firma2).trimmed();
         contactNames[std::size_t(i)] = shortname;
         QString customerNumber;
         if (dice.Percent(30)) {
@@ -197,8 +197,9 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
             QString::fromUtf8(place.ort),
             person ? 1 : 0,
             QStringLiteral("+49 %1 %2").arg(30 + dice.Below(900)).arg(100000 + dice.Below(900000)),
-            dice.Percent(50) ? QStringLiteral("+49 17%1 %2").arg(dice.Below(10)).arg(1000000 + dice.Below(9000000))
-                             : QString(),
+            dice.Percent(50)
+                ? QStringLiteral("+49 17%1 %2").arg(dice.Below(10)).arg(1000000 + dice.Below(9000000))
+                : QString(),
             email,
             website,
             platform::DateToSQL(created),
@@ -221,8 +222,9 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
 
     // Keys.
     std::vector<KeyRow> keys(std::size_t(options.keys));
-    const QString insertKey = QStringLiteral("INSERT INTO Keys (Shortname, Description, KeyNumber, Status, Serial, "
-                                             "Ort, CreatedAt, LastModified) VALUES (?,?,?,?,?,?,?,?)");
+    const QString insertKey =
+        QStringLiteral("INSERT INTO Keys (Shortname, Description, KeyNumber, Status, Serial, "
+                       "Ort, CreatedAt, LastModified) VALUES (?,?,?,?,?,?,?,?)");
     for (int i = 0; i < options.keys; ++i) {
         KeyRow& row = keys[std::size_t(i)];
         row.number = QStringLiteral("S-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
@@ -264,9 +266,9 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
         LeaseRow row{keyOrder[std::size_t(i)], 1 + dice.Below(options.contacts), true, {}, {}, {}};
         row.start = now.addDays(-1 - dice.Below(180)).addSecs(-dice.Below(12 * 3600));
         const int kind = dice.Below(10);
-        if (kind < 4)  // overdue
+        if (kind < 4) // overdue
             row.estimatedEnd = now.addDays(-dice.Below(30)).addSecs(-3600 - dice.Below(20 * 3600));
-        else if (kind < 9)  // pending
+        else if (kind < 9) // pending
             row.estimatedEnd = now.addDays(dice.Below(60)).addSecs(3600 + dice.Below(20 * 3600));
         leases.push_back(row);
     }

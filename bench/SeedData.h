@@ -12,7 +12,7 @@ struct SeedOptions {
     int contacts = 10000;
     int keys = 10000;
     int leases = 100000;
-    int openLeases = 2000;  // at most one per key; their keys have status 1
+    int openLeases = 2000; // at most one per key; their keys have status 1
     quint32 seed = 20240611;
     // The moment the open leases' estimated end dates gather around. Invalid: today at
     // noon, by the program's clock.

@@ -26,8 +26,8 @@ QString plainFile;
 const QString kRowQuery = QStringLiteral("SELECT * FROM Keys WHERE Identifier = ?");
 const QString kCountQuery = QStringLiteral("SELECT COUNT(*) AS n FROM Keys WHERE Status = 0");
 
-std::unique_ptr<platform::RecordSet> PlainSQL(const QString& statement, const platform::SQLParameters& parameters)
-{
+std::unique_ptr<platform::RecordSet> PlainSQL(const QString& statement,
+                                              const platform::SQLParameters& parameters) {
     platform::SQLiteDatabase database;
     database.DatabaseFile = plainFile;
     database.MultiUser = true;
@@ -36,13 +36,12 @@ std::unique_ptr<platform::RecordSet> PlainSQL(const QString& statement, const pl
     return database.SQLSelect(statement, parameters);
 }
 
-std::unique_ptr<platform::RecordSet> EncryptedSQL(const QString& statement, const platform::SQLParameters& parameters)
-{
+std::unique_ptr<platform::RecordSet> EncryptedSQL(const QString& statement,
+                                                  const platform::SQLParameters& parameters) {
     return TheCore().SQL(statement, parameters);
 }
 
-template <auto Query> void OpenAndSelectRow(benchmark::State& state)
-{
+template <auto Query> void OpenAndSelectRow(benchmark::State& state) {
     qint64 identifier = 1;
     for (auto _ : state) {
         auto rows = Query(kRowQuery, {identifier});
@@ -55,8 +54,7 @@ template <auto Query> void OpenAndSelectRow(benchmark::State& state)
     }
 }
 
-template <auto Query> void OpenAndCount(benchmark::State& state)
-{
+template <auto Query> void OpenAndCount(benchmark::State& state) {
     for (auto _ : state) {
         auto rows = Query(kCountQuery, {});
         if (!rows || rows->EOF_()) {
@@ -68,18 +66,18 @@ template <auto Query> void OpenAndCount(benchmark::State& state)
 }
 
 // The floor under both: SQLite's own API on the plain copy, no layer, no settings.
-void OpenAndSelectRow_RawSQLite(benchmark::State& state)
-{
+void OpenAndSelectRow_RawSQLite(benchmark::State& state) {
     const QByteArray file = QFile::encodeName(plainFile);
     const QByteArray sql = kRowQuery.toUtf8();
     sqlite3_int64 identifier = 1;
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_stmt* statement = nullptr;
-        const bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
-                        sqlite3_bind_int64(statement, 1, identifier) == SQLITE_OK &&
-                        sqlite3_step(statement) == SQLITE_ROW;
+        const bool ok =
+            sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
+            sqlite3_bind_int64(statement, 1, identifier) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW;
         if (ok)
             benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
@@ -93,8 +91,7 @@ void OpenAndSelectRow_RawSQLite(benchmark::State& state)
 }
 
 // The first open of a run: the key has to be derived from the passphrase.
-void OpenCold_Encrypted(benchmark::State& state)
-{
+void OpenCold_Encrypted(benchmark::State& state) {
     for (auto _ : state) {
         platform::ClearKeyCache();
         auto rows = EncryptedSQL(kRowQuery, {qint64(1)});
@@ -114,8 +111,7 @@ BENCHMARK(OpenCold_Encrypted)->Name("OpenColdDerivingKey/encrypted")->Unit(bench
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchsupport::Environment environment;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -129,10 +125,12 @@ int main(int argc, char** argv)
     const QString encryptedFile = TheCore::DataFilePath();
     plainFile = environment.Path(QStringLiteral("plain.sqlite"));
     QDir().mkpath(QFileInfo(encryptedFile).path());
-    for (const auto& [path, key] : {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainFile, QString()}}) {
+    for (const auto& [path, key] :
+         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainFile, QString()}}) {
         const seed::SeedResult result = seed::CreateSeededFile(path, key);
         if (!result.ok) {
-            std::fprintf(stderr, "bench_open: seeding %s failed: %s\n", qPrintable(path), qPrintable(result.error));
+            std::fprintf(stderr, "bench_open: seeding %s failed: %s\n", qPrintable(path),
+                         qPrintable(result.error));
             return 1;
         }
         std::printf("seeded %s file in %lld ms\n", key.isEmpty() ? "plain" : "encrypted",
@@ -159,7 +157,8 @@ int main(int argc, char** argv)
 
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("open+query encrypted/plain", "OpenAndSelectRow/encrypted", "OpenAndSelectRow/plain", 5);
+    reporter.PrintRatio("open+query encrypted/plain", "OpenAndSelectRow/encrypted", "OpenAndSelectRow/plain",
+                        5);
     reporter.PrintRatio("open+query encrypted/raw SQLite API", "OpenAndSelectRow/encrypted",
                         "OpenAndSelectRow/raw-sqlite");
     reporter.PrintRatio("open+count encrypted/plain", "OpenAndCountKeys/encrypted", "OpenAndCountKeys/plain");

@@ -10,8 +10,7 @@
 
 #include <cstdio>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool plain = arguments.removeAll(QStringLiteral("--plain")) > 0;
@@ -23,11 +22,13 @@ int main(int argc, char* argv[])
     const seed::SeedResult result =
         seed::CreateSeededFile(arguments.first(), plain ? QString() : TheCore::DatabaseKey(), options);
     if (!result.ok) {
-        std::fprintf(stderr, "fendrel-seed: %s: %s\n", qPrintable(arguments.first()), qPrintable(result.error));
+        std::fprintf(stderr, "fendrel-seed: %s: %s\n", qPrintable(arguments.first()),
+                     qPrintable(result.error));
         return 1;
     }
-    std::printf("%s: %d contacts, %d keys, %d leases (%d open), %s, in %lld ms\n", qPrintable(arguments.first()),
-                options.contacts, options.keys, options.leases, options.openLeases,
-                plain ? "plain SQLite" : "encrypted", static_cast<long long>(result.milliseconds));
+    std::printf("%s: %d contacts, %d keys, %d leases (%d open), %s, in %lld ms\n",
+                qPrintable(arguments.first()), options.contacts, options.keys, options.leases,
+                options.openLeases, plain ? "plain SQLite" : "encrypted",
+                static_cast<long long>(result.milliseconds));
     return 0;
 }

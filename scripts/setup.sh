@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core
+  clang-format
 )
 
 missing=()

@@ -5,8 +5,7 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     platform::Clock::KeepTimeZone();
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Ostrelin");

@@ -7,8 +7,7 @@
 
 namespace testsupport {
 
-void ResetDataFolder()
-{
+void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     App()->ShowWelcomeWindow = false;
     App()->DatabaseEngine = "SQLlite";

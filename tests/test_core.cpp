@@ -28,20 +28,17 @@ namespace {
 
 const QString kSideFiles[] = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
-QString DataHome()
-{
+QString DataHome() {
     return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
 }
 
 // What a test expects the data file's place to be, worked out from the environment
 // rather than from the code under test.
-QString ExpectedDataFile()
-{
+QString ExpectedDataFile() {
     return DataHome() + QStringLiteral("/Ostrelin/FENDREL.DATA");
 }
 
-QStringList Column(std::unique_ptr<RecordSet> rows, const QString& name)
-{
+QStringList Column(std::unique_ptr<RecordSet> rows, const QString& name) {
     QStringList values;
     if (!rows)
         return {QStringLiteral("<no record set>")};
@@ -50,8 +47,7 @@ QStringList Column(std::unique_ptr<RecordSet> rows, const QString& name)
     return values;
 }
 
-QStringList SchemaNames()
-{
+QStringList SchemaNames() {
     return Column(TheCore().SQL(QStringLiteral("SELECT type || ' ' || name AS entry FROM sqlite_master "
                                                "WHERE name NOT LIKE 'sqlite%' ORDER BY type, name")),
                   QStringLiteral("entry"));
@@ -64,8 +60,7 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
-FileState Snapshot(const QString& path)
-{
+FileState Snapshot(const QString& path) {
     FileState state;
     QFile file(path);
     state.exists = file.exists();
@@ -75,16 +70,14 @@ FileState Snapshot(const QString& path)
     return state;
 }
 
-bool MakeOld(const QString& path)
-{
+bool MakeOld(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) &&
            file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
 }
 
 // A database with a table of its own, made by the layer directly (not through the core).
-bool MakeDatabase(const QString& path, const QString& key)
-{
+bool MakeDatabase(const QString& path, const QString& key) {
     SQLiteDatabase database;
     database.DatabaseFile = path;
     database.EncryptionKey = key;
@@ -94,16 +87,14 @@ bool MakeDatabase(const QString& path, const QString& key)
                                               "INSERT INTO Keys VALUES (1);"));
 }
 
-bool OpensWithKey(const QString& path, const QString& key)
-{
+bool OpensWithKey(const QString& path, const QString& key) {
     SQLiteDatabase database;
     database.DatabaseFile = path;
     database.EncryptionKey = key;
     return database.Connect() && database.SQLSelect(QStringLiteral("SELECT * FROM Keys")) != nullptr;
 }
 
-QSettings AppSettings()
-{
+QSettings AppSettings() {
     return QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"));
 }
 
@@ -112,22 +103,21 @@ QSettings AppSettings()
 // Collects what the core hands to the desktop's URL opener.
 class UrlRecorder : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> urls;
-public Q_SLOTS:
+  public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 
 class TestCore : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir root;
     UrlRecorder recorder;
 
-private Q_SLOTS:
-    void initTestCase()
-    {
+  private Q_SLOTS:
+    void initTestCase() {
         // Own user folders, also when the program is started by hand outside CTest.
         QVERIFY(root.isValid());
         qputenv("XDG_DATA_HOME", root.filePath("data").toLocal8Bit());
@@ -136,8 +126,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(root.filePath("config")));
     }
 
-    void init()
-    {
+    void init() {
         testsupport::ResetDataFolder();
         // Whatever a test left where the folder belongs (a file, say) goes too.
         QFile::remove(DataHome() + QStringLiteral("/Ostrelin"));
@@ -145,16 +134,14 @@ private Q_SLOTS:
         platform::Clock::SetNow(QDateTime());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         AppSettings().clear();
         platform::Clock::SetNow(QDateTime());
     }
 
     // --- the data file ------------------------------------------------------------------
 
-    void freshInstallationCreatesEncryptedFile()
-    {
+    void freshInstallationCreatesEncryptedFile() {
         QVERIFY(!QFileInfo::exists(DataHome() + QStringLiteral("/Ostrelin")));
         QCOMPARE(TheCore::DataFilePath(), ExpectedDataFile());
 
@@ -166,10 +153,10 @@ private Q_SLOTS:
         QVERIFY(App()->ShowWelcomeWindow);
         QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
 
-        QCOMPARE(SchemaNames(), (QStringList{"index ContactID", "index KeyID", "index LeaseID",
-                                             "index LeasesContactID", "index LeasesKeyID",
-                                             "index LeasesStatus", "table Configuration", "table Contacts",
-                                             "table Keys", "table Leases"}));
+        QCOMPARE(SchemaNames(),
+                 (QStringList{"index ContactID", "index KeyID", "index LeaseID", "index LeasesContactID",
+                              "index LeasesKeyID", "index LeasesStatus", "table Configuration",
+                              "table Contacts", "table Keys", "table Leases"}));
         // All seven statements, in their order and as written, then the lookup indexes.
         QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE "
                                                      "'sqlite%' ORDER BY rowid")),
@@ -183,8 +170,7 @@ private Q_SLOTS:
         QVERIFY(file.read(16) != QByteArray("SQLite format 3\0", 16));
     }
 
-    void olderFileIsGivenTheLookupIndexes()
-    {
+    void olderFileIsGivenTheLookupIndexes() {
         {
             // A file as the first versions made it: the seven statements only.
             QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
@@ -201,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(SchemaNames().size(), 10);
     }
 
-    void laterAccessDoesNotSetTheFlag()
-    {
+    void laterAccessDoesNotSetTheFlag() {
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")));
         QVERIFY(App()->ShowWelcomeWindow);
         App()->ShowWelcomeWindow = false;
@@ -212,8 +197,7 @@ private Q_SLOTS:
         QVERIFY(!App()->ShowWelcomeWindow);
     }
 
-    void missingFileIsCreatedAgain()
-    {
+    void missingFileIsCreatedAgain() {
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
         App()->ShowWelcomeWindow = false;
         QVERIFY(QFile::remove(ExpectedDataFile()));
@@ -229,23 +213,21 @@ private Q_SLOTS:
         QCOMPARE(SchemaNames().size(), 10);
     }
 
-    void emptyStatementOrOtherEngineOpensNothing()
-    {
+    void emptyStatementOrOtherEngineOpensNothing() {
         QVERIFY(!TheCore().SQL(QString()));
         QVERIFY(!TheCore().RunSQL(QString()));
         // No database object was made: nothing was created.
         QVERIFY(!QFileInfo::exists(DataHome() + QStringLiteral("/Ostrelin")));
         QVERIFY(!App()->ShowWelcomeWindow);
 
-        App()->DatabaseEngine = QStringLiteral("SQLite");  // the database's own name is not ours
+        App()->DatabaseEngine = QStringLiteral("SQLite"); // the database's own name is not ours
         QVERIFY(!TheCore().SQL(QStringLiteral("SELECT 1")));
         QVERIFY(!TheCore().CreateDatabaseProvider());
         QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
         QVERIFY(!App()->ShowWelcomeWindow);
     }
 
-    void runSqlReportsFailures()
-    {
+    void runSqlReportsFailures() {
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"O'Neil"}));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("DELETE FROM NoSuchTable")));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("INSERT INTO Configuration (Value) VALUES (NULL)")));
@@ -253,8 +235,7 @@ private Q_SLOTS:
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Keys"))->EOF_());
     }
 
-    void unopenableFileIsNeverTouched_data()
-    {
+    void unopenableFileIsNeverTouched_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("random bytes") << "random";
         QTest::newRow("text file") << "text";
@@ -262,8 +243,7 @@ private Q_SLOTS:
         QTest::newRow("plain SQLite") << "plain";
     }
 
-    void unopenableFileIsNeverTouched()
-    {
+    void unopenableFileIsNeverTouched() {
         QFETCH(QString, kind);
         const QString path = ExpectedDataFile();
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
@@ -305,16 +285,14 @@ private Q_SLOTS:
             QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
     }
 
-    void failedCreationLeavesNoFile_data()
-    {
+    void failedCreationLeavesNoFile_data() {
         QTest::addColumn<QString>("obstacle");
         // Root may write anywhere, so the obstacles are things in the way, not permissions.
         QTest::newRow("folder name taken by a file") << "folder";
         QTest::newRow("journal cannot be written") << "wal";
     }
 
-    void failedCreationLeavesNoFile()
-    {
+    void failedCreationLeavesNoFile() {
         QFETCH(QString, obstacle);
         const QString folder = DataHome() + QStringLiteral("/Ostrelin");
         if (obstacle == "folder") {
@@ -343,8 +321,7 @@ private Q_SLOTS:
         QCOMPARE(SchemaNames().size(), 10);
     }
 
-    void keySettingChoosesTheKey()
-    {
+    void keySettingChoosesTheKey() {
         QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
         AppSettings().setValue("Database/Key", "");
         QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
@@ -363,8 +340,7 @@ private Q_SLOTS:
         QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
     }
 
-    void sqlcipherToolOpensTheFile()
-    {
+    void sqlcipherToolOpensTheFile() {
         const QString tool = QStringLiteral("/usr/bin/sqlcipher");
         if (!QFileInfo::exists(tool))
             QSKIP("the sqlcipher command-line tool is not installed");
@@ -373,7 +349,8 @@ private Q_SLOTS:
         const auto runTool = [&](const QByteArray& key) {
             QProcess process;
             process.start(tool, {ExpectedDataFile()});
-            process.write("PRAGMA key='" + key + "';\n"
+            process.write("PRAGMA key='" + key +
+                          "';\n"
                           "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n"
                           "SELECT Item || '=' || Value FROM Configuration;\n");
             process.closeWriteChannel();
@@ -387,21 +364,31 @@ private Q_SLOTS:
 
     // --- configuration ------------------------------------------------------------------
 
-    void configurationItemMatching_data()
-    {
+    void configurationItemMatching_data() {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lower case written") << "proxyhost" << "PROXYHOST" << "proxy.local";
-        QTest::newRow("mixed case read") << "PROXYHOST" << "ProxyHost" << "proxy.local";
-        QTest::newRow("percent matches a run") << "PROXYHOST" << "PROXY%" << "proxy.local";
-        QTest::newRow("underscore matches one") << "PROXYHOST" << "PROXYHOS_" << "proxy.local";
-        QTest::newRow("no match") << "PROXYHOST" << "PROXY" << "";
-        QTest::newRow("umlaut upper-cased") << "größe" << "GRÖSSE" << "proxy.local";
+        QTest::newRow("lower case written") << "proxyhost"
+                                            << "PROXYHOST"
+                                            << "proxy.local";
+        QTest::newRow("mixed case read") << "PROXYHOST"
+                                         << "ProxyHost"
+                                         << "proxy.local";
+        QTest::newRow("percent matches a run") << "PROXYHOST"
+                                               << "PROXY%"
+                                               << "proxy.local";
+        QTest::newRow("underscore matches one") << "PROXYHOST"
+                                                << "PROXYHOS_"
+                                                << "proxy.local";
+        QTest::newRow("no match") << "PROXYHOST"
+                                  << "PROXY"
+                                  << "";
+        QTest::newRow("umlaut upper-cased") << "größe"
+                                            << "GRÖSSE"
+                                            << "proxy.local";
     }
 
-    void configurationItemMatching()
-    {
+    void configurationItemMatching() {
         QFETCH(QString, written);
         QFETCH(QString, read);
         QFETCH(QString, expected);
@@ -412,15 +399,16 @@ private Q_SLOTS:
         QCOMPARE(core.ReadConfiguration(read), expected);
     }
 
-    void configurationValues()
-    {
+    void configurationValues() {
         TheCore core;
         // Two rows of one item: the first is read, both are updated.
-        QVERIFY(core.RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES ('eins', 'DBUSER'), "
-                                           "('zwei', 'DBUSER')")));
+        QVERIFY(
+            core.RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES ('eins', 'DBUSER'), "
+                                       "('zwei', 'DBUSER')")));
         QCOMPARE(core.ReadConfiguration(QStringLiteral("dbuser")), QStringLiteral("eins"));
         core.WriteConfiguration(QStringLiteral("dbuser"), QStringLiteral("drei"));
-        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = 'DBUSER'")), "Value"),
+        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = 'DBUSER'")),
+                        "Value"),
                  (QStringList{"drei", "drei"}));
 
         // Nothing is written for an empty item or value.
@@ -431,10 +419,10 @@ private Q_SLOTS:
 
         // Stored as given, read back trimmed.
         core.WriteConfiguration(QStringLiteral("CALCPATH"), QStringLiteral("  /opt/rechner \t"));
-        QCOMPARE(Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = ?"),
-                                 {"CALCPATH"}),
-                        "Value"),
-                 QStringList{"  /opt/rechner \t"});
+        QCOMPARE(
+            Column(core.SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item = ?"), {"CALCPATH"}),
+                   "Value"),
+            QStringList{"  /opt/rechner \t"});
         QCOMPARE(core.ReadConfiguration(QStringLiteral("calcpath")), QStringLiteral("/opt/rechner"));
 
         // Quotes are just characters; nothing breaks out of the statement.
@@ -447,8 +435,7 @@ private Q_SLOTS:
         QCOMPARE(SchemaNames().size(), 10);
     }
 
-    void configurationUnderAnotherEngine()
-    {
+    void configurationUnderAnotherEngine() {
         TheCore core;
         core.WriteConfiguration(QStringLiteral("DBPORT"), QStringLiteral("3306"));
 
@@ -466,8 +453,7 @@ private Q_SLOTS:
         QCOMPARE(App()->DatabaseEngine, QStringLiteral("SQLlite"));
     }
 
-    void openHandlerLoadsTheConfiguration()
-    {
+    void openHandlerLoadsTheConfiguration() {
         App()->DatabaseEngine.clear();
         App()->DBHOST = QStringLiteral("stale");
         App()->ShutDownFlag = true;
@@ -478,7 +464,7 @@ private Q_SLOTS:
         QCOMPARE(App()->DBHOST, QString());
         QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
 
-        const QStringList items = {"DBHOST", "DBPORT", "DBNAME",    "DBUSER",    "DBPASSWORD",
+        const QStringList items = {"DBHOST", "DBPORT",   "DBNAME",    "DBUSER",    "DBPASSWORD",
                                    "USERID", "CALCPATH", "PROXYHOST", "PROXYPORT", "PRINTHEADER"};
         TheCore core;
         for (const QString& item : items)
@@ -486,17 +472,16 @@ private Q_SLOTS:
         App()->ShowWelcomeWindow = false;
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
-        const QStringList loaded = {App()->DBHOST,   App()->DBPORT,    App()->DBNAME,    App()->DBUSER,
-                                    App()->DBPASSWORD, App()->USERID,  App()->CALCPATH,  App()->PROXYHOST,
-                                    App()->PROXYPORT, App()->PRINTHEADER};
+        const QStringList loaded = {App()->DBHOST,     App()->DBPORT,     App()->DBNAME,   App()->DBUSER,
+                                    App()->DBPASSWORD, App()->USERID,     App()->CALCPATH, App()->PROXYHOST,
+                                    App()->PROXYPORT,  App()->PRINTHEADER};
         for (int i = 0; i < items.size(); ++i)
             QCOMPARE(loaded.at(i), items.at(i).toLower() + QStringLiteral("-wert"));
     }
 
     // --- utilities ----------------------------------------------------------------------
 
-    void urlOpeners()
-    {
+    void urlOpeners() {
         for (const char* scheme : {"mailto", "http", "addressbook"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
         const auto opened = [&](auto action) {
@@ -516,14 +501,15 @@ private Q_SLOTS:
 
         QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://www.ostrelin.de/kontakt/support/"});
         AppSettings().setValue("Web/SupportHost", "hilfe.example.org");
-        QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://hilfe.example.org/kontakt/support/"});
+        QCOMPARE(opened([&] { core.OpenSupport(); }),
+                 QStringList{"http://hilfe.example.org/kontakt/support/"});
         AppSettings().setValue("Web/SupportHost", "kein host/");
         QCOMPARE(opened([&] { core.OpenSupport(); }), QStringList{"http://www.ostrelin.de/kontakt/support/"});
 
         QCOMPARE(opened([&] { core.OpenAddressBook(QString()); }), QStringList{"addressbook://"});
         // Card identifiers keep their case, colons and blanks on the way to the handler.
-        for (const QString& identifier :
-             {QStringLiteral("urn:uuid:3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral(" Müller/2?#%41 ")}) {
+        for (const QString& identifier : {QStringLiteral("urn:uuid:3F2504E0-4F89-11D3-9A0C-0305E82C3301"),
+                                          QStringLiteral(" Müller/2?#%41 ")}) {
             recorder.urls.clear();
             core.OpenAddressBook(identifier);
             QCOMPARE(recorder.urls.size(), 1);
@@ -536,8 +522,7 @@ private Q_SLOTS:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
 
-    void registry()
-    {
+    void registry() {
         TheCore core;
         const QString path = QStringLiteral("Software\\Ostrelin\\Fendrel");
         QVERIFY(core.WriteRegistry(path, QStringLiteral("Count"), QStringLiteral("42"), 1));
@@ -567,23 +552,29 @@ private Q_SLOTS:
         QVERIFY(QDir(store).removeRecursively());
     }
 
-    void weekdayAndMonthNames_data()
-    {
+    void weekdayAndMonthNames_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("weekday");
         QTest::addColumn<QString>("month");
-        QTest::newRow("0") << 0 << "" << "";
-        QTest::newRow("1") << 1 << "Montag" << "Januar";
-        QTest::newRow("3") << 3 << "Mittwoch" << "März";
-        QTest::newRow("7") << 7 << "Sonntag" << "Juli";
-        QTest::newRow("8") << 8 << "" << "August";
-        QTest::newRow("12") << 12 << "" << "Dezember";
-        QTest::newRow("13") << 13 << "" << "";
-        QTest::newRow("-1") << -1 << "" << "";
+        QTest::newRow("0") << 0 << ""
+                           << "";
+        QTest::newRow("1") << 1 << "Montag"
+                           << "Januar";
+        QTest::newRow("3") << 3 << "Mittwoch"
+                           << "März";
+        QTest::newRow("7") << 7 << "Sonntag"
+                           << "Juli";
+        QTest::newRow("8") << 8 << ""
+                           << "August";
+        QTest::newRow("12") << 12 << ""
+                            << "Dezember";
+        QTest::newRow("13") << 13 << ""
+                            << "";
+        QTest::newRow("-1") << -1 << ""
+                            << "";
     }
 
-    void weekdayAndMonthNames()
-    {
+    void weekdayAndMonthNames() {
         QFETCH(int, number);
         QFETCH(QString, weekday);
         QFETCH(QString, month);
@@ -591,18 +582,19 @@ private Q_SLOTS:
         QCOMPARE(TheCore().Monthname(number), month);
     }
 
-    void germanDateAndTime_data()
-    {
+    void germanDateAndTime_data() {
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("short year") << QDateTime(QDate(987, 3, 5), QTime(9, 5, 59)) << "05.03.987" << "09:05";
-        QTest::newRow("two digits") << QDateTime(QDate(987, 12, 25), QTime(23, 59)) << "25.12.987" << "23:59";
-        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 9), QTime(0, 0)) << "09.01.2024" << "00:00";
+        QTest::newRow("short year") << QDateTime(QDate(987, 3, 5), QTime(9, 5, 59)) << "05.03.987"
+                                    << "09:05";
+        QTest::newRow("two digits") << QDateTime(QDate(987, 12, 25), QTime(23, 59)) << "25.12.987"
+                                    << "23:59";
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 9), QTime(0, 0)) << "09.01.2024"
+                                  << "00:00";
     }
 
-    void germanDateAndTime()
-    {
+    void germanDateAndTime() {
         QFETCH(QDateTime, when);
         QFETCH(QString, date);
         QFETCH(QString, time);
@@ -614,8 +606,7 @@ private Q_SLOTS:
         QCOMPARE(TheCore().GermanTimeFormat(std::nullopt), time);
     }
 
-    void digit_data()
-    {
+    void digit_data() {
         QTest::addColumn<int>("number");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("expected");
@@ -628,27 +619,29 @@ private Q_SLOTS:
         QTest::newRow("negative width") << 5 << -1 << "";
     }
 
-    void digit()
-    {
+    void digit() {
         QFETCH(int, number);
         QFETCH(int, width);
         QFETCH(QString, expected);
         QCOMPARE(TheCore().Digit(number, width), expected);
     }
 
-    void textConversions_data()
-    {
+    void textConversions_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("webSafe");
-        QTest::newRow("apostrophe") << "it's" << "it/'s";
-        QTest::newRow("double quotes") << "\"Tor 1\"" << "/\"Tor 1/\"";
-        QTest::newRow("both") << "'\"" << "/'/\"";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("backslash untouched") << "a\\b Schlüssel" << "a\\b Schlüssel";
+        QTest::newRow("apostrophe") << "it's"
+                                    << "it/'s";
+        QTest::newRow("double quotes") << "\"Tor 1\""
+                                       << "/\"Tor 1/\"";
+        QTest::newRow("both") << "'\""
+                              << "/'/\"";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("backslash untouched") << "a\\b Schlüssel"
+                                             << "a\\b Schlüssel";
     }
 
-    void textConversions()
-    {
+    void textConversions() {
         QFETCH(QString, text);
         QFETCH(QString, webSafe);
         QCOMPARE(TheCore().WebSafeString(text), webSafe);

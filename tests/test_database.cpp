@@ -13,8 +13,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray fileDigest(const QString& path)
-{
+QByteArray fileDigest(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -26,11 +25,10 @@ QByteArray fileDigest(const QString& path)
 class TestDatabase : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir;
 
-    QString makeFile(const QString& name, const QString& key)
-    {
+    QString makeFile(const QString& name, const QString& key) {
         const QString path = dir.filePath(name);
         SQLiteDatabase db;
         db.DatabaseFile = path;
@@ -44,9 +42,8 @@ private:
         return path;
     }
 
-private Q_SLOTS:
-    void encryptedFileOpensOnlyWithItsKey()
-    {
+  private Q_SLOTS:
+    void encryptedFileOpensOnlyWithItsKey() {
         const QString path = makeFile("enc.db", "secret");
         QVERIFY(!path.isEmpty());
 
@@ -78,8 +75,7 @@ private Q_SLOTS:
         QCOMPARE(fileDigest(path), before);
     }
 
-    void fileThatIsNotADatabaseIsLeftAlone()
-    {
+    void fileThatIsNotADatabaseIsLeftAlone() {
         const QString path = dir.filePath("garbage.db");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -87,7 +83,7 @@ private Q_SLOTS:
         f.close();
         const QByteArray before = fileDigest(path);
 
-        for (const QString key : {QString("secret"), QString()}) {
+        for (const QString& key : {QString("secret"), QString()}) {
             SQLiteDatabase db;
             db.DatabaseFile = path;
             db.EncryptionKey = key;
@@ -110,8 +106,7 @@ private Q_SLOTS:
         QVERIFY(db.SQLSelect("SELECT count(*) FROM t"));
     }
 
-    void connectNeverCreatesAFile()
-    {
+    void connectNeverCreatesAFile() {
         SQLiteDatabase db;
         db.DatabaseFile = dir.filePath("missing.db");
         db.EncryptionKey = "secret";
@@ -119,8 +114,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(db.DatabaseFile));
     }
 
-    void valuesTravelAsBoundParameters()
-    {
+    void valuesTravelAsBoundParameters() {
         const QString path = makeFile("values.db", "secret");
         SQLiteDatabase db;
         db.DatabaseFile = path;
@@ -149,13 +143,13 @@ private Q_SLOTS:
         auto rows = db.SQLSelect("SELECT * FROM t WHERE name = ?", {hostile});
         QVERIFY(rows && !rows->EOF_());
         QCOMPARE(rows->StringValue("name"), hostile);
-        QCOMPARE(rows->IntegerValue("N"), 42);  // column names are case-insensitive
+        QCOMPARE(rows->IntegerValue("N"), 42); // column names are case-insensitive
         QCOMPARE(rows->DateValue("d"), OptionalDate(when));
         QCOMPARE(rows->BlobValue("b"), blob);
         QVERIFY(!rows->Field("missing").has_value());
         QVERIFY(!rows->MoveNext());
         QVERIFY(rows->EOF_());
-        QVERIFY(!rows->Field("name").has_value());  // no current row
+        QVERIFY(!rows->Field("name").has_value()); // no current row
 
         // The empty text stays text; an unset date is NULL.
         rows = db.SQLSelect("SELECT name IS NULL AS nn, d IS NULL AS dn FROM t WHERE id = ?", {first + 1});
@@ -177,11 +171,10 @@ private Q_SLOTS:
 
         QVERIFY(!db.SQLSelect("SELECT * FROM nowhere"));
         QVERIFY(db.Error());
-        QVERIFY(!db.SQLExecute("SELECT ?", {}));  // a parameter that is not given
+        QVERIFY(!db.SQLExecute("SELECT ?", {})); // a parameter that is not given
     }
 
-    void recordSetKeepsItsConnection()
-    {
+    void recordSetKeepsItsConnection() {
         const QString path = makeFile("owned.db", "secret");
         std::unique_ptr<RecordSet> rows;
         {
@@ -198,8 +191,7 @@ private Q_SLOTS:
         QCOMPARE(rows->StringValue("name"), QString("b"));
     }
 
-    void transactionRollsBack()
-    {
+    void transactionRollsBack() {
         const QString path = makeFile("tx.db", "secret");
         SQLiteDatabase db;
         db.DatabaseFile = path;
@@ -213,8 +205,7 @@ private Q_SLOTS:
         QCOMPARE(rows->IntegerValue("c"), 0);
     }
 
-    void datesAndTicks()
-    {
+    void datesAndTicks() {
         QCOMPARE(DateToSQL(QDateTime(QDate(987, 3, 5), QTime(23, 59, 1))), QString("0987-03-05 23:59:01"));
         QVERIFY(!DateFromSQL("").has_value());
         QVERIFY(!DateFromSQL("not a date").has_value());

@@ -2,14 +2,12 @@
 
 #include "core/TheCore.h"
 
-Fendrel* App()
-{
+Fendrel* App() {
     static Fendrel application;
     return &application;
 }
 
-void Fendrel::Event_Open()
-{
+void Fendrel::Event_Open() {
     TheCore core;
     // Every query below and in the main window needs this engine name; it must be set
     // before the configuration read, which is also the run's first database access.
@@ -18,7 +16,6 @@ void Fendrel::Event_Open()
     App()->ShutDownFlag = false;
 }
 
-void Fendrel::CheckForUpdates(bool flag)
-{
+void Fendrel::CheckForUpdates(bool flag) {
     TheCore().CheckForUpdates(flag, nullptr);
 }

@@ -5,7 +5,7 @@
 #include <QString>
 
 class Fendrel {
-public:
+  public:
     Fendrel() = default;
 
     // Reads the configuration (the first database access of the run, which creates the

@@ -29,19 +29,18 @@ const QString kAddressBookScheme = QStringLiteral("addressbook");
 // The configuration operations run their statements under the engine "SQLlite" and must
 // hand the caller back whatever engine name was there before, on every path out.
 class EngineOverride {
-public:
+  public:
     EngineOverride() : saved_(App()->DatabaseEngine) { App()->DatabaseEngine = kEngineName; }
     ~EngineOverride() { App()->DatabaseEngine = saved_; }
     EngineOverride(const EngineOverride&) = delete;
     EngineOverride& operator=(const EngineOverride&) = delete;
 
-private:
+  private:
     QString saved_;
 };
 
 // Removes what a failed creation left behind, the file and SQLite's side files.
-void RemoveIncompleteFile(const QString& path)
-{
+void RemoveIncompleteFile(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString candidate = path + QLatin1String(suffix);
         if (QFileInfo(candidate).isFile())
@@ -51,8 +50,7 @@ void RemoveIncompleteFile(const QString& path)
 
 // The settings "registry" keeps numbers and texts apart (an INI file would read a stored
 // number back as text), so it is kept as a flat JSON object.
-bool ReadRegistryFile(QIODevice& device, QSettings::SettingsMap& map)
-{
+bool ReadRegistryFile(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray content = device.readAll();
     if (content.trimmed().isEmpty())
         return true;
@@ -77,8 +75,7 @@ bool ReadRegistryFile(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
-bool WriteRegistryFile(QIODevice& device, const QSettings::SettingsMap& map)
-{
+bool WriteRegistryFile(QIODevice& device, const QSettings::SettingsMap& map) {
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QVariant& value = it.value();
@@ -98,8 +95,7 @@ bool WriteRegistryFile(QIODevice& device, const QSettings::SettingsMap& map)
     return device.write(QJsonDocument(object).toJson()) >= 0;
 }
 
-QSettings::Format RegistryFormat()
-{
+QSettings::Format RegistryFormat() {
     static const QSettings::Format format =
         QSettings::registerFormat(QStringLiteral("json"), ReadRegistryFile, WriteRegistryFile);
     return format;
@@ -107,8 +103,7 @@ QSettings::Format RegistryFormat()
 
 // The settings key of a registry value: the key path's parts joined by '/', then the value
 // name. Empty when the path names no key or a name cannot be told apart from a sub key.
-QString RegistrySettingsKey(const QString& keyPath, const QString& valueName)
-{
+QString RegistrySettingsKey(const QString& keyPath, const QString& valueName) {
     const QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     if (parts.isEmpty() || valueName.isEmpty() || valueName.contains(QLatin1Char('/')) ||
         valueName.contains(QLatin1Char('\\')))
@@ -123,8 +118,7 @@ QString RegistrySettingsKey(const QString& keyPath, const QString& valueName)
 // Indexes for the lists' look-ups (open leases, a contact's or a key's leases). They change
 // no result, only how fast the lists fill, so a file that lacks them is given them once per
 // run; one that cannot be written simply goes without.
-void EnsureLookupIndexes(const QString& path, const QString& key)
-{
+void EnsureLookupIndexes(const QString& path, const QString& key) {
     // A file is known by its path and its first bytes (an encrypted file's salt), so a file
     // that is replaced while the program runs is looked at again.
     QFile file(path);
@@ -151,8 +145,7 @@ void EnsureLookupIndexes(const QString& path, const QString& key)
         done.insert(identity);
 }
 
-void OpenUrl(const QUrl& url)
-{
+void OpenUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
@@ -162,8 +155,7 @@ void OpenUrl(const QUrl& url)
 // Database access
 
 std::unique_ptr<platform::RecordSet> TheCore::SQL(const QString& statement,
-                                                  const platform::SQLParameters& parameters)
-{
+                                                  const platform::SQLParameters& parameters) {
     if (statement.isEmpty())
         return nullptr;
     std::unique_ptr<platform::SQLiteDatabase> database = CreateDatabaseProvider();
@@ -173,15 +165,13 @@ std::unique_ptr<platform::RecordSet> TheCore::SQL(const QString& statement,
     return database->SQLSelect(statement, parameters);
 }
 
-bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& parameters)
-{
+bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& parameters) {
     if (statement.isEmpty())
         return false;
     return SQL(statement, parameters) != nullptr;
 }
 
-std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider()
-{
+std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     if (App()->DatabaseEngine != kEngineName)
         return nullptr;
     const QString path = DataFilePath();
@@ -205,8 +195,7 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider()
     return database;
 }
 
-void TheCore::CreateLocalFile()
-{
+void TheCore::CreateLocalFile() {
     const QString folder = DataFolderPath();
     if (folder.isEmpty())
         return;
@@ -245,8 +234,7 @@ void TheCore::CreateLocalFile()
         RemoveIncompleteFile(path);
 }
 
-QString TheCore::ReadConfiguration(const QString& item)
-{
+QString TheCore::ReadConfiguration(const QString& item) {
     if (item.isEmpty())
         return {};
     EngineOverride engine;
@@ -258,8 +246,7 @@ QString TheCore::ReadConfiguration(const QString& item)
     return rows->StringValue(QStringLiteral("Value")).trimmed();
 }
 
-void TheCore::WriteConfiguration(const QString& item, const QString& value)
-{
+void TheCore::WriteConfiguration(const QString& item, const QString& value) {
     if (item.isEmpty() || value.isEmpty())
         return;
     EngineOverride engine;
@@ -269,15 +256,14 @@ void TheCore::WriteConfiguration(const QString& item, const QString& value)
         std::unique_ptr<platform::RecordSet> rows =
             SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {name});
         exists = rows && !rows->EOF_();
-    }  // the reading connection is closed before the write
+    } // the reading connection is closed before the write
     if (exists)
         RunSQL(QStringLiteral("UPDATE Configuration SET Value = ? WHERE Item LIKE ?"), {value, name});
     else
         RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES (?, ?)"), {value, name});
 }
 
-void TheCore::ReadAllConfig()
-{
+void TheCore::ReadAllConfig() {
     TheCore core;
     Fendrel* app = App();
     app->DBHOST = core.ReadConfiguration(QStringLiteral("DBHOST"));
@@ -292,24 +278,21 @@ void TheCore::ReadAllConfig()
     app->PRINTHEADER = core.ReadConfiguration(QStringLiteral("PRINTHEADER"));
 }
 
-QString TheCore::DataFolderPath()
-{
+QString TheCore::DataFolderPath() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return {};
     return base + QStringLiteral("/Ostrelin");
 }
 
-QString TheCore::DataFilePath()
-{
+QString TheCore::DataFilePath() {
     const QString folder = DataFolderPath();
     if (folder.isEmpty())
         return {};
     return folder + QStringLiteral("/FENDREL.DATA");
 }
 
-QString TheCore::DatabaseKey()
-{
+QString TheCore::DatabaseKey() {
     // An empty setting would silently mean an unencrypted file; it counts as unset.
     const QString key = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
                             .value(QStringLiteral("Database/Key"))
@@ -317,8 +300,7 @@ QString TheCore::DatabaseKey()
     return key.isEmpty() ? kDefaultKey : key;
 }
 
-const QStringList& TheCore::LookupIndexStatements()
-{
+const QStringList& TheCore::LookupIndexStatements() {
     static const QStringList statements = {
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesStatus` ON `Leases`(`Status`)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesContactID` ON `Leases`(`ContactID`)"),
@@ -327,8 +309,7 @@ const QStringList& TheCore::LookupIndexStatements()
     return statements;
 }
 
-const QStringList& TheCore::CreationStatements()
-{
+const QStringList& TheCore::CreationStatements() {
     static const QStringList statements = {
         QStringLiteral("CREATE TABLE 'Configuration' ('Value' text NOT NULL, 'Item' text)"),
         QStringLiteral("CREATE TABLE 'Keys' (`Identifier` integer PRIMARY KEY AUTOINCREMENT, `Shortname` "
@@ -359,16 +340,14 @@ const QStringList& TheCore::CreationStatements()
 // ---------------------------------------------------------------------------------------
 // Utilities
 
-void TheCore::SendMail(const QString& address)
-{
+void TheCore::SendMail(const QString& address) {
     // Emptiness is judged before trimming: blanks alone still open an empty mail.
     if (address.isEmpty())
         return;
     OpenUrl(QUrl(QStringLiteral("mailto:") + address.trimmed()));
 }
 
-void TheCore::OpenSupport()
-{
+void TheCore::OpenSupport() {
     QString host = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
                        .value(QStringLiteral("Web/SupportHost"), kDefaultSupportHost)
                        .toString()
@@ -382,13 +361,11 @@ void TheCore::OpenSupport()
     OpenUrl(url);
 }
 
-void TheCore::OpenAddressBook(const QString& identifier)
-{
+void TheCore::OpenAddressBook(const QString& identifier) {
     OpenUrl(AddressBookUrl(identifier));
 }
 
-QUrl TheCore::AddressBookUrl(const QString& identifier)
-{
+QUrl TheCore::AddressBookUrl(const QString& identifier) {
     // "addressbook://" + identifier as plain text would put the identifier into the URL's
     // host, which lower-cases it and rejects the colons of "urn:uuid:..." card identifiers.
     // The identifier travels in the path instead, exactly as given.
@@ -400,8 +377,7 @@ QUrl TheCore::AddressBookUrl(const QString& identifier)
     return url;
 }
 
-QString TheCore::AddressBookIdentifier(const QUrl& url)
-{
+QString TheCore::AddressBookIdentifier(const QUrl& url) {
     if (url.scheme() != kAddressBookScheme)
         return {};
     const QString path = url.path(QUrl::FullyDecoded);
@@ -410,14 +386,12 @@ QString TheCore::AddressBookIdentifier(const QUrl& url)
     return path;
 }
 
-void TheCore::CheckForUpdates(bool flag, const QImage* picture)
-{
+void TheCore::CheckForUpdates(bool flag, const QImage* picture) {
     Q_UNUSED(flag);
     Q_UNUSED(picture);
 }
 
-QString TheCore::Weekdayname(int day)
-{
+QString TheCore::Weekdayname(int day) {
     static const char* const names[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
                                         "Freitag", "Samstag",  "Sonntag"};
     if (day < 1 || day > 7)
@@ -425,8 +399,7 @@ QString TheCore::Weekdayname(int day)
     return QString::fromUtf8(names[day - 1]);
 }
 
-QString TheCore::Monthname(int month)
-{
+QString TheCore::Monthname(int month) {
     static const char* const names[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                                         "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     if (month < 1 || month > 12)
@@ -434,8 +407,7 @@ QString TheCore::Monthname(int month)
     return QString::fromUtf8(names[month - 1]);
 }
 
-QString TheCore::GermanDateFormat(const platform::OptionalDate& date)
-{
+QString TheCore::GermanDateFormat(const platform::OptionalDate& date) {
     const QDateTime when = date && date->isValid() ? *date : platform::Clock::Now();
     const QDate day = when.date();
     QString text;
@@ -449,8 +421,7 @@ QString TheCore::GermanDateFormat(const platform::OptionalDate& date)
     return text;
 }
 
-QString TheCore::GermanTimeFormat(const platform::OptionalDate& date)
-{
+QString TheCore::GermanTimeFormat(const platform::OptionalDate& date) {
     const QDateTime when = date && date->isValid() ? *date : platform::Clock::Now();
     const QTime time = when.time();
     QString text;
@@ -463,8 +434,7 @@ QString TheCore::GermanTimeFormat(const platform::OptionalDate& date)
     return text;
 }
 
-QString TheCore::WebSafeString(const QString& text)
-{
+QString TheCore::WebSafeString(const QString& text) {
     if (text.isEmpty())
         return text;
     QString result = text;
@@ -473,8 +443,7 @@ QString TheCore::WebSafeString(const QString& text)
     return result;
 }
 
-QString TheCore::Digit(int number, int width)
-{
+QString TheCore::Digit(int number, int width) {
     const QString text = QString::number(number);
     if (text.size() < width)
         return QString(width - text.size(), QLatin1Char('0')) + text;
@@ -483,14 +452,12 @@ QString TheCore::Digit(int number, int width)
     return {};
 }
 
-QString TheCore::DBEncodedString(const QString& text)
-{
+QString TheCore::DBEncodedString(const QString& text) {
     // QString is Unicode already; there is nothing to re-mark.
     return text;
 }
 
-QVariant TheCore::ReadRegistry(const QString& keyPath, const QString& valueName)
-{
+QVariant TheCore::ReadRegistry(const QString& keyPath, const QString& valueName) {
     const QString key = RegistrySettingsKey(keyPath, valueName);
     if (key.isEmpty())
         return QString();
@@ -505,8 +472,7 @@ QVariant TheCore::ReadRegistry(const QString& keyPath, const QString& valueName)
 }
 
 bool TheCore::WriteRegistry(const QString& keyPath, const QString& valueName, const QVariant& value,
-                            int valueType)
-{
+                            int valueType) {
     const QString key = RegistrySettingsKey(keyPath, valueName);
     if (key.isEmpty())
         return false;

@@ -12,7 +12,7 @@
 #include <memory>
 
 class TheCore {
-public:
+  public:
     // 1. Database access.
     // Runs one statement with bound parameters on a new connection; the record set owns
     // that connection. nullptr for an empty statement or on any failure.
@@ -40,7 +40,8 @@ public:
     QString Digit(int number, int width);
     QString DBEncodedString(const QString& text);
     QVariant ReadRegistry(const QString& keyPath, const QString& valueName);
-    bool WriteRegistry(const QString& keyPath, const QString& valueName, const QVariant& value, int valueType);
+    bool WriteRegistry(const QString& keyPath, const QString& valueName, const QVariant& value,
+                       int valueType);
     void OpenAddressBook(const QString& identifier);
 
     // The URL that OpenAddressBook opens: "addressbook://" for no identifier, else

@@ -14,8 +14,7 @@ std::mutex clockMutex;
 QDateTime fixedNow;
 } // namespace
 
-QDateTime Clock::Now()
-{
+QDateTime Clock::Now() {
     {
         std::lock_guard lock(clockMutex);
         if (fixedNow.isValid())
@@ -28,14 +27,12 @@ QDateTime Clock::Now()
     return now;
 }
 
-void Clock::SetNow(const QDateTime& fixed)
-{
+void Clock::SetNow(const QDateTime& fixed) {
     std::lock_guard lock(clockMutex);
     fixedNow = fixed;
 }
 
-qint64 Clock::Ticks()
-{
+qint64 Clock::Ticks() {
     static QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();
@@ -45,8 +42,7 @@ qint64 Clock::Ticks()
     return timer.elapsed() * 60 / 1000 + 1;
 }
 
-void Clock::KeepTimeZone()
-{
+void Clock::KeepTimeZone() {
     // Without TZ, glibc stats /etc/localtime on every local-time conversion; naming the
     // same file in TZ gives the same zone and lets it keep what it read.
     if (std::getenv("TZ") == nullptr && QFileInfo::exists(QStringLiteral("/etc/localtime")))

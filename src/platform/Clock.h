@@ -7,9 +7,9 @@
 namespace platform {
 
 class Clock {
-public:
-    static QDateTime Now();             // local time, whole seconds
-    static void SetNow(const QDateTime& fixed);  // an invalid value returns to the real clock
+  public:
+    static QDateTime Now();                     // local time, whole seconds
+    static void SetNow(const QDateTime& fixed); // an invalid value returns to the real clock
     // A 64-bit monotonic tick counter in 1/60 s that never reads 0.
     static qint64 Ticks();
     // Call once at start, before any thread: lets the C library keep the local time zone

@@ -16,8 +16,7 @@ namespace platform {
 // ---------------------------------------------------------------------------------------
 // Dates
 
-QString DateToSQL(const QDateTime& date)
-{
+QString DateToSQL(const QDateTime& date) {
     return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -25,8 +24,7 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss", the form this program writes, read without the general parser:
 // lists turn thousands of rows into records at a time.
-OptionalDate FastDateFromSQL(const QString& text)
-{
+OptionalDate FastDateFromSQL(const QString& text) {
     if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
         text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
         return std::nullopt;
@@ -54,15 +52,14 @@ OptionalDate FastDateFromSQL(const QString& text)
 
 } // namespace
 
-OptionalDate DateFromSQL(const QString& text)
-{
+OptionalDate DateFromSQL(const QString& text) {
     if (OptionalDate fast = FastDateFromSQL(text))
         return fast;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm",
-                                          "yyyy-MM-dd"};
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+                                          "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
     for (const char* format : formats) {
         QDateTime date = QDateTime::fromString(trimmed, QLatin1String(format));
         if (date.isValid())
@@ -99,20 +96,17 @@ struct KeyCache {
     std::map<std::pair<QString, QByteArray>, std::pair<qint64, QDateTime>> unopenable;
 };
 
-std::pair<qint64, QDateTime> fileStamp(const QString& file)
-{
+std::pair<qint64, QDateTime> fileStamp(const QString& file) {
     const QFileInfo info(file);
     return {info.size(), info.lastModified()};
 }
 
-KeyCache& keyCache()
-{
+KeyCache& keyCache() {
     static KeyCache cache;
     return cache;
 }
 
-QByteArray readSalt(const QString& file)
-{
+QByteArray readSalt(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -122,22 +116,21 @@ QByteArray readSalt(const QString& file)
     return salt;
 }
 
-QByteArray deriveRawKey(const QByteArray& passphrase, const QByteArray& salt)
-{
+QByteArray deriveRawKey(const QByteArray& passphrase, const QByteArray& salt) {
     unsigned char key[kKeySize];
     if (PKCS5_PBKDF2_HMAC(passphrase.constData(), int(passphrase.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), kKdfRounds,
-                          EVP_sha1(), kKeySize, key) != 1)
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                          kKdfRounds, EVP_sha1(), kKeySize, key) != 1)
         return {};
-    QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeySize).toHex() + salt.toHex() + "'";
+    QByteArray raw =
+        "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeySize).toHex() + salt.toHex() + "'";
     OPENSSL_cleanse(key, sizeof key);
     return raw;
 }
 
 } // namespace
 
-void ClearKeyCache()
-{
+void ClearKeyCache() {
     std::lock_guard lock(keyCache().mutex);
     keyCache().keys.clear();
     keyCache().unopenable.clear();
@@ -147,7 +140,7 @@ void ClearKeyCache()
 // Connection
 
 class Connection {
-public:
+  public:
     explicit Connection(sqlite3* db) : db(db) {}
     ~Connection() { sqlite3_close_v2(db); }
     Connection(const Connection&) = delete;
@@ -157,8 +150,7 @@ public:
 
 namespace {
 
-sqlite3* openHandle(const QString& file, bool create)
-{
+sqlite3* openHandle(const QString& file, bool create) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -169,8 +161,7 @@ sqlite3* openHandle(const QString& file, bool create)
     return db;
 }
 
-bool applyKey(sqlite3* db, const QByteArray& key)
-{
+bool applyKey(sqlite3* db, const QByteArray& key) {
     if (key.isEmpty())
         return true;
     return sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
@@ -178,13 +169,11 @@ bool applyKey(sqlite3* db, const QByteArray& key)
 
 // Reading the schema is the first read of the file: with a wrong key or a file that is not
 // a database it fails, before anything has been written.
-bool canRead(sqlite3* db)
-{
+bool canRead(sqlite3* db) {
     return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool bindParameters(sqlite3_stmt* statement, const SQLParameters& parameters)
-{
+bool bindParameters(sqlite3_stmt* statement, const SQLParameters& parameters) {
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != parameters.size())
         return false;
@@ -242,8 +231,7 @@ bool bindParameters(sqlite3_stmt* statement, const SQLParameters& parameters)
     return true;
 }
 
-QString quoteIdentifier(const QString& name)
-{
+QString quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
@@ -255,8 +243,7 @@ QString quoteIdentifier(const QString& name)
 // RecordSet
 
 RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement)
-    : connection_(std::move(connection)), statement_(statement)
-{
+    : connection_(std::move(connection)), statement_(statement) {
     const int count = sqlite3_column_count(statement_);
     for (int i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(statement_, i));
@@ -269,8 +256,7 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* state
 
 // Callers almost always spell a column as the table does, so the exact name is tried
 // first; the lower-case fallback keeps names case-insensitive as in SQL.
-int RecordSet::ColumnIndex(const QString& name) const
-{
+int RecordSet::ColumnIndex(const QString& name) const {
     const auto exact = columns_.constFind(name);
     if (exact != columns_.constEnd())
         return exact.value();
@@ -278,8 +264,7 @@ int RecordSet::ColumnIndex(const QString& name) const
     return lower != lowerColumns_.constEnd() ? lower.value() : -1;
 }
 
-int RecordSet::ValueIndex(const QString& name) const
-{
+int RecordSet::ValueIndex(const QString& name) const {
     if (!hasRow_)
         return -1;
     const int column = ColumnIndex(name);
@@ -288,45 +273,38 @@ int RecordSet::ValueIndex(const QString& name) const
     return column;
 }
 
-RecordSet::~RecordSet()
-{
+RecordSet::~RecordSet() {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
 }
 
-bool RecordSet::Step()
-{
+bool RecordSet::Step() {
     const int rc = sqlite3_step(statement_);
     hasRow_ = rc == SQLITE_ROW;
     failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
     return !failed_;
 }
 
-bool RecordSet::MoveNext()
-{
+bool RecordSet::MoveNext() {
     if (!hasRow_)
         return false;
     Step();
     return hasRow_;
 }
 
-bool RecordSet::HasField(const QString& name) const
-{
+bool RecordSet::HasField(const QString& name) const {
     return ColumnIndex(name) >= 0;
 }
 
-int RecordSet::ColumnCount() const
-{
+int RecordSet::ColumnCount() const {
     return sqlite3_column_count(statement_);
 }
 
-QString RecordSet::ColumnName(int index) const
-{
+QString RecordSet::ColumnName(int index) const {
     return QString::fromUtf8(sqlite3_column_name(statement_, index));
 }
 
-std::optional<QVariant> RecordSet::Field(const QString& name) const
-{
+std::optional<QVariant> RecordSet::Field(const QString& name) const {
     if (!hasRow_)
         return std::nullopt;
     const int column = ColumnIndex(name);
@@ -346,37 +324,31 @@ std::optional<QVariant> RecordSet::Field(const QString& name) const
     }
 }
 
-bool RecordSet::IsNull(const QString& name) const
-{
+bool RecordSet::IsNull(const QString& name) const {
     return ValueIndex(name) < 0;
 }
 
-QString RecordSet::StringValue(const QString& name) const
-{
+QString RecordSet::StringValue(const QString& name) const {
     const int column = ValueIndex(name);
     return column < 0 ? QString() : StringAt(column);
 }
 
-qint64 RecordSet::IntegerValue(const QString& name) const
-{
+qint64 RecordSet::IntegerValue(const QString& name) const {
     const int column = ValueIndex(name);
     return column < 0 ? 0 : IntegerAt(column);
 }
 
-OptionalDate RecordSet::DateValue(const QString& name) const
-{
+OptionalDate RecordSet::DateValue(const QString& name) const {
     const int column = ValueIndex(name);
     return column < 0 ? std::nullopt : DateAt(column);
 }
 
-QByteArray RecordSet::BlobValue(const QString& name) const
-{
+QByteArray RecordSet::BlobValue(const QString& name) const {
     const int column = ValueIndex(name);
     return column < 0 ? QByteArray() : BlobAt(column);
 }
 
-int RecordSet::ColumnOf(const char* name) const
-{
+int RecordSet::ColumnOf(const char* name) const {
     for (const auto& [literal, column] : literalColumns_) {
         if (literal == name)
             return column;
@@ -386,14 +358,12 @@ int RecordSet::ColumnOf(const char* name) const
     return column;
 }
 
-bool RecordSet::IsNullAt(int column) const
-{
+bool RecordSet::IsNullAt(int column) const {
     return !hasRow_ || column < 0 || column >= ColumnCount() ||
            sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-QString RecordSet::StringAt(int column) const
-{
+QString RecordSet::StringAt(int column) const {
     if (IsNullAt(column))
         return QString();
     // Stored bytes are taken as UTF-8 as they are, whatever the column's type.
@@ -401,21 +371,18 @@ QString RecordSet::StringAt(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
 }
 
-qint64 RecordSet::IntegerAt(int column) const
-{
+qint64 RecordSet::IntegerAt(int column) const {
     return IsNullAt(column) ? 0 : sqlite3_column_int64(statement_, column);
 }
 
-OptionalDate RecordSet::DateAt(int column) const
-{
+OptionalDate RecordSet::DateAt(int column) const {
     if (IsNullAt(column))
         return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     return DateFromSQL(QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)));
 }
 
-QByteArray RecordSet::BlobAt(int column) const
-{
+QByteArray RecordSet::BlobAt(int column) const {
     if (IsNullAt(column))
         return QByteArray();
     const void* data = sqlite3_column_blob(statement_, column);
@@ -425,8 +392,7 @@ QByteArray RecordSet::BlobAt(int column) const
 // ---------------------------------------------------------------------------------------
 // DatabaseRecord
 
-void DatabaseRecord::Set(const QString& name, const QVariant& value)
-{
+void DatabaseRecord::Set(const QString& name, const QVariant& value) {
     const int index = names_.indexOf(name);
     if (index >= 0) {
         values_[index] = value;
@@ -436,36 +402,30 @@ void DatabaseRecord::Set(const QString& name, const QVariant& value)
     }
 }
 
-void DatabaseRecord::Column(const QString& name, const QString& value)
-{
+void DatabaseRecord::Column(const QString& name, const QString& value) {
     Set(name, value.isNull() ? QString(QLatin1String("")) : value);
 }
 
-void DatabaseRecord::IntegerColumn(const QString& name, qint64 value)
-{
+void DatabaseRecord::IntegerColumn(const QString& name, qint64 value) {
     Set(name, QVariant(value));
 }
 
-void DatabaseRecord::DateColumn(const QString& name, const OptionalDate& value)
-{
+void DatabaseRecord::DateColumn(const QString& name, const OptionalDate& value) {
     if (value && value->isValid())
         Set(name, QVariant(DateToSQL(*value)));
     else
         Set(name, QVariant());
 }
 
-void DatabaseRecord::BlobColumn(const QString& name, const QByteArray& value)
-{
+void DatabaseRecord::BlobColumn(const QString& name, const QByteArray& value) {
     Set(name, QVariant(value));
 }
 
-void DatabaseRecord::NullColumn(const QString& name)
-{
+void DatabaseRecord::NullColumn(const QString& name) {
     Set(name, QVariant());
 }
 
-QVariant DatabaseRecord::Value(const QString& name) const
-{
+QVariant DatabaseRecord::Value(const QString& name) const {
     const int index = names_.indexOf(name);
     return index >= 0 ? values_.at(index) : QVariant();
 }
@@ -475,25 +435,21 @@ QVariant DatabaseRecord::Value(const QString& name) const
 
 SQLiteDatabase::SQLiteDatabase() = default;
 
-SQLiteDatabase::~SQLiteDatabase()
-{
+SQLiteDatabase::~SQLiteDatabase() {
     Close();
 }
 
-void SQLiteDatabase::SetError(const QString& message)
-{
+void SQLiteDatabase::SetError(const QString& message) {
     error_ = true;
     errorMessage_ = message;
 }
 
-void SQLiteDatabase::ClearError()
-{
+void SQLiteDatabase::ClearError() {
     error_ = false;
     errorMessage_.clear();
 }
 
-bool SQLiteDatabase::CreateDatabaseFile()
-{
+bool SQLiteDatabase::CreateDatabaseFile() {
     Close();
     ClearError();
     if (DatabaseFile.isEmpty() || QFileInfo::exists(DatabaseFile)) {
@@ -504,8 +460,7 @@ bool SQLiteDatabase::CreateDatabaseFile()
     return Open(true);
 }
 
-bool SQLiteDatabase::Connect()
-{
+bool SQLiteDatabase::Connect() {
     Close();
     ClearError();
     if (DatabaseFile.isEmpty() || !QFileInfo(DatabaseFile).isFile()) {
@@ -515,8 +470,7 @@ bool SQLiteDatabase::Connect()
     return Open(false);
 }
 
-bool SQLiteDatabase::Open(bool create)
-{
+bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
     sqlite3* db = nullptr;
 
@@ -600,13 +554,12 @@ bool SQLiteDatabase::Open(bool create)
     return true;
 }
 
-void SQLiteDatabase::Close()
-{
+void SQLiteDatabase::Close() {
     connection_.reset();
 }
 
-std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement, const SQLParameters& parameters)
-{
+std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
+                                                     const SQLParameters& parameters) {
     ClearError();
     if (!connection_) {
         SetError(QStringLiteral("not connected"));
@@ -614,7 +567,8 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement, c
     }
     sqlite3_stmt* prepared = nullptr;
     const QByteArray sql = statement.toUtf8();
-    if (sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr) !=
+            SQLITE_OK ||
         !prepared) {
         SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
         sqlite3_finalize(prepared);
@@ -633,8 +587,7 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement, c
     return rows;
 }
 
-bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& parameters)
-{
+bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& parameters) {
     ClearError();
     if (!connection_) {
         SetError(QStringLiteral("not connected"));
@@ -654,7 +607,7 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
         }
         tail = next;
         if (!prepared)
-            continue;  // white space or a comment
+            continue; // white space or a comment
         if (ranOne && !parameters.isEmpty()) {
             sqlite3_finalize(prepared);
             SetError(QStringLiteral("parameters go with one statement only"));
@@ -679,8 +632,7 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
     return true;
 }
 
-bool SQLiteDatabase::InsertRecord(const QString& table, const DatabaseRecord& record)
-{
+bool SQLiteDatabase::InsertRecord(const QString& table, const DatabaseRecord& record) {
     QStringList columns;
     QStringList placeholders;
     for (const QString& name : record.Names()) {
@@ -695,9 +647,8 @@ bool SQLiteDatabase::InsertRecord(const QString& table, const DatabaseRecord& re
     return SQLExecute(statement, record.Values());
 }
 
-bool SQLiteDatabase::UpdateRecord(const QString& table, const DatabaseRecord& record, const QString& keyColumn,
-                                  const QVariant& keyValue)
-{
+bool SQLiteDatabase::UpdateRecord(const QString& table, const DatabaseRecord& record,
+                                  const QString& keyColumn, const QVariant& keyValue) {
     if (record.IsEmpty())
         return true;
     QStringList assignments;
@@ -705,28 +656,25 @@ bool SQLiteDatabase::UpdateRecord(const QString& table, const DatabaseRecord& re
         assignments << quoteIdentifier(name) + QStringLiteral("=?");
     SQLParameters parameters = record.Values();
     parameters << keyValue;
-    return SQLExecute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                          .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(keyColumn)),
-                      parameters);
+    return SQLExecute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+            .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(keyColumn)),
+        parameters);
 }
 
-qint64 SQLiteDatabase::LastInsertRowID() const
-{
+qint64 SQLiteDatabase::LastInsertRowID() const {
     return connection_ ? sqlite3_last_insert_rowid(connection_->db) : 0;
 }
 
-bool SQLiteDatabase::BeginTransaction()
-{
+bool SQLiteDatabase::BeginTransaction() {
     return SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-bool SQLiteDatabase::CommitTransaction()
-{
+bool SQLiteDatabase::CommitTransaction() {
     return SQLExecute(QStringLiteral("COMMIT"));
 }
 
-void SQLiteDatabase::RollbackTransaction()
-{
+void SQLiteDatabase::RollbackTransaction() {
     if (connection_ && !sqlite3_get_autocommit(connection_->db))
         sqlite3_exec(connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

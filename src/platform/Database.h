@@ -36,13 +36,13 @@ class Connection;
 // The rows of one statement. It owns its connection: the connection stays open as long
 // as the record set lives. It starts on the first row (or at its end when there is none).
 class RecordSet {
-public:
+  public:
     ~RecordSet();
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
 
     bool EOF_() const { return !hasRow_; }
-    bool MoveNext();  // false at the end or on a failure
+    bool MoveNext(); // false at the end or on a failure
     bool HasField(const QString& name) const;
     // True when there is a current row and the result has the column (NULL or not).
     bool HasValue(const QString& name) const { return hasRow_ && ColumnIndex(name) >= 0; }
@@ -57,7 +57,7 @@ public:
     // For loaders that turn many rows into records: a column found once per record set by
     // a name that lives as long as the program (a string literal), then read by position.
     bool HasRow() const { return hasRow_; }
-    int ColumnOf(const char* name) const;  // -1 when the result has no such column
+    int ColumnOf(const char* name) const; // -1 when the result has no such column
     bool IsNullAt(int column) const;
     QString StringAt(int column) const;
     qint64 IntegerAt(int column) const;
@@ -68,18 +68,18 @@ public:
     OptionalDate DateValue(const QString& name) const;
     QByteArray BlobValue(const QString& name) const;
 
-private:
+  private:
     friend class SQLiteDatabase;
     RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement);
     bool Step();
-    int ColumnIndex(const QString& name) const;  // -1 when the result has no such column
+    int ColumnIndex(const QString& name) const; // -1 when the result has no such column
     // The column of the current row, -1 without a row, the column or when it is NULL.
     int ValueIndex(const QString& name) const;
 
     std::shared_ptr<Connection> connection_;
     sqlite3_stmt* statement_ = nullptr;
-    QHash<QString, int> columns_;       // by the name as the result spells it
-    QHash<QString, int> lowerColumns_;  // by the name in lower case
+    QHash<QString, int> columns_;      // by the name as the result spells it
+    QHash<QString, int> lowerColumns_; // by the name in lower case
     mutable std::vector<std::pair<const char*, int>> literalColumns_;
     bool hasRow_ = false;
     bool failed_ = false;
@@ -87,10 +87,10 @@ private:
 
 // The named column values of one row to insert or update, in the order they were set.
 class DatabaseRecord {
-public:
+  public:
     void Column(const QString& name, const QString& value);
     void IntegerColumn(const QString& name, qint64 value);
-    void DateColumn(const QString& name, const OptionalDate& value);  // unset stores NULL
+    void DateColumn(const QString& name, const OptionalDate& value); // unset stores NULL
     void BlobColumn(const QString& name, const QByteArray& value);
     void NullColumn(const QString& name);
 
@@ -99,7 +99,7 @@ public:
     bool IsEmpty() const { return names_.isEmpty(); }
     QVariant Value(const QString& name) const;
 
-private:
+  private:
     void Set(const QString& name, const QVariant& value);
     QStringList names_;
     QVariantList values_;
@@ -107,7 +107,7 @@ private:
 
 // A database object for one SQLCipher file, as the record classes and the core use it.
 class SQLiteDatabase {
-public:
+  public:
     SQLiteDatabase();
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
@@ -145,7 +145,7 @@ public:
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
 
-private:
+  private:
     bool Open(bool create);
     void SetError(const QString& message);
     void ClearError();

@@ -12,7 +12,7 @@
 #include <optional>
 
 class OBJECT_Contact {
-public:
+  public:
     OBJECT_Contact() { Constructor(); }
 
     bool GetObject(qint32 identifier, const QString& customerNumber);
@@ -57,9 +57,9 @@ public:
     QString Departmentname;
     std::optional<QImage> Image;
 
-private:
+  private:
     qint32 GetNextIndex(platform::SQLiteDatabase* connection);
-    TheCore myCore;  // the record's own way to the data file; it keeps no state
+    TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 
 using ContactPtr = std::shared_ptr<OBJECT_Contact>;

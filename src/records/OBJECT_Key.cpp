@@ -21,8 +21,7 @@ bool OBJECT_Key::CreateFromRecordset(platform::RecordSet* recordSet) {
         return false;
     const platform::RecordSet& row = *recordSet;
 
-    if (!ReadInteger(row, "Identifier", Identifier) ||
-        !ReadInteger(row, "Status", Status))
+    if (!ReadInteger(row, "Identifier", Identifier) || !ReadInteger(row, "Status", Status))
         return false;
     if (!ReadTexts(row, {{"Shortname", &Shortname},
                          {"Description", &Description},

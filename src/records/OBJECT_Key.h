@@ -9,7 +9,7 @@
 #include <memory>
 
 class OBJECT_Key {
-public:
+  public:
     OBJECT_Key() { Constructor(); }
 
     bool GetObject(qint32 identifier);
@@ -33,9 +33,9 @@ public:
     QString KeyNumber;
     qint32 Status = 0;
 
-private:
+  private:
     qint32 GetNextIndex(platform::SQLiteDatabase* connection);
-    TheCore myCore;  // the record's own way to the data file; it keeps no state
+    TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 
 using KeyPtr = std::shared_ptr<OBJECT_Key>;

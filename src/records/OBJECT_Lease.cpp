@@ -19,10 +19,8 @@ bool OBJECT_Lease::CreateFromRecordset(platform::RecordSet* recordSet) {
         return false;
     const platform::RecordSet& row = *recordSet;
 
-    if (!ReadInteger(row, "Identifier", Identifier) ||
-        !ReadInteger(row, "KeyID", KeyID) ||
-        !ReadInteger(row, "ContactID", ContactID) ||
-        !ReadInteger(row, "Status", Status))
+    if (!ReadInteger(row, "Identifier", Identifier) || !ReadInteger(row, "KeyID", KeyID) ||
+        !ReadInteger(row, "ContactID", ContactID) || !ReadInteger(row, "Status", Status))
         return false;
     if (!ReadTexts(row, {{"KeyNumber", &KeyNumber},
                          {"KeySerial", &KeySerial},

@@ -10,7 +10,7 @@
 #include <memory>
 
 class OBJECT_Lease {
-public:
+  public:
     OBJECT_Lease() { Constructor(); }
 
     bool GetObject(qint32 identifier);
@@ -39,9 +39,9 @@ public:
     QString KeySerial;
     QString Shortname;
 
-private:
+  private:
     qint32 GetNextIndex(platform::SQLiteDatabase* connection);
-    TheCore myCore;  // the record's own way to the data file; it keeps no state
+    TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 
 using LeasePtr = std::shared_ptr<OBJECT_Lease>;
