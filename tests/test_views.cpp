@@ -140,11 +140,7 @@ class TestViews : public QObject {
         run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_key"));
     }
 
-    void refreshOverview() {
-        w->GetLeasesPending();
-        w->GetLeasesOverdued();
-        w->GetLeasesFree();
-    }
+    void refreshOverview() { w->RefreshLeaseLists(); }
 
     int rowOf(const RecordListModel* rows, const QString& text) {
         for (int row = 0; row < rows->RowCount(); ++row)
@@ -220,20 +216,21 @@ class TestViews : public QObject {
                     {unreadable->Identifier}));
 
         refreshOverview();
-        // Pending: newest lease first, whatever its due date; due exactly now: in neither list.
+        // Pending: newest lease first, whatever its due date; due exactly now is overdue.
         QCOMPARE(w->myPendingRows->RowCount(), 3);
         QCOMPARE(w->myPendingRows->LeaseAt(0)->Identifier, dueSoon->Identifier);
         QCOMPARE(w->myPendingRows->LeaseAt(1)->Identifier, dueLater->Identifier);
         QCOMPARE(w->myPendingRows->LeaseAt(2)->Identifier, noDate->Identifier);
-        // Overdue: the most recently due first.
-        QCOMPARE(w->myOverduedRows->RowCount(), 2);
-        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, justOverdue->Identifier);
-        QCOMPARE(w->myOverduedRows->LeaseAt(1)->Identifier, longOverdue->Identifier);
+        // Overdue: the most recently due first; due exactly now counts as due.
+        QCOMPARE(w->myOverduedRows->RowCount(), 3);
+        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, dueNow->Identifier);
+        QCOMPARE(w->myOverduedRows->LeaseAt(1)->Identifier, justOverdue->Identifier);
+        QCOMPARE(w->myOverduedRows->LeaseAt(2)->Identifier, longOverdue->Identifier);
 
-        // One second later the lease due now is overdue.
+        // One second later the lease due soon is overdue too.
         platform::Clock::SetNow(kNow.addSecs(1));
         refreshOverview();
-        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, dueNow->Identifier);
+        QCOMPARE(w->myOverduedRows->LeaseAt(0)->Identifier, dueSoon->Identifier);
         QCOMPARE(w->myPendingRows->RowCount(), 2);
     }
 
@@ -377,9 +374,9 @@ class TestViews : public QObject {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("rows");
         // By family name, then first name: a company keeps its family name empty and comes first.
-        const QStringList all{QStringLiteral("Acme"), QStringLiteral("Miller,"),
+        const QStringList all{QStringLiteral("Acme"),         QStringLiteral("Miller,"),
                               QStringLiteral("Miller, Anna"), QStringLiteral("O'Brien, Pat"),
-                              QStringLiteral("Jo Zed")};
+                              QStringLiteral("Sure, 100%"),   QStringLiteral("Jo Zed")};
         QTest::newRow("empty lists everyone, companies first") << QString() << all;
         QTest::newRow("blanks only") << QStringLiteral("   ") << all;
         QTest::newRow("part of a name, any case")
@@ -387,9 +384,11 @@ class TestViews : public QObject {
             << QStringList{QStringLiteral("Miller,"), QStringLiteral("Miller, Anna")};
         QTest::newRow("a quote is a character")
             << QStringLiteral("O'Brien") << QStringList{QStringLiteral("O'Brien, Pat")};
-        QTest::newRow("percent is a wildcard") << QStringLiteral("%") << all;
-        QTest::newRow("underscore is a wildcard")
-            << QStringLiteral("O_B") << QStringList{QStringLiteral("O'Brien, Pat")};
+        QTest::newRow("percent is a character")
+            << QStringLiteral("%") << QStringList{QStringLiteral("Sure, 100%")};
+        QTest::newRow("underscore is a character") << QStringLiteral("O_B") << QStringList{};
+        QTest::newRow("backslash is a character") << QStringLiteral("\\") << QStringList{};
+        QTest::newRow("backtracking pattern") << QStringLiteral("%X%X%X%Y") << QStringList{};
         QTest::newRow("statement text stays text")
             << QStringLiteral("x' OR 1=1; DELETE FROM Contacts; --") << QStringList{};
         QTest::newRow("company name, also a person's")
@@ -404,11 +403,12 @@ class TestViews : public QObject {
         QVERIFY(person(QStringLiteral("Pat"), QStringLiteral("O'Brien")));
         QVERIFY(company(QStringLiteral("Acme")));
         QVERIFY(company(QString(), QString(), QStringLiteral("Jo"), QStringLiteral("Zed")));
+        QVERIFY(person(QStringLiteral("100%"), QStringLiteral("Sure")));
 
         w->INPUT_ContactSearch->setText(search);
         w->INPUT_ContactSearch_KeyUp(QStringLiteral("\r"));
         QCOMPARE(texts(w->myContactRows), rows);
-        QCOMPARE(rowCount(QStringLiteral("Contacts")), 5);
+        QCOMPARE(rowCount(QStringLiteral("Contacts")), 6);
     }
 
     void contactSearchWaitsForAPauseInTyping() {
@@ -596,17 +596,20 @@ class TestViews : public QObject {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("rows");
         // Key numbers compare as text: 9 before 100 before 10.
-        const QStringList all{QStringLiteral("No.9 Cellar"), QStringLiteral("No.100"),
-                              QStringLiteral("No.10 Gate"), QStringLiteral("Tom's shed")};
+        const QStringList all{QStringLiteral("No.9 Cellar"), QStringLiteral("No.1_2 Lab\\"),
+                              QStringLiteral("No.100"), QStringLiteral("No.10 Gate"),
+                              QStringLiteral("Tom's shed")};
         QTest::newRow("empty: by number as text, descending, no number last") << QString() << all;
         QTest::newRow("blanks only") << QStringLiteral("  ") << all;
         QTest::newRow("part of a number")
             << QStringLiteral("10") << QStringList{QStringLiteral("No.100"), QStringLiteral("No.10 Gate")};
         QTest::newRow("a quote is a character")
             << QStringLiteral("Tom's") << QStringList{QStringLiteral("Tom's shed")};
-        QTest::newRow("percent is a wildcard") << QStringLiteral("%") << all;
-        QTest::newRow("underscore is a wildcard")
-            << QStringLiteral("1_") << QStringList{QStringLiteral("No.100"), QStringLiteral("No.10 Gate")};
+        QTest::newRow("percent is a character") << QStringLiteral("%") << QStringList{};
+        QTest::newRow("underscore is a character")
+            << QStringLiteral("1_") << QStringList{QStringLiteral("No.1_2 Lab\\")};
+        QTest::newRow("backslash is a character")
+            << QStringLiteral("\\") << QStringList{QStringLiteral("No.1_2 Lab\\")};
         QTest::newRow("statement text stays text")
             << QStringLiteral("'; DROP TABLE Keys; --") << QStringList{};
     }
@@ -618,13 +621,14 @@ class TestViews : public QObject {
         QVERIFY(key(QStringLiteral("9"), QStringLiteral("Cellar")));
         QVERIFY(key(QStringLiteral("100"), QString()));
         QVERIFY(key(QString(), QStringLiteral("Tom's shed")));
+        QVERIFY(key(QStringLiteral("1_2"), QStringLiteral("Lab\\")));
 
         w->INPUT_KeySearch->setText(QStringLiteral("zz"));
         w->INPUT_KeySearch->setText(search); // every change searches at once
         QCOMPARE(texts(w->myKeyRows), rows);
         QCOMPARE(!w->BUTTON_CancelKeySearch->isHidden(), !search.isEmpty());
         QVERIFY(!w->SearchTimer->isActive());
-        QCOMPARE(rowCount(QStringLiteral("Keys")), 4);
+        QCOMPARE(rowCount(QStringLiteral("Keys")), 5);
         w->INPUT_KeySearch_KeyUp(QStringLiteral("\r"));
         QCOMPARE(texts(w->myKeyRows), rows);
     }

@@ -2,9 +2,7 @@
 // timer, the contact and key searches, the two record cards and their deletes, and what
 // a click on a row opens.
 //
-// Every query binds what comes from outside (search text, "now", identifiers) as a
-// parameter: a quote typed into a search field is just a character, while % and _ keep
-// working as the LIKE wildcards users know.
+// The views ask the record finders; what a user types is matched literally.
 
 #include "mainwindow/WINDOW_MAIN.h"
 
@@ -17,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
 #include "platform/SearchField.h"
+#include "records/Finders.h"
 #include "records/OBJECT_Lease.h"
 
 #include <QLabel>
@@ -59,10 +58,6 @@ QString ShortDate(const platform::OptionalDate& date) {
     return QLocale::system().toString(date->date(), QLocale::ShortFormat);
 }
 
-QString NowAsSQL() {
-    return platform::DateToSQL(platform::Clock::Now());
-}
-
 // "No. 17 Front door": the Overview puts a blank between the caption and the number.
 // The captions are fetched once per fill of a list, not once per row.
 QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QString& shortname) {
@@ -100,24 +95,13 @@ QString KeyRowText(const QString& no, const OBJECT_Key& key) {
     return (text + QLatin1Char(' ') + key.Shortname).trimmed();
 }
 
-// Reads every row of a result into records of one kind; a row the record refuses is left
-// out. The rows are handed to the model in one piece.
+// Turns the records a finder gave into list rows; the rows go to the model in one piece.
 template <typename Record, typename MakeRow>
-std::vector<ListRow> ReadRows(platform::RecordSet* rows, MakeRow makeRow, int* rowsRead = nullptr) {
+std::vector<ListRow> ListRows(records::Found<Record>& found, MakeRow makeRow) {
     std::vector<ListRow> list;
-    int read = 0;
-    if (rows) {
-        while (!rows->EOF_()) {
-            ++read;
-            auto record = std::make_shared<Record>();
-            if (record->CreateFromRecordset(rows))
-                list.push_back(makeRow(std::move(record)));
-            if (!rows->MoveNext())
-                break;
-        }
-    }
-    if (rowsRead)
-        *rowsRead = read;
+    list.reserve(found.records.size());
+    for (auto& record : found.records)
+        list.push_back(makeRow(std::move(record)));
     return list;
 }
 
@@ -197,73 +181,68 @@ qint64 WINDOW_MAIN::SearchTicks() const {
 // Overview lists
 
 void WINDOW_MAIN::GetLeasesPending() {
+    GetLeasesPending(platform::Clock::Now());
+}
+
+void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
     myPendingRows->Clear();
-    TheCore core;
-    const auto rows =
-        core.SQL(QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL "
-                                "OR DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC"),
-                 {NowAsSQL()});
-    if (!rows)
+    auto found = records::OpenLeasesPending(now);
+    if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
     const QString no = Fendrel::TEXT_No();
-    myPendingRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon, &no](LeasePtr lease) {
+    myPendingRows->SetRows(ListRows(*found, [&icon, &no](LeasePtr lease) {
         return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
     }));
 }
 
 void WINDOW_MAIN::GetLeasesOverdued() {
+    GetLeasesOverdued(platform::Clock::Now());
+}
+
+void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
     myOverduedRows->Clear();
-    TheCore core;
-    // A lease due exactly now is in neither list until the next refresh.
-    const auto rows =
-        core.SQL(QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) < "
-                                "DATETIME(?) ORDER BY EstEndDate DESC"),
-                 {NowAsSQL()});
-    if (!rows)
+    auto found = records::OpenLeasesOverdue(now);
+    if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
     const QString no = Fendrel::TEXT_No();
-    myOverduedRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [&icon, &no](LeasePtr lease) {
+    myOverduedRows->SetRows(ListRows(*found, [&icon, &no](LeasePtr lease) {
         return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
     }));
 }
 
 void WINDOW_MAIN::GetLeasesFree() {
     myFreeRows->Clear();
-    TheCore core;
-    NumberOfContacts = 0;
-    if (const auto count = core.SQL(QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts")))
-        if (!count->EOF_())
-            NumberOfContacts = static_cast<qint32>(count->IntegerValue(QStringLiteral("Anzahl")));
-
+    NumberOfContacts = records::CountContacts();
     // Counted with the other counters, so a toolbar reset reads them all without a query.
-    NumberOfKeysOut = CountKeysOut();
+    NumberOfKeysOut = records::CountKeysOut();
 
     NumberOfAvailableKeys = 0;
-    const auto rows =
-        core.SQL(QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC"));
-    if (!rows)
+    auto found = records::AvailableKeysNewestFirst();
+    if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
     const QString no = Fendrel::TEXT_No();
     const QString serialNo = Fendrel::TEXT_SerialNo();
-    int read = 0;
     // The counter counts the rows the query gave, the ones the record refused included.
-    myFreeRows->SetRows(ReadRows<OBJECT_Key>(
-        rows.get(),
-        [&icon, &no, &serialNo](KeyPtr key) {
-            return ListRow{FreeKeyRowText(no, serialNo, *key), std::move(key), icon};
-        },
-        &read));
-    NumberOfAvailableKeys = read;
+    NumberOfAvailableKeys = found->rowCount;
+    myFreeRows->SetRows(ListRows(*found, [&icon, &no, &serialNo](KeyPtr key) {
+        return ListRow{FreeKeyRowText(no, serialNo, *key), std::move(key), icon};
+    }));
+}
+
+void WINDOW_MAIN::RefreshLeaseLists() {
+    // One moment for both lists, so no lease shows in both or in neither.
+    const QDateTime now = platform::Clock::Now();
+    GetLeasesPending(now);
+    GetLeasesOverdued(now);
+    GetLeasesFree();
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {
     setCursor(Qt::WaitCursor);
-    GetLeasesPending();
-    GetLeasesOverdued();
-    GetLeasesFree();
+    RefreshLeaseLists();
     unsetCursor();
 }
 
@@ -345,22 +324,13 @@ bool WINDOW_MAIN::LISTBOX_Free_CellClick(int row, int) {
 // Contact search and list
 
 void WINDOW_MAIN::SearchContacts() {
-    TheCore core;
     myContactRows->Clear();
     SearchTimer->stop();
-    const QString text = INPUT_ContactSearch->text().trimmed();
-    std::unique_ptr<platform::RecordSet> rows;
-    if (text.isEmpty()) {
-        rows = core.SQL(QStringLiteral("SELECT Contacts.* FROM Contacts ORDER BY Nachname, Vorname ASC"));
-    } else {
-        rows = core.SQL(QStringLiteral("SELECT Contacts.* FROM Contacts WHERE Shortname LIKE '%' || ? || '%' "
-                                       "or Nachname LIKE '%' || ? || '%' or Vorname LIKE '%' || ? || '%' "
-                                       "or Firma LIKE '%' || ? || '%' ORDER BY Nachname, Vorname ASC"),
-                        {text, text, text, text});
-    }
-    if (!rows)
+    auto found =
+        records::ContactsMatching(INPUT_ContactSearch->text(), records::ContactOrder::ByFamilyThenGivenName);
+    if (!found)
         return;
-    myContactRows->SetRows(ReadRows<OBJECT_Contact>(rows.get(), [](ContactPtr contact) {
+    myContactRows->SetRows(ListRows(*found, [](ContactPtr contact) {
         return ListRow{ContactRowText(*contact), std::move(contact), nullptr};
     }));
 }
@@ -464,14 +434,11 @@ void WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
         PIC_ContactInfo_Picture->Backdrop = std::make_shared<QImage>(*contact->Image);
     PIC_ContactInfo_Picture->update();
 
-    TheCore core;
     myContactKeyRows->Clear();
-    const auto rows = core.SQL(QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND ContactID = ? "
-                                              "ORDER BY Identifier DESC"),
-                               {contact->Identifier});
-    if (!rows)
+    auto found = records::OpenLeasesOfContact(contact->Identifier);
+    if (!found)
         return;
-    myContactKeyRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [](LeasePtr lease) {
+    myContactKeyRows->SetRows(ListRows(*found, [](LeasePtr lease) {
         const QString text = Fendrel::TEXT_Key() + QLatin1Char(' ') + lease->KeyNumber.trimmed() +
                              QStringLiteral(" (") + ShortDate(lease->StartDate) + QLatin1Char(')');
         return ListRow{text, std::move(lease), nullptr};
@@ -548,23 +515,14 @@ bool WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
 // Key search and list
 
 void WINDOW_MAIN::SearchKeys() {
-    TheCore core;
     myKeyRows->Clear();
     // The timer is the contact search's: a key search drops a contact search still waiting.
     SearchTimer->stop();
-    const QString text = INPUT_KeySearch->text().trimmed();
-    std::unique_ptr<platform::RecordSet> rows;
-    if (text.isEmpty()) {
-        rows = core.SQL(QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC"));
-    } else {
-        rows = core.SQL(QStringLiteral("SELECT Keys.* FROM Keys WHERE KeyNumber LIKE '%' || ? || '%' "
-                                       "or Shortname LIKE '%' || ? || '%' ORDER BY KeyNumber DESC"),
-                        {text, text});
-    }
-    if (!rows)
+    auto found = records::KeysMatching(INPUT_KeySearch->text());
+    if (!found)
         return;
     const QString no = Fendrel::TEXT_No();
-    myKeyRows->SetRows(ReadRows<OBJECT_Key>(rows.get(), [&no](KeyPtr key) {
+    myKeyRows->SetRows(ListRows(*found, [&no](KeyPtr key) {
         return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
     }));
 }
@@ -637,15 +595,12 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
     TEXT_KeyInfo_2ndLine->setText(key->Serial);
     TEXT_KeyDescription->setText(key->Description);
 
-    TheCore core;
     myKeyContactRows->Clear();
-    const auto rows = core.SQL(QStringLiteral("SELECT * FROM Leases WHERE KeyID = ? ORDER BY Status DESC, "
-                                              "Startdate DESC"),
-                               {key->Identifier});
-    if (!rows)
+    auto found = records::LeasesOfKey(key->Identifier);
+    if (!found)
         return;
     const bool twin = ScalingFactor() > 1.0;
-    myKeyContactRows->SetRows(ReadRows<OBJECT_Lease>(rows.get(), [twin](LeasePtr lease) {
+    myKeyContactRows->SetRows(ListRows(*found, [twin](LeasePtr lease) {
         QString text;
         PicturePtr picture;
         if (lease->Status == 1) {

@@ -565,9 +565,7 @@ void WINDOW_MAIN::Event_Open() {
     SetLanguage();
     ClearContactData();
     ResetView(QString());
-    GetLeasesPending();
-    GetLeasesOverdued();
-    GetLeasesFree();
+    RefreshLeaseLists();
     SearchContacts();
     SearchKeys();
     ResetToolbar();
@@ -602,14 +600,6 @@ void WINDOW_MAIN::TOOLBAR_Main1_Action(QAction* item) {
         TheCore().OpenSupport();
     ResetToolbar();
     ResetView(QString());
-}
-
-qint32 WINDOW_MAIN::CountKeysOut() {
-    std::unique_ptr<platform::RecordSet> rows =
-        TheCore().SQL(QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1"));
-    if (!rows || rows->EOF_())
-        return 0;
-    return static_cast<qint32>(rows->IntegerValue(QStringLiteral("KeysOut")));
 }
 
 void WINDOW_MAIN::ResetToolbar() {
@@ -656,9 +646,7 @@ void WINDOW_MAIN::ResetView(const QString& view) {
     else if (CurrentView == QLatin1String("Keys"))
         ThePanel->setCurrentIndex(2);
     setCursor(Qt::WaitCursor);
-    GetLeasesPending();
-    GetLeasesOverdued();
-    GetLeasesFree();
+    RefreshLeaseLists();
     ResetToolbar();
     unsetCursor();
 }

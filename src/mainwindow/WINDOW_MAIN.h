@@ -10,6 +10,7 @@
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 
@@ -240,6 +241,8 @@ class WINDOW_MAIN : public QMainWindow {
     void GetLeasesPending();
     void GetLeasesOverdued();
     void GetLeasesFree();
+    // The three Overview lists, pending and overdue taken at one moment.
+    void RefreshLeaseLists();
     void Action_Print();
 
     // The menu bar of the window: the application's one MainMenuBar.
@@ -252,6 +255,8 @@ class WINDOW_MAIN : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void GetLeasesPending(const QDateTime& now);
+    void GetLeasesOverdued(const QDateTime& now);
     WINDOW_MAIN();
 
     void _CreateControls0();
@@ -263,7 +268,6 @@ class WINDOW_MAIN : public QMainWindow {
     double ScalingFactor() const;
 
     // Counts the keys that are out (status 1).
-    qint32 CountKeysOut();
 
     // Value of the tick counter at the last change of the contact search text; 0 when no
     // delayed search is pending.

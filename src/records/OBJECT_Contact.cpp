@@ -1,5 +1,6 @@
 #include "records/OBJECT_Contact.h"
 
+#include "records/Finders.h"
 #include "records/RecordSupport.h"
 
 namespace {
@@ -10,15 +11,11 @@ bool OBJECT_Contact::GetObject(qint32 identifier, const QString& customerNumber)
     if (identifier == 0)
         identifier = Identifier;
 
-    std::unique_ptr<platform::RecordSet> row;
-    if (!customerNumber.isEmpty()) {
-        // Compared as it stands: a card identifier holding % or _ names itself and nothing else.
-        row = myCore.SQL(QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ?"), {customerNumber});
-    } else if (identifier > 0) {
-        row = myCore.SQL(QStringLiteral("SELECT * FROM Contacts WHERE Identifier=?"), {identifier});
-    } else {
+    if (!customerNumber.isEmpty())
+        return records::ContactByCustomerNumber(customerNumber, *this) == records::Lookup::Found;
+    if (identifier <= 0)
         return false;
-    }
+    const auto row = myCore.SQL(QStringLiteral("SELECT * FROM Contacts WHERE Identifier=?"), {identifier});
     return row && CreateFromRecordset(row.get());
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// The questions the windows ask of the register, each with its statement. Windows call
+// these and hold no SQL of their own. Every value from outside is a bound parameter, and
+// search text is matched literally (a typed % or _ is just that character).
+
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace records {
+
+// The records a query gave, in its order. A row that its record refuses is left out but
+// counted in rowCount.
+template <typename Record> struct Found {
+    std::vector<std::shared_ptr<Record>> records;
+    int rowCount = 0;
+};
+
+// std::nullopt when the query failed (no connection, no result); a query that matched
+// nothing gives an empty Found.
+template <typename Record> using FindResult = std::optional<Found<Record>>;
+
+// Leases.
+// Open leases not yet due at now (or with no estimated end), newest first.
+FindResult<OBJECT_Lease> OpenLeasesPending(const QDateTime& now);
+// Open leases due at or before now, the most recently due first. With the same now, every
+// open lease is in exactly one of the two lists.
+FindResult<OBJECT_Lease> OpenLeasesOverdue(const QDateTime& now);
+// Every open lease, in the order the table gives them.
+FindResult<OBJECT_Lease> OpenLeases();
+// The keys a contact holds: their open leases, newest first.
+FindResult<OBJECT_Lease> OpenLeasesOfContact(qint32 contactIdentifier);
+// The history of a key: open leases first, then by start date, latest first.
+FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier);
+// The open leases of one key (normally one), on the caller's connection when given.
+FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
+                                         platform::SQLiteDatabase* connection = nullptr);
+
+// Keys.
+// Available keys (status 0), newest first: the Overview's list.
+FindResult<OBJECT_Key> AvailableKeysNewestFirst();
+// Keys whose number or short name contains the text (every key for an empty text), by
+// key number descending.
+enum class KeyStatusFilter { Any, Available, Out };
+FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
+// The number of keys that are out; 0 when the query fails.
+qint32 CountKeysOut();
+// How many keys other than the one with ownIdentifier carry this key number (compared
+// as stored, exactly); std::nullopt when the count failed.
+std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier);
+
+// Contacts.
+enum class ContactOrder {
+    ByFamilyThenGivenName, // the main window's list
+    ByFamilyNameDescending // the new-lease sheet's list
+};
+// Contacts whose short name, family name, given name or company contains the text (every
+// contact for an empty text).
+FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order);
+// The number of contacts; 0 when the query fails.
+qint32 CountContacts();
+// The contact that came from the address-book card with this identifier. Found: the
+// contact; NotFound: no contact has it; Failed: the query failed, so nothing is known.
+enum class Lookup { Found, NotFound, Failed };
+Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact);
+
+// The text of a LIKE pattern that matches the typed text literally: the escape
+// character is '\', which the statement names with ESCAPE '\'.
+QString LikeLiteral(const QString& text);
+
+} // namespace records
