@@ -168,8 +168,9 @@ void ContactClick_Window(benchmark::State& state) {
         return;
     }
     size_t next = 0;
+    QListView* list = window->LISTBOX_Contacts;
     for (auto _ : state)
-        window->LISTBOX_Contacts_CellClick(clickRows[next++ % clickRows.size()], 0);
+        Q_EMIT list->clicked(list->model()->index(clickRows[next++ % clickRows.size()], 0));
     state.counters["held"] = window->LISTBOX_ContactKeyList->model()->rowCount();
 }
 

@@ -45,6 +45,14 @@
 
 namespace {
 
+WINDOW_MAIN::View viewNamed(const QString& name) {
+    if (name == QLatin1String("Contacts"))
+        return WINDOW_MAIN::View::Contacts;
+    if (name == QLatin1String("Keys"))
+        return WINDOW_MAIN::View::Keys;
+    return WINDOW_MAIN::View::Overview;
+}
+
 // Collects the addresses that the program hands to the desktop's URL opener.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -382,7 +390,7 @@ void TestMainWindow::welcomePictureFollowsLanguageAndScale() {
 void TestMainWindow::closeQuestion() {
     freshData();
     WINDOW_MAIN* window = openWindow();
-    window->ResetView(QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
 
     // No, the default button, keeps the window as it was.
     struct {
@@ -410,7 +418,7 @@ void TestMainWindow::closeQuestion() {
     QCOMPARE(asked.defaultButton, QStringLiteral("No"));
     QCOMPARE(asked.modality, Qt::WindowModal);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->CurrentView, QStringLiteral("Keys"));
+    QCOMPARE(window->CurrentView, WINDOW_MAIN::View::Keys);
 
     // Escape is No as well.
     {
@@ -455,7 +463,7 @@ void TestMainWindow::windowAndControls() {
     QVERIFY(window->centralWidget()->height() >= 400);
 
     // After opening: the Overview, no card, the search delay off, the lease refresh on.
-    QCOMPARE(window->CurrentView, QStringLiteral("Overview"));
+    QCOMPARE(window->CurrentView, WINDOW_MAIN::View::Overview);
     QCOMPARE(window->ThePanel->currentIndex(), 0);
     QVERIFY(!window->CurrentContact);
     QVERIFY(!window->CurrentKey);
@@ -514,7 +522,7 @@ void TestMainWindow::toolbarItems() {
 
     // Help opens the support page and still resets the view.
     UrlCatcher catcher;
-    window->ResetView(QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
     QTest::mouseClick(toolButton(window, toolbar->tbHelp), Qt::LeftButton);
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first().path(), QStringLiteral("/kontakt/support/"));
@@ -556,7 +564,7 @@ void TestMainWindow::viewSwitching() {
     // Start from another page than the target, and once from the target itself: the
     // button of the page already shown stays pushed.
     for (const QString& start : {view == "Keys" ? QString("Contacts") : QString("Keys"), view}) {
-        window->ResetView(start);
+        window->ResetView(viewNamed(start));
         if (how.startsWith(QLatin1String("tb"))) {
             QTest::mouseClick(toolButton(window, toolbar->findChild<QAction*>(how)), Qt::LeftButton);
         } else if (how.startsWith(QLatin1String("Ctrl"))) {
@@ -564,7 +572,7 @@ void TestMainWindow::viewSwitching() {
         } else {
             window->Menus()->Item(how)->trigger();
         }
-        QCOMPARE(window->CurrentView, view);
+        QCOMPARE(window->CurrentView, viewNamed(view));
         QCOMPARE(window->ThePanel->currentIndex(), page);
         const QList<QAction*> pushed = {toolbar->tbOverview, toolbar->tbContacts, toolbar->tbKeys};
         int pushedCount = 0;
@@ -615,7 +623,7 @@ void TestMainWindow::enabledStatesFollowCounters() {
     // The states follow a change of the register at the next reset.
     addKey(QStringLiteral("C"), 0);
     addContact(QStringLiteral("New"), QStringLiteral("Contact"));
-    window->ResetView(QString());
+    window->ResetView();
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
     QCOMPARE(window->TOOLBAR_Main1->tbReturn->isEnabled(), giveBack);
 }
@@ -633,11 +641,11 @@ void TestMainWindow::resetToolbarIgnoresReentry() {
             ++depth;
             ++calls;
             deepest = std::max(deepest, depth);
-            window->CurrentView = QStringLiteral("Keys");
+            window->CurrentView = WINDOW_MAIN::View::Keys;
             window->ResetToolbar();
             --depth;
         });
-    window->CurrentView = QStringLiteral("Contacts");
+    window->CurrentView = WINDOW_MAIN::View::Contacts;
     window->ResetToolbar();
     disconnect(connection);
     QVERIFY(calls >= 1);
@@ -721,9 +729,9 @@ void TestMainWindow::menuActions() {
     }
 
     // Page Layout does nothing.
-    window->ResetView(QStringLiteral("Keys"));
-    QVERIFY(window->_LayoutMenu_Action());
-    QCOMPARE(window->CurrentView, QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
+    bar->LayoutMenu->trigger();
+    QCOMPARE(window->CurrentView, WINDOW_MAIN::View::Keys);
 
     // The web items open their fixed addresses.
     UrlCatcher catcher;
@@ -742,7 +750,7 @@ void TestMainWindow::editMenuActsOnFocusedField() {
     freshData();
     WINDOW_MAIN* window = openWindow();
     MainMenuBar* bar = window->Menus();
-    window->ResetView(QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
     platform::SearchField* field = window->INPUT_KeySearch;
     field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -844,7 +852,7 @@ void TestMainWindow::windowResizing() {
     window->resize(window->size() + QSize(300, 200));
     QTRY_COMPARE(window->centralWidget()->size(), QSize(1006, 600));
 
-    window->ResetView(QStringLiteral("Overview"));
+    window->ResetView(WINDOW_MAIN::View::Overview);
     QTest::qWait(10);
     QCOMPARE(window->LISTBOX_Overdued->geometry(), QRect(20, 62, 210, 520));
     QCOMPARE(window->LISTBOX_Pending->geometry(), QRect(250, 62, 525, 520));
@@ -852,7 +860,7 @@ void TestMainWindow::windowResizing() {
     QCOMPARE(window->Rectangle1->geometry(), QRect(0, 0, 230, 602));
     QCOMPARE(window->Rectangle2->geometry(), QRect(230, 0, 545, 600));
 
-    window->ResetView(QStringLiteral("Contacts"));
+    window->ResetView(WINDOW_MAIN::View::Contacts);
     QTest::qWait(10);
     QCOMPARE(window->LISTBOX_Contacts->geometry(), QRect(20, 62, 240, 477));
     QCOMPARE(window->INPUT_ContactSearch->geometry(), QRect(20, 16, 956, 24));
@@ -862,7 +870,7 @@ void TestMainWindow::windowResizing() {
     QCOMPARE(window->LISTBOX_ContactKeyList->geometry(), QRect(345, 237, 641, 302));
     QCOMPARE(window->BottomSeperatorContacts->geometry(), QRect(0, 539, 1002, 33));
 
-    window->ResetView(QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
     QTest::qWait(10);
     QCOMPARE(window->TEXT_KeyDescription->geometry(), QRect(345, 135, 641, 76));
     QCOMPARE(window->BUTTON_KeyAdd->geometry(), QRect(20, 559, 25, 25));
@@ -880,7 +888,7 @@ void TestMainWindow::tabOrderAndFocus() {
     QCOMPARE(window->BUTTON_KeyEdit->focusPolicy(), Qt::StrongFocus);
 
     // On the Contacts page with no card shown: field, list, then the two buttons that show.
-    window->ResetView(QStringLiteral("Contacts"));
+    window->ResetView(WINDOW_MAIN::View::Contacts);
     window->INPUT_ContactSearch->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), window->INPUT_ContactSearch);
     const QList<QWidget*> order = {window->LISTBOX_Contacts, window->BUTTON_ContactAdd,
@@ -909,7 +917,7 @@ void TestMainWindow::iconButtonsActOnPress() {
 
     // The address-book button opens the shown contact's card, only when it has one.
     UrlCatcher catcher;
-    window->ResetView(QStringLiteral("Contacts"));
+    window->ResetView(WINDOW_MAIN::View::Contacts);
     window->BUTTON_EditInAdressbook->show();
     window->CurrentContact =
         addContact(QStringLiteral("Anna"), QStringLiteral("Berger"), QStringLiteral("urn:uuid:card-1"));
@@ -1037,7 +1045,7 @@ void TestMainWindow::doubleResolutionIcons() {
     }
 
     // The icon buttons draw their twin at full resolution.
-    window->ResetView(QStringLiteral("Keys"));
+    window->ResetView(WINDOW_MAIN::View::Keys);
     const QPixmap button = window->BUTTON_KeyAdd->grab();
     QCOMPARE(button.size(), QSize(50, 50));
     QCOMPARE(button.devicePixelRatio(), 2.0);

@@ -124,10 +124,6 @@ KeyPtr RecordListModel::KeyAt(int row) const {
 LeasePtr RecordListModel::LeaseAt(int row) const {
     return TagAs<LeasePtr>(Row(row));
 }
-void RecordListModel::SetIconQuietly(int row, PicturePtr icon) {
-    if (row >= 0 && row < static_cast<int>(rows_.size()))
-        rows_[static_cast<size_t>(row)].icon = std::move(icon);
-}
 
 qint32 RecordListModel::IdentifierAt(int row) const {
     return TagAs<qint32>(Row(row));

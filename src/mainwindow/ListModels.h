@@ -50,8 +50,6 @@ class RecordListModel : public QAbstractListModel {
     const ListRow* Row(int row) const;
     QString Text(int row) const;
     PicturePtr Icon(int row) const;
-    // The picture of a row changes as the row is painted; no view needs telling.
-    void SetIconQuietly(int row, PicturePtr icon);
     ContactPtr ContactAt(int row) const;
     KeyPtr KeyAt(int row) const;
     LeasePtr LeaseAt(int row) const;

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,7 +13,33 @@
 
 namespace {
 QPointer<MainMenuBar> theMenuBar;
+
+// Text areas of both kinds offer the same operations under the same names.
+template <typename Area> void EditArea(Area& area, MainMenuBar::EditOperation operation) {
+    using Operation = MainMenuBar::EditOperation;
+    switch (operation) {
+    case Operation::Undo:
+        area.undo();
+        break;
+    case Operation::Cut:
+        area.cut();
+        break;
+    case Operation::Copy:
+        area.copy();
+        break;
+    case Operation::Paste:
+        area.paste();
+        break;
+    case Operation::Clear:
+        if (!area.isReadOnly())
+            area.textCursor().removeSelectedText();
+        break;
+    case Operation::SelectAll:
+        area.selectAll();
+        break;
+    }
 }
+} // namespace
 
 MainMenuBar* MainMenuBar::Instance() {
     if (!theMenuBar)
@@ -24,12 +49,12 @@ MainMenuBar* MainMenuBar::Instance() {
 
 MainMenuBar::MainMenuBar() {
     setObjectName(QStringLiteral("MainMenuBar"));
-    Untitled0();
-    Untitled1();
-    Untitled2();
-    Untitled3();
-    Untitled4();
-    Untitled5();
+    BuildFileMenu();
+    BuildEditMenu();
+    BuildContactsMenu();
+    BuildKeysMenu();
+    BuildViewMenu();
+    BuildHelpMenu();
 }
 
 QAction* MainMenuBar::Item(const QString& name) const {
@@ -72,33 +97,36 @@ QAction* MainMenuBar::AddSeparator(QMenu* menu, const QString& name) {
     return item;
 }
 
-void MainMenuBar::Untitled0() {
+void MainMenuBar::BuildFileMenu() {
     QMenu* menu = AddMenu(QStringLiteral("FileMenu"), Fendrel::TEXT_File());
-    AddItem(menu, QStringLiteral("PrintMenu"), Fendrel::TEXT_Print(), QStringLiteral("Cmd+P"));
-    AddItem(menu, QStringLiteral("LayoutMenu"), Fendrel::TEXT_Pagelayout());
+    PrintMenu = AddItem(menu, QStringLiteral("PrintMenu"), Fendrel::TEXT_Print(), QStringLiteral("Cmd+P"));
+    LayoutMenu = AddItem(menu, QStringLiteral("LayoutMenu"), Fendrel::TEXT_Pagelayout());
     AddSeparator(menu, QStringLiteral("UntitledSeparator"));
-    QAction* quit = AddItem(menu, QStringLiteral("FileQuit"), Fendrel::kFileQuit());
-    quit->setMenuRole(QAction::QuitRole);
+    FileQuit = AddItem(menu, QStringLiteral("FileQuit"), Fendrel::kFileQuit());
+    FileQuit->setMenuRole(QAction::QuitRole);
     if (!Fendrel::kFileQuitShortcut().isEmpty())
-        quit->setShortcut(Shortcut(Fendrel::kFileQuitShortcut()));
+        FileQuit->setShortcut(Shortcut(Fendrel::kFileQuitShortcut()));
 }
 
-void MainMenuBar::Untitled1() {
+void MainMenuBar::BuildEditMenu() {
     QMenu* menu = AddMenu(QStringLiteral("EditMenu"), Fendrel::TEXT_Edit());
     // The Undo caption is the same in every language.
-    AddItem(menu, QStringLiteral("EditUndo"), QStringLiteral("&Undo"), QStringLiteral("Cmd+Z"));
+    EditUndo = AddItem(menu, QStringLiteral("EditUndo"), QStringLiteral("&Undo"), QStringLiteral("Cmd+Z"));
     AddSeparator(menu, QStringLiteral("EditSeparator1"));
-    AddItem(menu, QStringLiteral("EditCut"), Fendrel::TEXT_Cut(), QStringLiteral("Cmd+X"));
-    AddItem(menu, QStringLiteral("EditCopy"), Fendrel::TEXT_Copy(), QStringLiteral("Cmd+C"));
-    AddItem(menu, QStringLiteral("EditPaste"), Fendrel::TEXT_Paste(), QStringLiteral("Cmd+V"));
-    AddItem(menu, QStringLiteral("EditClear"), Fendrel::kEditClear());
+    EditCut = AddItem(menu, QStringLiteral("EditCut"), Fendrel::TEXT_Cut(), QStringLiteral("Cmd+X"));
+    EditCopy = AddItem(menu, QStringLiteral("EditCopy"), Fendrel::TEXT_Copy(), QStringLiteral("Cmd+C"));
+    EditPaste = AddItem(menu, QStringLiteral("EditPaste"), Fendrel::TEXT_Paste(), QStringLiteral("Cmd+V"));
+    EditClear = AddItem(menu, QStringLiteral("EditClear"), Fendrel::kEditClear());
     AddSeparator(menu, QStringLiteral("EditSeparator2"));
-    AddItem(menu, QStringLiteral("EditSelectAll"), Fendrel::TEXT_SelectAll(), QStringLiteral("Cmd+A"));
+    EditSelectAll =
+        AddItem(menu, QStringLiteral("EditSelectAll"), Fendrel::TEXT_SelectAll(), QStringLiteral("Cmd+A"));
 
-    for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}) {
-        const QString itemName = QString::fromLatin1(name);
-        connect(Item(itemName), &QAction::triggered, this, [this, itemName] { EditAction(itemName); });
-    }
+    const std::pair<QAction*, EditOperation> operations[] = {
+        {EditUndo, EditOperation::Undo},   {EditCut, EditOperation::Cut},
+        {EditCopy, EditOperation::Copy},   {EditPaste, EditOperation::Paste},
+        {EditClear, EditOperation::Clear}, {EditSelectAll, EditOperation::SelectAll}};
+    for (const auto& [item, operation] : operations)
+        connect(item, &QAction::triggered, this, [this, operation = operation] { Edit(operation); });
     connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::UpdateEditItems);
     // Enabled states only describe the field while the menu is open; closed, every item
     // stays enabled so that its shortcut keeps working.
@@ -108,74 +136,70 @@ void MainMenuBar::Untitled1() {
     });
 }
 
-void MainMenuBar::Untitled2() {
+void MainMenuBar::BuildContactsMenu() {
     QMenu* menu = AddMenu(QStringLiteral("ContactsMenu"), Fendrel::TEXT_Contacts());
-    AddItem(menu, QStringLiteral("NewContactMenu"), Fendrel::TEXT_NewContact());
+    NewContactMenu = AddItem(menu, QStringLiteral("NewContactMenu"), Fendrel::TEXT_NewContact());
     AddSeparator(menu, QStringLiteral("UntitledItem2"));
-    AddItem(menu, QStringLiteral("SyncMenu"), Fendrel::TEXT_SyncContacts(), QStringLiteral("Cmd+R"));
+    SyncMenu =
+        AddItem(menu, QStringLiteral("SyncMenu"), Fendrel::TEXT_SyncContacts(), QStringLiteral("Cmd+R"));
 }
 
-void MainMenuBar::Untitled3() {
+void MainMenuBar::BuildKeysMenu() {
     QMenu* menu = AddMenu(QStringLiteral("KeysMenu"), Fendrel::TEXT_Keys());
-    AddItem(menu, QStringLiteral("NewKeyMenu"), Fendrel::TEXT_NewKey());
+    NewKeyMenu = AddItem(menu, QStringLiteral("NewKeyMenu"), Fendrel::TEXT_NewKey());
     AddSeparator(menu, QStringLiteral("UntitledItem1"));
-    AddItem(menu, QStringLiteral("NewLeaseMenu"), Fendrel::TEXT_NewLease(), QStringLiteral("Cmd+N"));
-    AddItem(menu, QStringLiteral("ReturnMenu"), Fendrel::TEXT_Return(), QStringLiteral("Cmd+B"));
+    NewLeaseMenu =
+        AddItem(menu, QStringLiteral("NewLeaseMenu"), Fendrel::TEXT_NewLease(), QStringLiteral("Cmd+N"));
+    ReturnMenu = AddItem(menu, QStringLiteral("ReturnMenu"), Fendrel::TEXT_Return(), QStringLiteral("Cmd+B"));
 }
 
-void MainMenuBar::Untitled4() {
+void MainMenuBar::BuildViewMenu() {
     QMenu* menu = AddMenu(QStringLiteral("ViewMenu"), Fendrel::TEXT_View());
-    AddItem(menu, QStringLiteral("ViewOverviewMenu"), Fendrel::TEXT_Overview(), QStringLiteral("Cmd+1"));
-    AddItem(menu, QStringLiteral("ContactView"), Fendrel::TEXT_Contacts(), QStringLiteral("Cmd+2"));
-    AddItem(menu, QStringLiteral("ViewKeys"), Fendrel::TEXT_Keys(), QStringLiteral("Cmd+3"));
+    ViewOverviewMenu =
+        AddItem(menu, QStringLiteral("ViewOverviewMenu"), Fendrel::TEXT_Overview(), QStringLiteral("Cmd+1"));
+    ContactView =
+        AddItem(menu, QStringLiteral("ContactView"), Fendrel::TEXT_Contacts(), QStringLiteral("Cmd+2"));
+    ViewKeys = AddItem(menu, QStringLiteral("ViewKeys"), Fendrel::TEXT_Keys(), QStringLiteral("Cmd+3"));
 }
 
-void MainMenuBar::Untitled5() {
+void MainMenuBar::BuildHelpMenu() {
     QMenu* menu = AddMenu(QStringLiteral("HelpMenu"), Fendrel::TEXT_Help());
-    AddItem(menu, QStringLiteral("WebMenu"), Fendrel::TEXT_OSTRELINWebsite());
-    AddItem(menu, QStringLiteral("FacebookMenu"), Fendrel::TEXT_OSTRELINFacebook());
+    WebMenu = AddItem(menu, QStringLiteral("WebMenu"), Fendrel::TEXT_OSTRELINWebsite());
+    FacebookMenu = AddItem(menu, QStringLiteral("FacebookMenu"), Fendrel::TEXT_OSTRELINFacebook());
     AddSeparator(menu, QStringLiteral("UntitledItem3"));
-    AddItem(menu, QStringLiteral("SupportMenu"), Fendrel::TEXT_Support());
+    SupportMenu = AddItem(menu, QStringLiteral("SupportMenu"), Fendrel::TEXT_Support());
 }
 
-void MainMenuBar::EditAction(const QString& name) {
+void MainMenuBar::Edit(EditOperation operation) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* field = qobject_cast<QLineEdit*>(focus)) {
-        if (name == QLatin1String("EditUndo"))
+        switch (operation) {
+        case EditOperation::Undo:
             field->undo();
-        else if (name == QLatin1String("EditCut"))
+            break;
+        case EditOperation::Cut:
             field->cut();
-        else if (name == QLatin1String("EditCopy"))
+            break;
+        case EditOperation::Copy:
             field->copy();
-        else if (name == QLatin1String("EditPaste"))
+            break;
+        case EditOperation::Paste:
             field->paste();
-        else if (name == QLatin1String("EditClear")) {
+            break;
+        case EditOperation::Clear:
             if (field->hasSelectedText() && !field->isReadOnly())
                 field->del();
-        } else if (name == QLatin1String("EditSelectAll"))
+            break;
+        case EditOperation::SelectAll:
             field->selectAll();
+            break;
+        }
         return;
     }
-    // Text areas share one interface in both classes' slots.
-    QObject* area = qobject_cast<QTextEdit*>(focus);
-    if (!area)
-        area = qobject_cast<QPlainTextEdit*>(focus);
-    if (!area)
-        return;
-    if (name == QLatin1String("EditClear")) {
-        if (auto* text = qobject_cast<QTextEdit*>(area); text && !text->isReadOnly())
-            text->textCursor().removeSelectedText();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(area); plain && !plain->isReadOnly())
-            plain->textCursor().removeSelectedText();
-        return;
-    }
-    static const QHash<QString, const char*> methods = {{QStringLiteral("EditUndo"), "undo"},
-                                                        {QStringLiteral("EditCut"), "cut"},
-                                                        {QStringLiteral("EditCopy"), "copy"},
-                                                        {QStringLiteral("EditPaste"), "paste"},
-                                                        {QStringLiteral("EditSelectAll"), "selectAll"}};
-    if (const char* method = methods.value(name))
-        QMetaObject::invokeMethod(area, method);
+    if (auto* area = qobject_cast<QTextEdit*>(focus))
+        EditArea(*area, operation);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        EditArea(*plain, operation);
 }
 
 void MainMenuBar::UpdateEditItems() {
@@ -201,10 +225,10 @@ void MainMenuBar::UpdateEditItems() {
         undo = plain->document()->isUndoAvailable();
     }
     const bool clipboard = !QApplication::clipboard()->text().isEmpty();
-    Item(QStringLiteral("EditUndo"))->setEnabled(editable && undo);
-    Item(QStringLiteral("EditCut"))->setEnabled(editable && selection);
-    Item(QStringLiteral("EditCopy"))->setEnabled(selection);
-    Item(QStringLiteral("EditPaste"))->setEnabled(editable && clipboard);
-    Item(QStringLiteral("EditClear"))->setEnabled(editable && selection);
-    Item(QStringLiteral("EditSelectAll"))->setEnabled(text);
+    EditUndo->setEnabled(editable && undo);
+    EditCut->setEnabled(editable && selection);
+    EditCopy->setEnabled(selection);
+    EditPaste->setEnabled(editable && clipboard);
+    EditClear->setEnabled(editable && selection);
+    EditSelectAll->setEnabled(text);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The menu bar of the application and its main window: File, Edit, Contacts, Keys, View and
 // Help. Items carry a name (objectName), a localized caption and a shortcut; the main window
-// binds its handlers to them by name. The Edit items act on the focused text field.
+// connects its handlers to the typed items. The Edit items act on the focused text field.
 
 #include <QMenuBar>
 
@@ -19,18 +19,47 @@ class MainMenuBar : public QMenuBar {
     QAction* Item(const QString& name) const;
     QMenu* Menu(const QString& name) const;
 
+    enum class EditOperation { Undo, Cut, Copy, Paste, Clear, SelectAll };
+
     // "Cmd+P" as the toolkit writes it: the command modifier is Ctrl here.
     static QKeySequence Shortcut(const QString& text);
 
-    void Untitled0();
-    void Untitled1();
-    void Untitled2();
-    void Untitled3();
-    void Untitled4();
-    void Untitled5();
+    // File
+    QAction* PrintMenu = nullptr;
+    QAction* LayoutMenu = nullptr;
+    QAction* FileQuit = nullptr;
+    // Edit
+    QAction* EditUndo = nullptr;
+    QAction* EditCut = nullptr;
+    QAction* EditCopy = nullptr;
+    QAction* EditPaste = nullptr;
+    QAction* EditClear = nullptr;
+    QAction* EditSelectAll = nullptr;
+    // Contacts
+    QAction* NewContactMenu = nullptr;
+    QAction* SyncMenu = nullptr;
+    // Keys
+    QAction* NewKeyMenu = nullptr;
+    QAction* NewLeaseMenu = nullptr;
+    QAction* ReturnMenu = nullptr;
+    // View
+    QAction* ViewOverviewMenu = nullptr;
+    QAction* ContactView = nullptr;
+    QAction* ViewKeys = nullptr;
+    // Help
+    QAction* WebMenu = nullptr;
+    QAction* FacebookMenu = nullptr;
+    QAction* SupportMenu = nullptr;
 
   private:
     MainMenuBar();
+
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildContactsMenu();
+    void BuildKeysMenu();
+    void BuildViewMenu();
+    void BuildHelpMenu();
 
     QMenu* AddMenu(const QString& name, const QString& caption);
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
@@ -38,6 +67,6 @@ class MainMenuBar : public QMenuBar {
     QAction* AddSeparator(QMenu* menu, const QString& name);
 
     // The Edit menu works on whatever text field has the focus.
-    void EditAction(const QString& name);
+    void Edit(EditOperation operation);
     void UpdateEditItems();
 };

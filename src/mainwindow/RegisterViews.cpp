@@ -33,19 +33,6 @@ namespace {
 // The line break that joins and splits the two lines of an Overview row.
 const QString kLineBreak = QStringLiteral("\n");
 
-enum OverviewList { kOverdued = 0, kPending = 1, kFree = 2 };
-
-OverviewKind KindOf(int list) {
-    switch (list) {
-    case kOverdued:
-        return OverviewKind::Overdue;
-    case kPending:
-        return OverviewKind::Pending;
-    default:
-        return OverviewKind::Free;
-    }
-}
-
 bool IsSelected(const QStyleOptionViewItem& option) {
     return option.state & QStyle::State_Selected;
 }
@@ -121,60 +108,71 @@ bool KeyStillStored(const OBJECT_Key& key) {
 // Setting up
 
 void WINDOW_MAIN::SetUpRegisterViews() {
-    const auto overview = [this](QListView* view, RecordListModel*& rows, int list) {
+    // The cell painters only paint: the icon a row shows follows from its selection and the
+    // window's scale at the moment it is drawn.
+    const auto scale = [this] { return ScalingFactor(); };
+    const auto overview = [this, scale](QListView* view, RecordListModel*& rows, OverviewKind kind) {
         rows = new RecordListModel(36, this);
         CellPaintDelegate::CellPaint background;
-        if (list == kOverdued)
-            background = [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
-                return LISTBOX_Overdued_CellBackgroundPaint(g, o, r, c);
+        if (kind != OverviewKind::Free)
+            background = [kind](QPainter& g, const QStyleOptionViewItem& o, int, int) {
+                g.fillRect(o.rect, OverviewRowFill(kind, IsSelected(o)));
+                return false;
             };
-        else if (list == kPending)
-            background = [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
-                return LISTBOX_Pending_CellBackgroundPaint(g, o, r, c);
-            };
-        CellPaintDelegate::CellPaint text = [this, list](QPainter& g, const QStyleOptionViewItem& o, int r,
-                                                         int c) {
-            switch (list) {
-            case kOverdued:
-                return LISTBOX_Overdued_CellTextPaint(g, o, r, c);
-            case kPending:
-                return LISTBOX_Pending_CellTextPaint(g, o, r, c);
-            default:
-                return LISTBOX_Free_CellTextPaint(g, o, r, c);
-            }
+        RecordListModel* model = rows;
+        CellPaintDelegate::CellPaint text = [model, kind, scale](QPainter& g, const QStyleOptionViewItem& o,
+                                                                 int row, int column) {
+            const bool selected = IsSelected(o);
+            if (column == 1)
+                listpaint::DrawTwoLineText(g, o, model->Text(row), OverviewTextColor(kind, selected));
+            else if (column == 0)
+                listpaint::DrawCellPicture(g, o, OverviewRowIcon(kind, selected, scale()), 25);
+            return true;
         };
         // The bands behind the overdue and pending lists show through below the last row.
         AttachListModel(view, rows, new CellPaintDelegate({30, -1}, background, text, this));
     };
-    overview(LISTBOX_Overdued, myOverduedRows, kOverdued);
-    overview(LISTBOX_Pending, myPendingRows, kPending);
-    overview(LISTBOX_Free, myFreeRows, kFree);
+    overview(LISTBOX_Overdued, myOverduedRows, OverviewKind::Overdue);
+    overview(LISTBOX_Pending, myPendingRows, OverviewKind::Pending);
+    overview(LISTBOX_Free, myFreeRows, OverviewKind::Free);
 
     myContactRows = new RecordListModel(30, this);
     AttachListModel(LISTBOX_Contacts, myContactRows, new PlainRowDelegate(this));
     myKeyRows = new RecordListModel(30, this);
     AttachListModel(LISTBOX_Keys, myKeyRows, new PlainRowDelegate(this));
 
+    // The keys a contact holds: a key, white on a selected row.
     myContactKeyRows = new RecordListModel(25, this);
-    AttachListModel(LISTBOX_ContactKeyList, myContactKeyRows,
-                    new CellPaintDelegate(
-                        {-1}, {},
-                        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
-                            return LISTBOX_ContactKeyList_CellTextPaint(g, o, r, c);
-                        },
-                        this));
+    RecordListModel* heldKeys = myContactKeyRows;
+    AttachListModel(
+        LISTBOX_ContactKeyList, myContactKeyRows,
+        new CellPaintDelegate(
+            {-1}, {},
+            [heldKeys, scale](QPainter& g, const QStyleOptionViewItem& o, int row, int column) {
+                const bool selected = IsSelected(o);
+                listpaint::DrawIconRowText(g, o, heldKeys->Text(row), selected ? Qt::white : Qt::black);
+                const bool twin = scale() > 1.0;
+                if (column == 0)
+                    listpaint::DrawCellPicture(
+                        g, o,
+                        selected ? (twin ? key25whitex2() : key25white()) : (twin ? key25x2() : key25()), 16);
+                return true;
+            },
+            this));
+    // The history of a key: each row's own person picture.
     myKeyContactRows = new RecordListModel(25, this);
+    RecordListModel* history = myKeyContactRows;
     AttachListModel(LISTBOX_KeyContactList, myKeyContactRows,
                     new CellPaintDelegate(
                         {-1}, {},
-                        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
-                            return LISTBOX_KeyContactList_CellTextPaint(g, o, r, c);
+                        [history](QPainter& g, const QStyleOptionViewItem& o, int row, int column) {
+                            listpaint::DrawIconRowText(g, o, history->Text(row),
+                                                       IsSelected(o) ? Qt::white : Qt::black);
+                            if (column == 0)
+                                listpaint::DrawCellPicture(g, o, history->Icon(row), 16);
+                            return true;
                         },
                         this));
-}
-
-qint64 WINDOW_MAIN::SearchTicks() const {
-    return myTicks ? myTicks() : platform::Clock::Ticks();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,78 +244,22 @@ void WINDOW_MAIN::LeaseTimer_Action() {
     unsetCursor();
 }
 
-bool WINDOW_MAIN::PaintOverviewText(int list, QPainter& g, const QStyleOptionViewItem& option, int row,
-                                    int column) {
-    RecordListModel* rows = list == kOverdued  ? myOverduedRows
-                            : list == kPending ? myPendingRows
-                                               : myFreeRows;
-    const OverviewKind kind = KindOf(list);
-    const bool selected = IsSelected(option);
-    if (column == 1)
-        listpaint::DrawTwoLineText(g, option, rows->Text(row), OverviewTextColor(kind, selected));
-    // The key follows the row's selection: it is swapped before it is drawn.
-    rows->SetIconQuietly(row, OverviewRowIcon(kind, selected, ScalingFactor()));
-    if (column == 0)
-        listpaint::DrawCellPicture(g, option, rows->Icon(row), 25);
-    return true;
-}
-
-bool WINDOW_MAIN::LISTBOX_Overdued_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int,
-                                                       int) {
-    g.fillRect(option.rect, OverviewRowFill(OverviewKind::Overdue, IsSelected(option)));
-    return false;
-}
-
-bool WINDOW_MAIN::LISTBOX_Pending_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int,
-                                                      int) {
-    g.fillRect(option.rect, OverviewRowFill(OverviewKind::Pending, IsSelected(option)));
-    return false;
-}
-
-bool WINDOW_MAIN::LISTBOX_Overdued_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                                 int column) {
-    return PaintOverviewText(kOverdued, g, option, row, column);
-}
-
-bool WINDOW_MAIN::LISTBOX_Pending_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                                int column) {
-    return PaintOverviewText(kPending, g, option, row, column);
-}
-
-bool WINDOW_MAIN::LISTBOX_Free_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                             int column) {
-    return PaintOverviewText(kFree, g, option, row, column);
-}
-
-static void DeselectRow(QListView* view, int row) {
-    if (!view || !view->selectionModel() || !view->model())
+void WINDOW_MAIN::DeselectOverviewRow(QListView* list, int row) {
+    if (!list->selectionModel() || !list->model())
         return;
-    view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Deselect);
+    list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Deselect);
 }
 
-void WINDOW_MAIN::LISTBOX_Overdued_CellGotFocus(int row, int) {
-    DeselectRow(LISTBOX_Overdued, row);
-}
-void WINDOW_MAIN::LISTBOX_Pending_CellGotFocus(int row, int) {
-    DeselectRow(LISTBOX_Pending, row);
-}
-void WINDOW_MAIN::LISTBOX_Free_CellGotFocus(int row, int) {
-    DeselectRow(LISTBOX_Free, row);
-}
-
-bool WINDOW_MAIN::LISTBOX_Overdued_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_Overdued_CellClick(int row) {
     OpenReturnSheetOnLease(myOverduedRows->LeaseAt(row));
-    return false;
 }
 
-bool WINDOW_MAIN::LISTBOX_Pending_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_Pending_CellClick(int row) {
     OpenReturnSheetOnLease(myPendingRows->LeaseAt(row));
-    return false;
 }
 
-bool WINDOW_MAIN::LISTBOX_Free_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_Free_CellClick(int row) {
     OpenNewLeaseSheetOnKey(myFreeRows->KeyAt(row));
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -335,10 +277,6 @@ void WINDOW_MAIN::SearchContacts() {
     }));
 }
 
-void WINDOW_MAIN::INPUT_ContactSearch_Open() {
-    BUTTON_CancelContactSearch->setVisible(!INPUT_ContactSearch->text().isEmpty());
-}
-
 void WINDOW_MAIN::INPUT_ContactSearch_TextChange() {
     const bool hasText = !INPUT_ContactSearch->text().isEmpty();
     BUTTON_CancelContactSearch->setVisible(hasText);
@@ -346,7 +284,7 @@ void WINDOW_MAIN::INPUT_ContactSearch_TextChange() {
         SearchTimer->stop();
     else if (!SearchTimer->isActive())
         SearchTimer->start();
-    DeltaInputKeyContacts = SearchTicks();
+    DeltaInputKeyContacts = platform::Clock::Ticks();
 }
 
 void WINDOW_MAIN::INPUT_ContactSearch_KeyUp(const QString& key) {
@@ -356,28 +294,28 @@ void WINDOW_MAIN::INPUT_ContactSearch_KeyUp(const QString& key) {
 
 void WINDOW_MAIN::SearchTimer_Action() {
     // The search waits for a pause of more than half a second (30 ticks) in the typing.
-    if (DeltaInputKeyContacts != 0 && DeltaInputKeyContacts + 30 < SearchTicks()) {
+    if (DeltaInputKeyContacts != 0 && DeltaInputKeyContacts + 30 < platform::Clock::Ticks()) {
         DeltaInputKeyContacts = 0;
         SearchContacts();
     }
 }
 
-bool WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown() {
+void WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown() {
     CurrentContact.reset();
     myContactRows->Clear();
     ClearContactData();
     SearchTimer->stop();
     INPUT_ContactSearch->setText(QString());
-    return false;
 }
 
-bool WINDOW_MAIN::LISTBOX_Contacts_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_Contacts_CellClick(int row) {
     ContactPtr contact = myContactRows->ContactAt(row);
     if (!contact)
-        return false;
+        return;
     CurrentContact = contact;
-    GetInfoOfContact(CurrentContact);
-    return false;
+    // A contact deleted elsewhere since the list was filled does not stay current.
+    if (!GetInfoOfContact(CurrentContact))
+        CurrentContact.reset();
 }
 
 void WINDOW_MAIN::LISTBOX_Contacts_DoubleClick() {
@@ -402,13 +340,13 @@ void WINDOW_MAIN::ClearContactData() {
         control->hide();
 }
 
-void WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
+bool WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
     ClearContactData();
     if (!contact)
-        return;
+        return false;
     // The card always shows what is stored: the row's record is read again.
     if (!contact->GetObject(0, QString()))
-        return;
+        return false;
 
     for (QWidget* control : std::initializer_list<QWidget*>{
              TEXT_ContactInfo_1stLine, TEXT_ContactInfo_2ndLine, TEXT_ContactInfo_Email,
@@ -437,13 +375,14 @@ void WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
     myContactKeyRows->Clear();
     auto found = records::OpenLeasesOfContact(contact->Identifier);
     if (!found)
-        return;
+        return true;
     myContactKeyRows->SetRows(ListRows(*found, [](LeasePtr lease) {
         const QString text = Fendrel::TEXT_Key() + QLatin1Char(' ') + lease->KeyNumber.trimmed() +
                              QStringLiteral(" (") + ShortDate(lease->StartDate) + QLatin1Char(')');
         return ListRow{text, std::move(lease), nullptr};
     }));
     TEXT_PendingKeys->setVisible(myContactKeyRows->RowCount() > 0);
+    return true;
 }
 
 void WINDOW_MAIN::PIC_ContactInfo_Picture_Paint(QPainter& g) {
@@ -472,43 +411,25 @@ void WINDOW_MAIN::PIC_ContactInfo_Picture_Paint(QPainter& g) {
         g.drawImage(canvas, *picture);
 }
 
-bool WINDOW_MAIN::LISTBOX_ContactKeyList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option,
-                                                       int row, int column) {
-    const bool selected = IsSelected(option);
-    listpaint::DrawIconRowText(g, option, myContactKeyRows->Text(row), selected ? Qt::white : Qt::black);
-    const bool twin = ScalingFactor() > 1.0;
-    myContactKeyRows->SetIconQuietly(row, selected ? (twin ? key25whitex2() : key25white())
-                                                   : (twin ? key25x2() : key25()));
-    if (column == 0)
-        listpaint::DrawCellPicture(g, option, myContactKeyRows->Icon(row), 16);
-    return true;
-}
-
-bool WINDOW_MAIN::LISTBOX_ContactKeyList_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_ContactKeyList_CellClick(int row) {
     OpenReturnSheetOnLease(myContactKeyRows->LeaseAt(row));
-    return false;
 }
 
-bool WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
-    if (CurrentContact) {
-        // A failure anywhere in the question, the delete or the refreshes ends the delete
-        // quietly; the toolbar is brought back in step whatever happened.
-        try {
-            if (platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
-                                              Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
-                                              Fendrel::BUTTON_No()) &&
-                CurrentContact->Delete(0)) {
-                // Only the contact's row goes; its leases stay as they are.
-                ClearContactData();
-                CurrentContact.reset();
-                SearchContacts();
-                GetLeasesFree();
-            }
-        } catch (...) {
-        }
+void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
+    // A delete that fails leaves the contact in its list and on its card; the toolbar is
+    // brought back in step whatever happened.
+    if (CurrentContact &&
+        platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
+                                      Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
+                                      Fendrel::BUTTON_No()) &&
+        CurrentContact->Delete(0)) {
+        // Only the contact's row goes; its leases stay as they are.
+        ClearContactData();
+        CurrentContact.reset();
+        SearchContacts();
+        GetLeasesFree();
     }
     ResetToolbar();
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -527,10 +448,6 @@ void WINDOW_MAIN::SearchKeys() {
     }));
 }
 
-void WINDOW_MAIN::INPUT_KeySearch_Open() {
-    BUTTON_CancelKeySearch->setVisible(!INPUT_KeySearch->text().isEmpty());
-}
-
 void WINDOW_MAIN::INPUT_KeySearch_TextChange() {
     const bool hasText = !INPUT_KeySearch->text().isEmpty();
     BUTTON_CancelKeySearch->setVisible(hasText);
@@ -546,20 +463,18 @@ void WINDOW_MAIN::INPUT_KeySearch_KeyUp(const QString& key) {
         SearchKeys();
 }
 
-bool WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown() {
+void WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown() {
     INPUT_KeySearch->setText(QString());
     CurrentKey.reset();
     ClearKeyData();
-    return false;
 }
 
-bool WINDOW_MAIN::LISTBOX_Keys_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_Keys_CellClick(int row) {
     KeyPtr key = myKeyRows->KeyAt(row);
     if (!key)
-        return false;
+        return;
     CurrentKey = key;
     GetInfoOfKey(CurrentKey);
-    return false;
 }
 
 void WINDOW_MAIN::LISTBOX_Keys_DoubleClick() {
@@ -618,27 +533,17 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
     TEXT_KeyHistory->setVisible(myKeyContactRows->RowCount() > 0);
 }
 
-bool WINDOW_MAIN::LISTBOX_KeyContactList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option,
-                                                       int row, int column) {
-    listpaint::DrawIconRowText(g, option, myKeyContactRows->Text(row),
-                               IsSelected(option) ? Qt::white : Qt::black);
-    if (column == 0)
-        listpaint::DrawCellPicture(g, option, myKeyContactRows->Icon(row), 16);
-    return true;
-}
-
-bool WINDOW_MAIN::LISTBOX_KeyContactList_CellClick(int row, int) {
+void WINDOW_MAIN::LISTBOX_KeyContactList_CellClick(int row) {
     const qint32 identifier = myKeyContactRows->IdentifierAt(row);
     if (identifier <= 0)
-        return false;
+        return;
     auto contact = std::make_shared<OBJECT_Contact>();
     // A contact deleted since the history was shown opens nothing.
     if (!contact->GetObject(identifier, QString()))
-        return false;
+        return;
     CurrentContact = contact;
     GetInfoOfContact(contact);
     OpenContactEditorOn(contact);
-    return false;
 }
 
 void WINDOW_MAIN::PIC_KeyInfo_Picture_Paint(QPainter& g) {
@@ -655,24 +560,19 @@ void WINDOW_MAIN::PIC_KeyInfo_Picture_Paint(QPainter& g) {
         g.drawImage(QPoint(0, 0), *picture);
 }
 
-bool WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
-    if (CurrentKey) {
-        try {
-            if (platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
-                                              Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
-                                              Fendrel::BUTTON_No()) &&
-                CurrentKey->Delete(0)) {
-                // Only the key's row goes; its leases, open ones too, stay in their lists.
-                ClearKeyData();
-                CurrentKey.reset();
-                SearchKeys();
-                GetLeasesFree();
-            }
-        } catch (...) {
-        }
+void WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
+    if (CurrentKey &&
+        platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
+                                      Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
+                                      Fendrel::BUTTON_No()) &&
+        CurrentKey->Delete(0)) {
+        // Only the key's row goes; its leases, open ones too, stay in their lists.
+        ClearKeyData();
+        CurrentKey.reset();
+        SearchKeys();
+        GetLeasesFree();
     }
     ResetToolbar();
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -683,8 +583,6 @@ void WINDOW_MAIN::OpenReturnSheetOnLease(LeasePtr lease) {
     // A lease deleted since the list was filled opens nothing.
     if (!lease || !LeaseStillStored(*lease))
         return;
-    if (mySheetProbe)
-        mySheetProbe("WINDOW_Return", lease.get());
     // The return sheet is reached through its opener, preset with the lease's key, which
     // the sheet takes back together with its open lease.
     auto key = std::make_shared<OBJECT_Key>();
@@ -695,15 +593,11 @@ void WINDOW_MAIN::OpenReturnSheetOnLease(LeasePtr lease) {
 void WINDOW_MAIN::OpenNewLeaseSheetOnKey(KeyPtr key) {
     if (!key || !KeyStillStored(*key))
         return;
-    if (mySheetProbe)
-        mySheetProbe("WINDOW_NewLease", key.get());
     Action_NewLease(nullptr, key); // this key chosen, no contact
 }
 
 void WINDOW_MAIN::OpenContactEditorOn(ContactPtr contact) {
     if (!contact)
         return;
-    if (mySheetProbe)
-        mySheetProbe("WINDOW_Contact", contact.get());
     Action_EditContact(contact); // an edit of the stored contact
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_Welcome.h"
 #include "platform/AnchorLayout.h"
+#include "platform/DoubleClickWatcher.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
@@ -67,23 +68,6 @@ QIcon IconOf(const PicturePtr& picture, double factor) {
     if (factor > 1.0)
         pixmap.setDevicePixelRatio(2.0);
     return QIcon(pixmap);
-}
-
-// Which picture a toolbar button shows at a scale factor; nullptr for other items.
-PicturePtr ToolbarPicture(const QString& name, double factor) {
-    if (name == QLatin1String("tbNewLease"))
-        return platform::PictureForScale(external32(), external32x2(), factor);
-    if (name == QLatin1String("tbReturn"))
-        return platform::PictureForScale(internal32(), internal32x2(), factor);
-    if (name == QLatin1String("tbContacts"))
-        return platform::PictureForScale(group32(), group32x2(), factor);
-    if (name == QLatin1String("tbKeys"))
-        return platform::PictureForScale(key32(), key32x2(), factor);
-    if (name == QLatin1String("tbOverview"))
-        return platform::PictureForScale(today32(), today32x2(), factor);
-    if (name == QLatin1String("tbHelp"))
-        return platform::PictureForScale(help32(), help32x2(), factor);
-    return nullptr;
 }
 
 // Collects each page's focusable controls with their tab index, to chain them in order.
@@ -186,10 +170,6 @@ struct ControlFactory {
     }
 };
 
-// The factory of the build in progress: CreateControls makes it and the two halves of the
-// build share it (their order of creation is the controls' stacking and numbering).
-ControlFactory* theFactory = nullptr;
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -211,16 +191,16 @@ WINDOW_MAIN* WINDOW_MAIN::ExistingInstance() {
 
 WINDOW_MAIN::WINDOW_MAIN() {
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
-    OpenControls();
+    BuildFrame();
+    BuildControls();
+    ConnectToolbar();
+    ConnectMenus();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { myQuitting = true; });
 }
 
 WINDOW_MAIN::~WINDOW_MAIN() = default;
 
-void WINDOW_MAIN::Layout() {
+void WINDOW_MAIN::BuildFrame() {
     myMenuBar = MainMenuBar::Instance();
     setMenuBar(myMenuBar);
 
@@ -236,45 +216,15 @@ void WINDOW_MAIN::Layout() {
     setCentralWidget(content);
 }
 
-void WINDOW_MAIN::CreateControls() {
-    ControlFactory factory;
-    theFactory = &factory;
-    _CreateControls0();
-    _CreateControls1();
-    factory.ChainTabs();
-    theFactory = nullptr;
+void WINDOW_MAIN::BuildControls() {
+    ControlFactory f;
 
-    SetUpRegisterViews();
-
-    // A row "gets the focus" when it becomes the list's current row; the selection model
-    // exists once the register views have given the lists their models.
-    const std::pair<QListView*, void (WINDOW_MAIN::*)(int, int)> focusHandlers[] = {
-        {LISTBOX_Overdued, &WINDOW_MAIN::LISTBOX_Overdued_CellGotFocus},
-        {LISTBOX_Pending, &WINDOW_MAIN::LISTBOX_Pending_CellGotFocus},
-        {LISTBOX_Free, &WINDOW_MAIN::LISTBOX_Free_CellGotFocus}};
-    for (const auto& [list, handler] : focusHandlers) {
-        if (QItemSelectionModel* selection = list->selectionModel())
-            connect(selection, &QItemSelectionModel::currentChanged, this,
-                    [this, handler](const QModelIndex& current) {
-                        if (current.isValid())
-                            (this->*handler)(current.row(), current.column());
-                    });
-    }
-
-    // The window's content size is the design size; the toolbar and the menu bar come on top.
-    resize(sizeHint().expandedTo(minimumSizeHint()));
-}
-
-void WINDOW_MAIN::_CreateControls0() {
-    ControlFactory& f = *theFactory;
-
-    // 1. The toolbar.
+    // The toolbar.
     TOOLBAR_Main1 = new TOOLBAR_Main(this);
     TOOLBAR_Main1->setObjectName(QStringLiteral("TOOLBAR_Main1"));
     addToolBar(Qt::TopToolBarArea, TOOLBAR_Main1);
-    connect(TOOLBAR_Main1, &QToolBar::actionTriggered, this, &WINDOW_MAIN::TOOLBAR_Main1_Action);
 
-    // 2. The page panel with its three pages.
+    // The page panel with its three pages.
     auto* contentLayout = new platform::AnchorLayout(kContentSize, centralWidget());
     ThePanel = new QStackedWidget(centralWidget());
     ThePanel->setObjectName(QStringLiteral("ThePanel"));
@@ -289,6 +239,7 @@ void WINDOW_MAIN::_CreateControls0() {
     }
     ThePanel->setCurrentIndex(0);
 
+    // The controls are made in their stacking order, which is also their numbering.
     const int overview = 0;
     const int contacts = 1;
     const int keys = 2;
@@ -303,11 +254,17 @@ void WINDOW_MAIN::_CreateControls0() {
     BottomSeperatorKeys = f.Canvas(keys, "BottomSeperatorKeys", QRect(0, 339, 702, 33),
                                    LockLeft | LockRight | LockBottom, true, 10);
     BottomSeperatorKeys->Backdrop = bottom_seperatur();
-    BottomSeperatorKeys->Paint = [this](QPainter& g) { BottomSeperatorKeys_Paint(g); };
+    BottomSeperatorKeys->Paint = [this](QPainter& g) {
+        platform::PictureCanvas::PaintBar(g, BottomSeperatorKeys->size(),
+                                          BottomSeperatorKeys->Backdrop.get());
+    };
     BottomSeperatorContacts = f.Canvas(contacts, "BottomSeperatorContacts", QRect(0, 339, 702, 33),
                                        LockLeft | LockRight | LockBottom, true, 17);
     BottomSeperatorContacts->Backdrop = bottom_seperatur();
-    BottomSeperatorContacts->Paint = [this](QPainter& g) { BottomSeperatorContacts_Paint(g); };
+    BottomSeperatorContacts->Paint = [this](QPainter& g) {
+        platform::PictureCanvas::PaintBar(g, BottomSeperatorContacts->size(),
+                                          BottomSeperatorContacts->Backdrop.get());
+    };
 
     // 7 - 21. The Contacts page.
     INPUT_ContactSearch = f.Field(contacts, "INPUT_ContactSearch");
@@ -318,8 +275,9 @@ void WINDOW_MAIN::_CreateControls0() {
     LISTBOX_Contacts = f.List(contacts, "LISTBOX_Contacts", QRect(20, 62, 240, 277),
                               LockLeft | LockTop | LockBottom, true, 2);
     connect(LISTBOX_Contacts, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row(), index.column()); });
-    connect(LISTBOX_Contacts, &QListView::doubleClicked, this, [this] { LISTBOX_Contacts_DoubleClick(); });
+            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row()); });
+    connect(new platform::DoubleClickWatcher(LISTBOX_Contacts), &platform::DoubleClickWatcher::doubleClicked,
+            this, &WINDOW_MAIN::LISTBOX_Contacts_DoubleClick);
 
     PIC_ContactInfo_Picture =
         f.Canvas(contacts, "PIC_ContactInfo_Picture", QRect(285, 82, 48, 48), LockLeft | LockTop, false, 3);
@@ -351,9 +309,8 @@ void WINDOW_MAIN::_CreateControls0() {
 
     LISTBOX_ContactKeyList = f.List(contacts, "LISTBOX_ContactKeyList", QRect(345, 237, 341, 102),
                                     LockLeft | LockTop | LockRight | LockBottom, false, 13);
-    connect(LISTBOX_ContactKeyList, &QListView::clicked, this, [this](const QModelIndex& index) {
-        LISTBOX_ContactKeyList_CellClick(index.row(), index.column());
-    });
+    connect(LISTBOX_ContactKeyList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_ContactKeyList_CellClick(index.row()); });
 
     BUTTON_ContactUpdate =
         f.Button(contacts, "BUTTON_ContactUpdate", QRect(86, 359, 25, 25), LockLeft | LockBottom, true, 14);
@@ -366,8 +323,9 @@ void WINDOW_MAIN::_CreateControls0() {
     LISTBOX_Keys =
         f.List(keys, "LISTBOX_Keys", QRect(20, 62, 240, 277), LockLeft | LockTop | LockBottom, true, 1);
     connect(LISTBOX_Keys, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row(), index.column()); });
-    connect(LISTBOX_Keys, &QListView::doubleClicked, this, [this] { LISTBOX_Keys_DoubleClick(); });
+            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row()); });
+    connect(new platform::DoubleClickWatcher(LISTBOX_Keys), &platform::DoubleClickWatcher::doubleClicked,
+            this, &WINDOW_MAIN::LISTBOX_Keys_DoubleClick);
 
     TEXT_KeyInfo_1stLine =
         f.Label(keys, "TEXT_KeyInfo_1stLine", QRect(343, 84, 343, 25), LockLeft | LockTop | LockRight, false,
@@ -381,9 +339,8 @@ void WINDOW_MAIN::_CreateControls0() {
 
     LISTBOX_KeyContactList = f.List(keys, "LISTBOX_KeyContactList", QRect(345, 237, 341, 102),
                                     LockLeft | LockTop | LockRight | LockBottom, false, 8);
-    connect(LISTBOX_KeyContactList, &QListView::clicked, this, [this](const QModelIndex& index) {
-        LISTBOX_KeyContactList_CellClick(index.row(), index.column());
-    });
+    connect(LISTBOX_KeyContactList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_KeyContactList_CellClick(index.row()); });
 
     BUTTON_KeyLease =
         f.Button(keys, "BUTTON_KeyLease", QRect(463, 359, 25, 25), LockRight | LockBottom, false, 11);
@@ -392,13 +349,6 @@ void WINDOW_MAIN::_CreateControls0() {
     BUTTON_KeyAdd = f.Button(keys, "BUTTON_KeyAdd", QRect(20, 359, 25, 25), LockLeft | LockBottom, true, 14);
     BUTTON_KeyDelete =
         f.Button(keys, "BUTTON_KeyDelete", QRect(596, 359, 25, 25), LockRight | LockBottom, false, 15);
-}
-
-void WINDOW_MAIN::_CreateControls1() {
-    ControlFactory& f = *theFactory;
-    const int overview = 0;
-    const int contacts = 1;
-    const int keys = 2;
 
     // 31 - 33. The Keys page, second part.
     BUTTON_KeyEdit =
@@ -423,11 +373,11 @@ void WINDOW_MAIN::_CreateControls1() {
         list->viewport()->setAutoFillBackground(false);
     }
     connect(LISTBOX_Overdued, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Overdued_CellClick(index.row(), index.column()); });
+            [this](const QModelIndex& index) { LISTBOX_Overdued_CellClick(index.row()); });
     connect(LISTBOX_Pending, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Pending_CellClick(index.row(), index.column()); });
+            [this](const QModelIndex& index) { LISTBOX_Pending_CellClick(index.row()); });
     connect(LISTBOX_Free, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Free_CellClick(index.row(), index.column()); });
+            [this](const QModelIndex& index) { LISTBOX_Free_CellClick(index.row()); });
 
     // 37 - 43. Headings, the address-book button, captions and the key picture.
     TEXT_HeaderOverdue = f.Label(overview, "TEXT_HeaderOverdue", QRect(20, 13, 190, 32), LockLeft | LockTop,
@@ -464,82 +414,115 @@ void WINDOW_MAIN::_CreateControls1() {
     // The icon buttons: their pictures and what a press does.
     const struct {
         platform::IconButton* button;
-        void (WINDOW_MAIN::*paint)(QPainter&);
-        bool (WINDOW_MAIN::*press)();
-    } buttons[] = {
-        {BUTTON_ContactEdit, &WINDOW_MAIN::BUTTON_ContactEdit_Paint,
-         &WINDOW_MAIN::BUTTON_ContactEdit_MouseDown},
-        {BUTTON_ContactDelete, &WINDOW_MAIN::BUTTON_ContactDelete_Paint,
-         &WINDOW_MAIN::BUTTON_ContactDelete_MouseDown},
-        {BUTTON_ContactAdd, &WINDOW_MAIN::BUTTON_ContactAdd_Paint, &WINDOW_MAIN::BUTTON_ContactAdd_MouseDown},
-        {BUTTON_ContactUpdate, &WINDOW_MAIN::BUTTON_ContactUpdate_Paint,
-         &WINDOW_MAIN::BUTTON_ContactUpdate_MouseDown},
-        {BUTTON_ContactLease, &WINDOW_MAIN::BUTTON_ContactLease_Paint,
-         &WINDOW_MAIN::BUTTON_ContactLease_MouseDown},
-        {BUTTON_CancelContactSearch, &WINDOW_MAIN::BUTTON_CancelContactSearch_Paint,
-         &WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown},
-        {BUTTON_KeyLease, &WINDOW_MAIN::BUTTON_KeyLease_Paint, &WINDOW_MAIN::BUTTON_KeyLease_MouseDown},
-        {BUTTON_KeyReturn, &WINDOW_MAIN::BUTTON_KeyReturn_Paint, &WINDOW_MAIN::BUTTON_KeyReturn_MouseDown},
-        {BUTTON_KeyAdd, &WINDOW_MAIN::BUTTON_KeyAdd_Paint, &WINDOW_MAIN::BUTTON_KeyAdd_MouseDown},
-        {BUTTON_KeyDelete, &WINDOW_MAIN::BUTTON_KeyDelete_Paint, &WINDOW_MAIN::BUTTON_KeyDelete_MouseDown},
-        {BUTTON_KeyEdit, &WINDOW_MAIN::BUTTON_KeyEdit_Paint, &WINDOW_MAIN::BUTTON_KeyEdit_MouseDown},
-        {BUTTON_CancelKeySearch, &WINDOW_MAIN::BUTTON_CancelKeySearch_Paint,
-         &WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown},
-        {BUTTON_EditInAdressbook, &WINDOW_MAIN::BUTTON_EditInAdressbook_Paint,
-         &WINDOW_MAIN::BUTTON_EditInAdressbook_MouseDown},
+        PicturePtr normal;
+        PicturePtr twin;
+    } pictures[] = {
+        {BUTTON_ContactEdit, edit25(), edit25x2()},
+        {BUTTON_ContactDelete, trash25(), trash25x2()},
+        {BUTTON_ContactAdd, add_user25(), add_user25x2()},
+        {BUTTON_ContactUpdate, update25(), update25x2()},
+        {BUTTON_ContactLease, external25(), external25x2()},
+        {BUTTON_CancelContactSearch, close25(), close25x2()},
+        {BUTTON_KeyLease, external25(), external25x2()},
+        {BUTTON_KeyReturn, internal25(), internal25x2()},
+        {BUTTON_KeyAdd, keyadd25(), keyadd25x2()},
+        {BUTTON_KeyDelete, trash25(), trash25x2()},
+        {BUTTON_KeyEdit, edit25(), edit25x2()},
+        {BUTTON_CancelKeySearch, close25(), close25x2()},
+        {BUTTON_EditInAdressbook, contacts25(), contacts25x2()},
     };
-    for (const auto& entry : buttons) {
-        const auto paint = entry.paint;
-        const auto press = entry.press;
-        entry.button->Paint = [this, paint](QPainter& g) { (this->*paint)(g); };
-        connect(entry.button, &platform::IconButton::pressed, this, [this, press] { (this->*press)(); });
+    for (const auto& entry : pictures)
+        entry.button->SetPictures(entry.normal, entry.twin);
+
+    using platform::IconButton;
+    connect(BUTTON_ContactEdit, &IconButton::pressed, this, [this] { Action_EditContact(CurrentContact); });
+    connect(BUTTON_ContactAdd, &IconButton::pressed, this, [this] { Action_EditContact(nullptr); });
+    connect(BUTTON_ContactDelete, &IconButton::pressed, this, &WINDOW_MAIN::BUTTON_ContactDelete_MouseDown);
+    connect(BUTTON_ContactUpdate, &IconButton::pressed, this, &WINDOW_MAIN::SyncContacts);
+    connect(BUTTON_ContactLease, &IconButton::pressed, this,
+            [this] { Action_NewLease(CurrentContact, nullptr); });
+    connect(BUTTON_CancelContactSearch, &IconButton::pressed, this,
+            &WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown);
+    connect(BUTTON_EditInAdressbook, &IconButton::pressed, this,
+            [this] { Action_EditAddressbook(CurrentContact); });
+    connect(BUTTON_KeyLease, &IconButton::pressed, this, [this] { Action_NewLease(nullptr, CurrentKey); });
+    connect(BUTTON_KeyReturn, &IconButton::pressed, this, [this] { Action_Return(CurrentKey); });
+    connect(BUTTON_KeyAdd, &IconButton::pressed, this, [this] { Action_EditKey(nullptr); });
+    connect(BUTTON_KeyEdit, &IconButton::pressed, this, [this] { Action_EditKey(CurrentKey); });
+    connect(BUTTON_KeyDelete, &IconButton::pressed, this, &WINDOW_MAIN::BUTTON_KeyDelete_MouseDown);
+    connect(BUTTON_CancelKeySearch, &IconButton::pressed, this,
+            &WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown);
+
+    f.ChainTabs();
+    SetUpRegisterViews();
+
+    // A row "gets the focus" when it becomes the list's current row; the selection model
+    // exists once the register views have given the lists their models.
+    for (QListView* list : {LISTBOX_Overdued, LISTBOX_Pending, LISTBOX_Free}) {
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) {
+                    if (current.isValid())
+                        DeselectOverviewRow(list, current.row());
+                });
     }
+
+    // The window's content size is the design size; the toolbar and the menu bar come on top.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
-void WINDOW_MAIN::OpenControls() {
-    INPUT_ContactSearch_Open();
-    BUTTON_ContactEdit_Open();
-    BUTTON_ContactDelete_Open();
-    BUTTON_ContactAdd_Open();
-    BUTTON_ContactUpdate_Open();
-    BUTTON_ContactLease_Open();
-    BUTTON_CancelContactSearch_Open();
-    BUTTON_KeyLease_Open();
-    BUTTON_KeyReturn_Open();
-    BUTTON_KeyAdd_Open();
-    BUTTON_KeyDelete_Open();
-    BUTTON_KeyEdit_Open();
-    INPUT_KeySearch_Open();
-    BUTTON_CancelKeySearch_Open();
-    BUTTON_EditInAdressbook_Open();
+void WINDOW_MAIN::ConnectToolbar() {
+    TOOLBAR_Main& bar = *TOOLBAR_Main1;
+    // Whatever an item did, the toolbar and the view follow.
+    const auto then = [this](auto action) {
+        return [this, action] {
+            action();
+            ResetToolbar();
+            ResetView();
+        };
+    };
+    connect(bar.tbNewLease, &QAction::triggered, this, then([this] { Action_NewLease(nullptr, nullptr); }));
+    connect(bar.tbReturn, &QAction::triggered, this, then([this] { Action_Return(nullptr); }));
+    connect(bar.tbOverview, &QAction::triggered, this, then([this] { CurrentView = View::Overview; }));
+    connect(bar.tbContacts, &QAction::triggered, this, then([this] { CurrentView = View::Contacts; }));
+    connect(bar.tbKeys, &QAction::triggered, this, then([this] { CurrentView = View::Keys; }));
+    connect(bar.tbHelp, &QAction::triggered, this, then([] { TheCore().OpenSupport(); }));
+}
+
+void WINDOW_MAIN::ConnectMenus() {
+    MainMenuBar& menus = *myMenuBar;
+    connect(menus.FileQuit, &QAction::triggered, this, &WINDOW_MAIN::Quit);
+    connect(menus.PrintMenu, &QAction::triggered, this, &WINDOW_MAIN::Action_Print);
+    connect(menus.ViewOverviewMenu, &QAction::triggered, this, [this] { ShowView(View::Overview); });
+    connect(menus.ContactView, &QAction::triggered, this, [this] { ShowView(View::Contacts); });
+    connect(menus.ViewKeys, &QAction::triggered, this, [this] { ShowView(View::Keys); });
+    connect(menus.NewLeaseMenu, &QAction::triggered, this, [this] { Action_NewLease(nullptr, nullptr); });
+    connect(menus.ReturnMenu, &QAction::triggered, this, [] {
+        // The return sheet with nothing preset; nothing follows when it closes.
+    });
+    connect(menus.NewContactMenu, &QAction::triggered, this, [this] { Action_EditContact(nullptr); });
+    connect(menus.NewKeyMenu, &QAction::triggered, this, [this] { Action_EditKey(nullptr); });
+    connect(menus.SyncMenu, &QAction::triggered, this, &WINDOW_MAIN::SyncContacts);
+    connect(menus.WebMenu, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kWebAddress)); });
+    connect(menus.FacebookMenu, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(kFacebookAddress)); });
+    connect(menus.SupportMenu, &QAction::triggered, this, [] { TheCore().OpenSupport(); });
+    // The page layout item has nothing to set up here.
 }
 
 // ---------------------------------------------------------------------------------------
 // Window hooks
 
-void WINDOW_MAIN::AddMenuHandlers() {
-    const std::pair<const char*, bool (WINDOW_MAIN::*)()> handlers[] = {
-        {"FileQuit", &WINDOW_MAIN::_FileQuit_Action},
-        {"ViewKeys", &WINDOW_MAIN::_ViewKeys_Action},
-        {"ContactView", &WINDOW_MAIN::_ContactView_Action},
-        {"ViewOverviewMenu", &WINDOW_MAIN::_ViewOverviewMenu_Action},
-        {"NewLeaseMenu", &WINDOW_MAIN::_NewLeaseMenu_Action},
-        {"ReturnMenu", &WINDOW_MAIN::_ReturnMenu_Action},
-        {"NewContactMenu", &WINDOW_MAIN::_NewContactMenu_Action},
-        {"NewKeyMenu", &WINDOW_MAIN::_NewKeyMenu_Action},
-        {"SyncMenu", &WINDOW_MAIN::_SyncMenu_Action},
-        {"LayoutMenu", &WINDOW_MAIN::_LayoutMenu_Action},
-        {"PrintMenu", &WINDOW_MAIN::_PrintMenu_Action},
-        {"FacebookMenu", &WINDOW_MAIN::_FacebookMenu_Action},
-        {"WebMenu", &WINDOW_MAIN::_WebMenu_Action},
-        {"SupportMenu", &WINDOW_MAIN::_SupportMenu_Action},
-    };
-    for (const auto& [name, handler] : handlers) {
-        QAction* item = myMenuBar->Item(QString::fromLatin1(name));
-        if (!item)
-            continue;
-        connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
-    }
+void WINDOW_MAIN::ShowView(View view) {
+    CurrentView = view;
+    ResetView();
+    ResetToolbar();
+}
+
+void WINDOW_MAIN::Quit() {
+    // Quitting closes the window without its question.
+    myQuitting = true;
+    QCoreApplication::quit();
+    close();
 }
 
 bool WINDOW_MAIN::Event_CancelClose(bool appQuitting) {
@@ -564,7 +547,7 @@ void WINDOW_MAIN::Event_Open() {
     SearchTimer->stop();
     SetLanguage();
     ClearContactData();
-    ResetView(QString());
+    ResetView();
     RefreshLeaseLists();
     SearchContacts();
     SearchKeys();
@@ -582,69 +565,50 @@ void WINDOW_MAIN::Event_Open() {
 // ---------------------------------------------------------------------------------------
 // Toolbar and views
 
-void WINDOW_MAIN::TOOLBAR_Main1_Action(QAction* item) {
-    if (!item)
-        return;
-    const QString name = item->objectName();
-    if (name == QLatin1String("tbNewLease"))
-        Action_NewLease(nullptr, nullptr);
-    else if (name == QLatin1String("tbReturn"))
-        Action_Return(nullptr);
-    else if (name == QLatin1String("tbContacts"))
-        CurrentView = QStringLiteral("Contacts");
-    else if (name == QLatin1String("tbKeys"))
-        CurrentView = QStringLiteral("Keys");
-    else if (name == QLatin1String("tbOverview"))
-        CurrentView = QStringLiteral("Overview");
-    else if (name == QLatin1String("tbHelp"))
-        TheCore().OpenSupport();
-    ResetToolbar();
-    ResetView(QString());
-}
-
 void WINDOW_MAIN::ResetToolbar() {
     // Sheets and timers call this often and sometimes from within a pass; a call that
     // arrives while a pass runs would only repeat it.
-    static bool isRunning = false;
-    if (isRunning)
+    if (myResettingToolbar)
         return;
-    isRunning = true;
+    myResettingToolbar = true;
+
+    TOOLBAR_Main& bar = *TOOLBAR_Main1;
+    bar.tbNewLease->setEnabled(NumberOfAvailableKeys >= 1 && NumberOfContacts >= 1);
+    // Return is possible while a key is out, whether or not others are available.
+    bar.tbReturn->setEnabled(NumberOfKeysOut > 0);
+    bar.tbOverview->setChecked(CurrentView == View::Overview);
+    bar.tbContacts->setChecked(CurrentView == View::Contacts);
+    bar.tbKeys->setChecked(CurrentView == View::Keys);
 
     const double factor = ScalingFactor();
-
-    for (int index = 0; index < TOOLBAR_Main1->Count(); ++index) {
-        QAction* item = TOOLBAR_Main1->Item(index);
-        if (!TOOLBAR_Main::IsToolButton(item))
-            continue;
-        const QString name = item->objectName();
-        if (name == QLatin1String("tbNewLease"))
-            item->setEnabled(NumberOfAvailableKeys >= 1 && NumberOfContacts >= 1);
-        else if (name == QLatin1String("tbReturn"))
-            // Return is possible while a key is out, whether or not others are available.
-            item->setEnabled(NumberOfKeysOut > 0);
-        else if (name == QLatin1String("tbContacts"))
-            item->setChecked(CurrentView == QLatin1String("Contacts"));
-        else if (name == QLatin1String("tbKeys"))
-            item->setChecked(CurrentView == QLatin1String("Keys"));
-        else if (name == QLatin1String("tbOverview"))
-            item->setChecked(CurrentView == QLatin1String("Overview"));
-        else if (name != QLatin1String("tbHelp"))
-            continue;
-        item->setIcon(IconOf(ToolbarPicture(name, factor), factor));
-    }
-    TOOLBAR_Main1->update();
-    isRunning = false;
+    const std::pair<QAction*, PicturePtr> pictures[] = {
+        {bar.tbNewLease, platform::PictureForScale(external32(), external32x2(), factor)},
+        {bar.tbReturn, platform::PictureForScale(internal32(), internal32x2(), factor)},
+        {bar.tbOverview, platform::PictureForScale(today32(), today32x2(), factor)},
+        {bar.tbContacts, platform::PictureForScale(group32(), group32x2(), factor)},
+        {bar.tbKeys, platform::PictureForScale(key32(), key32x2(), factor)},
+        {bar.tbHelp, platform::PictureForScale(help32(), help32x2(), factor)},
+    };
+    for (const auto& [item, picture] : pictures)
+        item->setIcon(IconOf(picture, factor));
+    bar.update();
+    myResettingToolbar = false;
 }
 
-void WINDOW_MAIN::ResetView(const QString& view) {
-    if (!view.isEmpty())
-        CurrentView = view;
-    if (CurrentView == QLatin1String("Overview"))
+void WINDOW_MAIN::ResetView(std::optional<View> view) {
+    if (view)
+        CurrentView = *view;
+    switch (CurrentView) {
+    case View::Overview:
         ThePanel->setCurrentIndex(0);
-    else if (CurrentView == QLatin1String("Contacts"))
+        break;
+    case View::Contacts:
         ThePanel->setCurrentIndex(1);
-    else if (CurrentView == QLatin1String("Keys"))
+        break;
+    case View::Keys:
         ThePanel->setCurrentIndex(2);
+        break;
+    }
     setCursor(Qt::WaitCursor);
     RefreshLeaseLists();
     ResetToolbar();
@@ -681,172 +645,6 @@ void WINDOW_MAIN::SetLanguage() {
 
 double WINDOW_MAIN::ScalingFactor() const {
     return platform::ScaleFactor(this);
-}
-
-void WINDOW_MAIN::BottomSeperatorKeys_Paint(QPainter& g) {
-    platform::PictureCanvas::PaintBar(g, BottomSeperatorKeys->size(), BottomSeperatorKeys->Backdrop.get());
-}
-
-void WINDOW_MAIN::BottomSeperatorContacts_Paint(QPainter& g) {
-    platform::PictureCanvas::PaintBar(g, BottomSeperatorContacts->size(),
-                                      BottomSeperatorContacts->Backdrop.get());
-}
-
-// Every icon button turns the pointer into a pointing hand and paints its picture for the
-// window's scale.
-#define FENDREL_ICON_BUTTON(control, picture)                                                                \
-    void WINDOW_MAIN::control##_Open() {                                                                     \
-        control->setCursor(Qt::PointingHandCursor);                                                          \
-    }                                                                                                        \
-    void WINDOW_MAIN::control##_Paint(QPainter& g) {                                                         \
-        platform::IconButton::PaintPicture(g, control->size(), picture().get(), picture##x2().get(),         \
-                                           ScalingFactor());                                                 \
-    }
-
-FENDREL_ICON_BUTTON(BUTTON_ContactEdit, edit25)
-FENDREL_ICON_BUTTON(BUTTON_ContactDelete, trash25)
-FENDREL_ICON_BUTTON(BUTTON_ContactAdd, add_user25)
-FENDREL_ICON_BUTTON(BUTTON_ContactUpdate, update25)
-FENDREL_ICON_BUTTON(BUTTON_ContactLease, external25)
-FENDREL_ICON_BUTTON(BUTTON_CancelContactSearch, close25)
-FENDREL_ICON_BUTTON(BUTTON_KeyLease, external25)
-FENDREL_ICON_BUTTON(BUTTON_KeyReturn, internal25)
-FENDREL_ICON_BUTTON(BUTTON_KeyAdd, keyadd25)
-FENDREL_ICON_BUTTON(BUTTON_KeyDelete, trash25)
-FENDREL_ICON_BUTTON(BUTTON_KeyEdit, edit25)
-FENDREL_ICON_BUTTON(BUTTON_CancelKeySearch, close25)
-FENDREL_ICON_BUTTON(BUTTON_EditInAdressbook, contacts25)
-
-#undef FENDREL_ICON_BUTTON
-
-// The presses of the buttons that only open a sheet; the delete and clear-search buttons
-// belong to the register views.
-
-bool WINDOW_MAIN::BUTTON_ContactEdit_MouseDown() {
-    Action_EditContact(CurrentContact);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_ContactAdd_MouseDown() {
-    Action_EditContact(nullptr);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_ContactUpdate_MouseDown() {
-    SyncContacts();
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_ContactLease_MouseDown() {
-    Action_NewLease(CurrentContact, nullptr);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_KeyLease_MouseDown() {
-    Action_NewLease(nullptr, CurrentKey);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_KeyReturn_MouseDown() {
-    Action_Return(CurrentKey);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_KeyAdd_MouseDown() {
-    Action_EditKey(nullptr);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_KeyEdit_MouseDown() {
-    Action_EditKey(CurrentKey);
-    return false;
-}
-
-bool WINDOW_MAIN::BUTTON_EditInAdressbook_MouseDown() {
-    Action_EditAddressbook(CurrentContact);
-    return false;
-}
-
-// ---------------------------------------------------------------------------------------
-// Menu actions
-
-bool WINDOW_MAIN::_FileQuit_Action() {
-    // Quitting closes the window without its question.
-    myQuitting = true;
-    QCoreApplication::quit();
-    close();
-    return true;
-}
-
-bool WINDOW_MAIN::_ViewKeys_Action() {
-    CurrentView = QStringLiteral("Keys");
-    ResetView(QString());
-    ResetToolbar();
-    return true;
-}
-
-bool WINDOW_MAIN::_ContactView_Action() {
-    CurrentView = QStringLiteral("Contacts");
-    ResetView(QString());
-    ResetToolbar();
-    return true;
-}
-
-bool WINDOW_MAIN::_ViewOverviewMenu_Action() {
-    CurrentView = QStringLiteral("Overview");
-    ResetView(QString());
-    ResetToolbar();
-    return true;
-}
-
-bool WINDOW_MAIN::_NewLeaseMenu_Action() {
-    Action_NewLease(nullptr, nullptr);
-    return true;
-}
-
-bool WINDOW_MAIN::_ReturnMenu_Action() {
-    // The return sheet with nothing preset; nothing follows when it closes.
-    // Sheet: WINDOW_Return sheet(this); sheet.exec();
-    return true;
-}
-
-bool WINDOW_MAIN::_NewContactMenu_Action() {
-    Action_EditContact(nullptr);
-    return true;
-}
-
-bool WINDOW_MAIN::_NewKeyMenu_Action() {
-    Action_EditKey(nullptr);
-    return true;
-}
-
-bool WINDOW_MAIN::_SyncMenu_Action() {
-    SyncContacts();
-    return true;
-}
-
-bool WINDOW_MAIN::_LayoutMenu_Action() {
-    return true;
-}
-
-bool WINDOW_MAIN::_PrintMenu_Action() {
-    Action_Print();
-    return true;
-}
-
-bool WINDOW_MAIN::_FacebookMenu_Action() {
-    QDesktopServices::openUrl(QUrl(kFacebookAddress));
-    return true;
-}
-
-bool WINDOW_MAIN::_WebMenu_Action() {
-    QDesktopServices::openUrl(QUrl(kWebAddress));
-    return true;
-}
-
-bool WINDOW_MAIN::_SupportMenu_Action() {
-    TheCore().OpenSupport();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

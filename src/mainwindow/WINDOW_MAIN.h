@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 class QCloseEvent;
 class QFrame;
@@ -45,8 +47,10 @@ class WINDOW_MAIN : public QMainWindow {
     static WINDOW_MAIN* ExistingInstance();
     ~WINDOW_MAIN() override;
 
+    enum class View { Overview, Contacts, Keys };
+
     // Properties.
-    QString CurrentView = QStringLiteral("Overview");
+    View CurrentView = View::Overview;
     ContactPtr CurrentContact;
     KeyPtr CurrentKey;
     qint32 NumberOfContacts = 0;
@@ -54,12 +58,7 @@ class WINDOW_MAIN : public QMainWindow {
     // Keys with status 1; counted by GetLeasesFree, read by ResetToolbar to enable Return.
     qint32 NumberOfKeysOut = 0;
 
-    // 1. Building.
-    void Layout();
-    void CreateControls();
-
-    // 2. Controls, in the order in which CreateControls makes them. Each carries its own
-    // name as objectName.
+    // The controls. Each carries its own name as objectName.
     TOOLBAR_Main* TOOLBAR_Main1 = nullptr;
     QStackedWidget* ThePanel = nullptr;
     QFrame* Rectangle2 = nullptr;
@@ -106,129 +105,19 @@ class WINDOW_MAIN : public QMainWindow {
     QTimer* SearchTimer = nullptr;
     QTimer* LeaseTimer = nullptr;
 
-    // 3. Control event handlers, bound when the controls are made. Paint handlers draw
-    // with a painter on the canvas; list cells get the cell's style option (rectangle,
-    // selection) and row and column.
-    void TOOLBAR_Main1_Action(QAction* item);
-    void BottomSeperatorKeys_Paint(QPainter& g);
-    void BottomSeperatorContacts_Paint(QPainter& g);
-
-    void INPUT_ContactSearch_Open();
-    void INPUT_ContactSearch_TextChange();
-    void INPUT_ContactSearch_KeyUp(const QString& key);
-    bool LISTBOX_Contacts_CellClick(int row, int column);
-    void LISTBOX_Contacts_DoubleClick();
-    void PIC_ContactInfo_Picture_Paint(QPainter& g);
-
-    void BUTTON_ContactEdit_Open();
-    bool BUTTON_ContactEdit_MouseDown();
-    void BUTTON_ContactEdit_Paint(QPainter& g);
-    void BUTTON_ContactDelete_Open();
-    bool BUTTON_ContactDelete_MouseDown();
-    void BUTTON_ContactDelete_Paint(QPainter& g);
-    void BUTTON_ContactAdd_Open();
-    bool BUTTON_ContactAdd_MouseDown();
-    void BUTTON_ContactAdd_Paint(QPainter& g);
-
-    bool LISTBOX_ContactKeyList_CellClick(int row, int column);
-    bool LISTBOX_ContactKeyList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                              int column);
-
-    void BUTTON_ContactUpdate_Open();
-    bool BUTTON_ContactUpdate_MouseDown();
-    void BUTTON_ContactUpdate_Paint(QPainter& g);
-    void BUTTON_ContactLease_Open();
-    bool BUTTON_ContactLease_MouseDown();
-    void BUTTON_ContactLease_Paint(QPainter& g);
-    void BUTTON_CancelContactSearch_Open();
-    bool BUTTON_CancelContactSearch_MouseDown();
-    void BUTTON_CancelContactSearch_Paint(QPainter& g);
-
-    bool LISTBOX_Keys_CellClick(int row, int column);
-    void LISTBOX_Keys_DoubleClick();
-
-    bool LISTBOX_KeyContactList_CellClick(int row, int column);
-    bool LISTBOX_KeyContactList_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                              int column);
-
-    void BUTTON_KeyLease_Open();
-    bool BUTTON_KeyLease_MouseDown();
-    void BUTTON_KeyLease_Paint(QPainter& g);
-    void BUTTON_KeyReturn_Open();
-    bool BUTTON_KeyReturn_MouseDown();
-    void BUTTON_KeyReturn_Paint(QPainter& g);
-    void BUTTON_KeyAdd_Open();
-    bool BUTTON_KeyAdd_MouseDown();
-    void BUTTON_KeyAdd_Paint(QPainter& g);
-    void BUTTON_KeyDelete_Open();
-    bool BUTTON_KeyDelete_MouseDown();
-    void BUTTON_KeyDelete_Paint(QPainter& g);
-    void BUTTON_KeyEdit_Open();
-    bool BUTTON_KeyEdit_MouseDown();
-    void BUTTON_KeyEdit_Paint(QPainter& g);
-
-    void INPUT_KeySearch_Open();
-    void INPUT_KeySearch_TextChange();
-    void INPUT_KeySearch_KeyUp(const QString& key);
-
-    void BUTTON_CancelKeySearch_Open();
-    bool BUTTON_CancelKeySearch_MouseDown();
-    void BUTTON_CancelKeySearch_Paint(QPainter& g);
-
-    bool LISTBOX_Overdued_CellClick(int row, int column);
-    bool LISTBOX_Overdued_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                              int column);
-    bool LISTBOX_Overdued_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    void LISTBOX_Overdued_CellGotFocus(int row, int column);
-
-    bool LISTBOX_Pending_CellClick(int row, int column);
-    bool LISTBOX_Pending_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    bool LISTBOX_Pending_CellBackgroundPaint(QPainter& g, const QStyleOptionViewItem& option, int row,
-                                             int column);
-    void LISTBOX_Pending_CellGotFocus(int row, int column);
-
-    bool LISTBOX_Free_CellClick(int row, int column);
-    void LISTBOX_Free_CellGotFocus(int row, int column);
-    bool LISTBOX_Free_CellTextPaint(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-
-    void BUTTON_EditInAdressbook_Open();
-    bool BUTTON_EditInAdressbook_MouseDown();
-    void BUTTON_EditInAdressbook_Paint(QPainter& g);
-
-    void PIC_KeyInfo_Picture_Paint(QPainter& g);
-
-    void SearchTimer_Action();
-    void LeaseTimer_Action();
-
-    // 4. Window hooks.
-    void AddMenuHandlers();
-    // True keeps the window open. No question when the application is quitting.
-    bool Event_CancelClose(bool appQuitting);
+    // The open handler: texts, the Overview, every list, the toolbar and the lease timer;
+    // then the welcome sheet on the run that created the data file.
     void Event_Open();
 
-    // 5. Menu actions, bound by AddMenuHandlers to the menu items of the same name.
-    bool _FileQuit_Action();
-    bool _ViewKeys_Action();
-    bool _ContactView_Action();
-    bool _ViewOverviewMenu_Action();
-    bool _NewLeaseMenu_Action();
-    bool _ReturnMenu_Action();
-    bool _NewContactMenu_Action();
-    bool _NewKeyMenu_Action();
-    bool _SyncMenu_Action();
-    bool _LayoutMenu_Action();
-    bool _PrintMenu_Action();
-    bool _FacebookMenu_Action();
-    bool _WebMenu_Action();
-    bool _SupportMenu_Action();
-
-    // 6. Public operations.
+    // Operations the sheets and the views call.
     void SetLanguage();
     void ResetToolbar();
-    void ResetView(const QString& view);
+    // Shows the view (the current one when none is given) and refreshes the lease lists.
+    void ResetView(std::optional<View> view = std::nullopt);
     void SearchContacts();
     void SyncContacts();
-    void GetInfoOfContact(ContactPtr contact);
+    // False when the contact is no longer stored; the card then stays empty.
+    bool GetInfoOfContact(ContactPtr contact);
     void ClearContactData();
     void GetInfoOfKey(KeyPtr key);
     void ClearKeyData();
@@ -248,40 +137,75 @@ class WINDOW_MAIN : public QMainWindow {
     // The menu bar of the window: the application's one MainMenuBar.
     MainMenuBar* Menus() const { return myMenuBar; }
 
-    // Set up by the register views after the controls exist: list models and delegates.
-    void SetUpRegisterViews();
+    // The window's backing scale factor; 1.0 when it has no native window yet.
+    double ScalingFactor() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void GetLeasesPending(const QDateTime& now);
-    void GetLeasesOverdued(const QDateTime& now);
     WINDOW_MAIN();
 
-    void _CreateControls0();
-    void _CreateControls1();
-    // Runs the controls' open handlers once every control exists.
-    void OpenControls();
+    // Building (WINDOW_MAIN.cpp).
+    void BuildFrame();
+    void BuildControls();
+    void ConnectToolbar();
+    void ConnectMenus();
+    // List models and delegates, once the controls exist (RegisterViews.cpp).
+    void SetUpRegisterViews();
 
-    // The window's backing scale factor; 1.0 when it has no native window yet.
-    double ScalingFactor() const;
+    // True keeps the window open. No question when the application is quitting.
+    bool Event_CancelClose(bool appQuitting);
+    void ShowView(View view);
+    void Quit();
 
-    // Counts the keys that are out (status 1).
+    // Overview lists.
+    void GetLeasesPending(const QDateTime& now);
+    void GetLeasesOverdued(const QDateTime& now);
+    void LeaseTimer_Action();
+    void LISTBOX_Overdued_CellClick(int row);
+    void LISTBOX_Pending_CellClick(int row);
+    void LISTBOX_Free_CellClick(int row);
+    // A row "gets the focus" when it becomes its list's current row; it is deselected.
+    void DeselectOverviewRow(QListView* list, int row);
 
-    // Value of the tick counter at the last change of the contact search text; 0 when no
-    // delayed search is pending.
+    // Contacts.
+    void INPUT_ContactSearch_TextChange();
+    void INPUT_ContactSearch_KeyUp(const QString& key);
+    void LISTBOX_Contacts_CellClick(int row);
+    void LISTBOX_Contacts_DoubleClick();
+    void LISTBOX_ContactKeyList_CellClick(int row);
+    void BUTTON_ContactDelete_MouseDown();
+    void BUTTON_CancelContactSearch_MouseDown();
+    void PIC_ContactInfo_Picture_Paint(QPainter& g);
+    void SearchTimer_Action();
+
+    // Keys.
+    void INPUT_KeySearch_TextChange();
+    void INPUT_KeySearch_KeyUp(const QString& key);
+    void LISTBOX_Keys_CellClick(int row);
+    void LISTBOX_Keys_DoubleClick();
+    void LISTBOX_KeyContactList_CellClick(int row);
+    void BUTTON_KeyDelete_MouseDown();
+    void BUTTON_CancelKeySearch_MouseDown();
+    void PIC_KeyInfo_Picture_Paint(QPainter& g);
+
+    // The sheets a row opens, each shown within this window; the row's own record is
+    // handed on, and only while it is still stored.
+    void OpenReturnSheetOnLease(std::shared_ptr<class OBJECT_Lease> lease);
+    void OpenNewLeaseSheetOnKey(KeyPtr key);
+    void OpenContactEditorOn(ContactPtr contact);
+
+    // Tick count at the last change of the contact search text; 0 when no delayed search
+    // is pending.
     qint64 DeltaInputKeyContacts = 0;
-    // The same stamp for the key search.
-    qint64 DeltaInputKeyKeys = 0;
 
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.
     bool myQuitting = false;
+    // Set while ResetToolbar runs: a call from within a pass would only repeat it.
+    bool myResettingToolbar = false;
 
-    friend class TestMainWindow;
-
-    // Register views: members owned by RegisterViews.cpp
     // The rows of the seven lists; the views' models own their records.
     RecordListModel* myContactRows = nullptr;
     RecordListModel* myKeyRows = nullptr;
@@ -290,17 +214,4 @@ class WINDOW_MAIN : public QMainWindow {
     RecordListModel* myOverduedRows = nullptr;
     RecordListModel* myPendingRows = nullptr;
     RecordListModel* myFreeRows = nullptr;
-    // The tick counter the contact search delay reads; tests put a controlled one here.
-    qint64 (*myTicks)() = nullptr;
-    qint64 SearchTicks() const;
-    // Paints one cell of an Overview list (0 overdue, 1 pending, 2 available).
-    bool PaintOverviewText(int list, QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    // The sheets a row opens, each shown within this window; the row's own record is
-    // handed on, and only while it is still stored.
-    void OpenReturnSheetOnLease(std::shared_ptr<class OBJECT_Lease> lease);
-    void OpenNewLeaseSheetOnKey(KeyPtr key);
-    void OpenContactEditorOn(ContactPtr contact);
-    // Told which sheet a row opens and with which record, just before the sheet is shown.
-    void (*mySheetProbe)(const char* sheet, const void* record) = nullptr;
-    friend class TestViews;
 };

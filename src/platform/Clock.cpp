@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 std::mutex clockMutex;
 QDateTime fixedNow;
+std::atomic<qint64> fixedTicks{0};
 } // namespace
 
 QDateTime Clock::Now() {
@@ -32,7 +34,13 @@ void Clock::SetNow(const QDateTime& fixed) {
     fixedNow = fixed;
 }
 
+void Clock::SetTicks(qint64 fixed) {
+    fixedTicks = fixed;
+}
+
 qint64 Clock::Ticks() {
+    if (const qint64 fixed = fixedTicks; fixed != 0)
+        return fixed;
     static QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();

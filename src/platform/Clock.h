@@ -12,6 +12,8 @@ class Clock {
     static void SetNow(const QDateTime& fixed); // an invalid value returns to the real clock
     // A 64-bit monotonic tick counter in 1/60 s that never reads 0.
     static qint64 Ticks();
+    // Fixes the tick counter for tests; 0 returns to the real one.
+    static void SetTicks(qint64 fixed);
     // Call once at start, before any thread: lets the C library keep the local time zone
     // instead of checking the zone file again on every date conversion.
     static void KeepTimeZone();

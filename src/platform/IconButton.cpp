@@ -1,5 +1,7 @@
 #include "platform/IconButton.h"
 
+#include "platform/ScaleFactor.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -7,7 +9,15 @@
 
 namespace platform {
 
-IconButton::IconButton(QWidget* parent) : QWidget(parent) {}
+IconButton::IconButton(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void IconButton::SetPictures(std::shared_ptr<QImage> normal, std::shared_ptr<QImage> twin) {
+    normal_ = std::move(normal);
+    twin_ = std::move(twin);
+    update();
+}
 
 void IconButton::PaintPicture(QPainter& g, const QSize& canvas, const QImage* normal, const QImage* twin,
                               double factor) {
@@ -23,8 +33,7 @@ void IconButton::PaintPicture(QPainter& g, const QSize& canvas, const QImage* no
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (Paint)
-        Paint(g);
+    PaintPicture(g, size(), normal_.get(), twin_.get(), ScaleFactor(this));
     if (hasFocus()) {
         // The focus ring is the toolkit's, drawn over the picture like the system's ring.
         QStyleOptionFocusRect option;

@@ -1,11 +1,10 @@
 #pragma once
 // A small square canvas that paints one picture and acts as soon as the mouse is pressed on
-// it (no release is awaited). What it paints comes from its Paint handler.
+// it (no release is awaited). It shows a pointing hand over itself.
 
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace platform {
@@ -15,8 +14,9 @@ class IconButton : public QWidget {
   public:
     explicit IconButton(QWidget* parent = nullptr);
 
-    // Called with a painter on the button at every paint.
-    std::function<void(QPainter&)> Paint;
+    // The picture at normal resolution and its double-resolution twin; the button paints
+    // the one its window's scale calls for.
+    void SetPictures(std::shared_ptr<QImage> normal, std::shared_ptr<QImage> twin);
 
     // Paints an icon button's picture: above scale 1 the double-resolution picture scaled
     // into the whole canvas, else the normal picture unscaled at the top-left corner.
@@ -30,6 +30,10 @@ class IconButton : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    std::shared_ptr<QImage> normal_;
+    std::shared_ptr<QImage> twin_;
 };
 
 } // namespace platform
