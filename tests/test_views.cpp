@@ -479,6 +479,32 @@ class TestViews : public QObject {
 
     // ---- Contact card ----
 
+    void cardLinesKeepDescenders() {
+        // The lowest row of ink of a text drawn in ample room, and in the label's own box.
+        const auto lowestInk = [](QWidget* widget) {
+            const QImage image = widget->grab().toImage();
+            const QRgb background = image.pixel(image.width() - 1, 0);
+            for (int y = image.height() - 1; y >= 0; --y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != background)
+                        return y;
+            return -1;
+        };
+        for (QLabel* line : {w->TEXT_ContactInfo_1stLine, w->TEXT_ContactInfo_2ndLine,
+                             w->TEXT_KeyInfo_1stLine, w->TEXT_HeaderPending}) {
+            line->setText(QStringLiteral("_gjpq"));
+            QLabel ample;
+            ample.setFont(line->font());
+            ample.setAlignment(line->alignment());
+            ample.setText(line->text());
+            ample.resize(line->width(), line->height() * 3);
+            const int needed = lowestInk(&ample);
+            QVERIFY(needed > 0);
+            QVERIFY2(lowestInk(line) == needed, qPrintable(line->objectName()));
+        }
+        w->ClearContactData();
+    }
+
     void contactCard() {
         const ContactPtr anna =
             person(QStringLiteral("Anna"), QStringLiteral("Miller"), QStringLiteral("Acme"));

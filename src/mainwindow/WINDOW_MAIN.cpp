@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -94,8 +95,13 @@ struct ControlFactory {
 
     QLabel* Label(int page, const char* name, const QRect& figures, platform::Locks locks, bool visible,
                   int tabIndex, const QString& text, const QColor& color, int size, bool multiline = false) {
-        auto* label = Make<QLabel>(page, name, figures, locks, visible, tabIndex, false);
-        label->setFont(InterfaceFont(size));
+        const QFont font = InterfaceFont(size);
+        // A line of text keeps its descenders and underscores: where the box is lower than
+        // the font's line, it grows downwards.
+        QRect box = figures;
+        box.setHeight(std::max(box.height(), QFontMetrics(font).height() + 2));
+        auto* label = Make<QLabel>(page, name, box, locks, visible, tabIndex, false);
+        label->setFont(font);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, color);
         label->setPalette(palette);
