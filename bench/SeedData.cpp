@@ -105,8 +105,7 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
         result.error = what;
         if (database) {
             result.error += QStringLiteral(": ") + database->ErrorMessage();
-            database->RollbackTransaction();
-            database->Close();
+            database->Close(); // closing an open transaction rolls it back
             // The file did not exist before: what is there now is ours and incomplete.
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
                 QFile::remove(path + QLatin1String(suffix));
@@ -130,7 +129,8 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
     database.MultiUser = true;
     if (!database.CreateDatabaseFile())
         return fail(QStringLiteral("cannot create the file"), &database);
-    if (!database.BeginTransaction())
+    platform::Transaction transaction(database);
+    if (!transaction.IsActive())
         return fail(QStringLiteral("cannot begin"), &database);
     for (const QString& statement : TheCore::CreationStatements()) {
         if (!database.SQLExecute(statement))
@@ -301,7 +301,7 @@ SeedResult CreateSeededFile(const QString& path, const QString& key, const SeedO
             return fail(QStringLiteral("cannot insert a lease"), &database);
     }
 
-    if (!database.CommitTransaction())
+    if (!transaction.Commit())
         return fail(QStringLiteral("cannot commit"), &database);
     database.Close();
     result.ok = true;

@@ -191,18 +191,57 @@ class TestDatabase : public QObject {
         QCOMPARE(rows->StringValue("name"), QString("b"));
     }
 
-    void transactionRollsBack() {
+    void transactionKeepsOnlyWhatItCommits() {
         const QString path = makeFile("tx.db", "secret");
         SQLiteDatabase db;
         db.DatabaseFile = path;
         db.EncryptionKey = "secret";
         db.MultiUser = true;
         QVERIFY(db.Connect());
-        QVERIFY(db.BeginTransaction());
-        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('x')"));
-        db.RollbackTransaction();
-        auto rows = db.SQLSelect("SELECT count(*) AS c FROM t");
-        QCOMPARE(rows->IntegerValue("c"), 0);
+        const auto count = [&db] { return db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"); };
+
+        {
+            Transaction transaction(db);
+            QVERIFY(transaction.IsActive());
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('dropped')"));
+            QCOMPARE(count(), 1);
+        } // left without a commit
+        QCOMPARE(count(), 0);
+
+        {
+            Transaction transaction(db);
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('kept')"));
+            {
+                // One transaction per connection: a second one does not begin and its end
+                // does not undo the first.
+                Transaction inner(db);
+                QVERIFY(!inner.IsActive());
+                QVERIFY(!inner.Commit());
+            }
+            QVERIFY(transaction.Commit());
+            QVERIFY(!transaction.IsActive());
+            QVERIFY(!transaction.Commit());
+        }
+        QCOMPARE(count(), 1);
+
+        // A commit that fails (here a deferred constraint) keeps nothing and leaves the
+        // connection usable.
+        QVERIFY(db.SQLExecute("PRAGMA foreign_keys = ON"));
+        QVERIFY(db.SQLExecute("CREATE TABLE child (parent INTEGER REFERENCES t(id) DEFERRABLE INITIALLY "
+                              "DEFERRED)"));
+        {
+            Transaction transaction(db);
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('with orphan')"));
+            QVERIFY(db.SQLExecute("INSERT INTO child VALUES (999)"));
+            QVERIFY(!transaction.Commit());
+            QVERIFY(!transaction.IsActive());
+        }
+        QCOMPARE(count(), 1);
+        Transaction again(db);
+        QVERIFY(again.IsActive());
+
+        SQLiteDatabase unconnected;
+        QVERIFY(!Transaction(unconnected).IsActive());
     }
 
     void datesAndTicks() {

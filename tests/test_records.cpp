@@ -353,7 +353,8 @@ class TestRecords : public QObject {
         // A key handed out and its lease, written together in the caller's transaction.
         auto db = TheCore().CreateDatabaseProvider();
         QVERIFY(db && db->Connect());
-        QVERIFY(db->BeginTransaction());
+        auto transaction = std::make_unique<platform::Transaction>(*db);
+        QVERIFY(transaction->IsActive());
 
         OBJECT_Key key;
         key.KeyNumber = "K-7";
@@ -383,19 +384,19 @@ class TestRecords : public QObject {
         // The update path also runs on the caller's connection and transaction.
         key.Status = 1;
         QVERIFY(key.Save(db.get()));
-        QVERIFY(db->CommitTransaction());
+        QVERIFY(transaction->Commit());
         QCOMPARE(rowCount("Keys"), 2);
         QCOMPARE(cell("Keys", "Status", key.Identifier)->toInt(), 1);
         QCOMPARE(textCell("Leases", "KeyNumber", lease.Identifier), QStringLiteral("K-7"));
 
-        // A rolled-back transaction leaves nothing behind.
-        QVERIFY(db->BeginTransaction());
+        // A transaction left without a commit leaves nothing behind.
+        transaction = std::make_unique<platform::Transaction>(*db);
         OBJECT_Key undone;
         undone.KeyNumber = "undone";
         QVERIFY(undone.Save(db.get()));
         key.Status = 0;
         QVERIFY(key.Save(db.get()));
-        db->RollbackTransaction();
+        transaction.reset();
         QCOMPARE(rowCount("Keys"), 2);
         QCOMPARE(cell("Keys", "Status", key.Identifier)->toInt(), 1);
     }

@@ -216,19 +216,17 @@ void TheCore::CreateLocalFile() {
 
     // All or nothing: a file with half its tables would never be made complete, because
     // only a missing file is created.
-    bool complete = database.BeginTransaction();
-    if (complete) {
+    bool complete = false;
+    {
+        platform::Transaction transaction(database);
+        complete = transaction.IsActive();
         for (const QString& statement : CreationStatements() + LookupIndexStatements()) {
-            if (!database.SQLExecute(statement)) {
-                complete = false;
+            if (!complete)
                 break;
-            }
+            complete = database.SQLExecute(statement);
         }
+        complete = complete && transaction.Commit();
     }
-    if (complete)
-        complete = database.CommitTransaction();
-    if (!complete)
-        database.RollbackTransaction();
     database.Close();
     if (!complete)
         RemoveIncompleteFile(path);

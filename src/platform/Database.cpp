@@ -666,17 +666,37 @@ qint64 SQLiteDatabase::LastInsertRowID() const {
     return connection_ ? sqlite3_last_insert_rowid(connection_->db) : 0;
 }
 
-bool SQLiteDatabase::BeginTransaction() {
-    return SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
+// ---------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(SQLiteDatabase& database) : database_(database) {
+    active_ = database_.IsConnected() && sqlite3_get_autocommit(database_.connection_->db) &&
+              database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-bool SQLiteDatabase::CommitTransaction() {
-    return SQLExecute(QStringLiteral("COMMIT"));
+Transaction::~Transaction() {
+    Rollback();
 }
 
-void SQLiteDatabase::RollbackTransaction() {
-    if (connection_ && !sqlite3_get_autocommit(connection_->db))
-        sqlite3_exec(connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+bool Transaction::Commit() {
+    if (!active_)
+        return false;
+    active_ = false;
+    if (database_.SQLExecute(QStringLiteral("COMMIT")))
+        return true;
+    // A commit that failed may leave the transaction open (a busy file, say): undo it
+    // rather than leave it to whoever uses the connection next.
+    if (database_.IsConnected() && !sqlite3_get_autocommit(database_.connection_->db))
+        sqlite3_exec(database_.connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+void Transaction::Rollback() {
+    if (!active_)
+        return;
+    active_ = false;
+    if (database_.IsConnected() && !sqlite3_get_autocommit(database_.connection_->db))
+        sqlite3_exec(database_.connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace platform

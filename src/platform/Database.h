@@ -138,14 +138,11 @@ class SQLiteDatabase {
                       const QVariant& keyValue);
     qint64 LastInsertRowID() const;
 
-    bool BeginTransaction();
-    bool CommitTransaction();
-    void RollbackTransaction();
-
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
 
   private:
+    friend class Transaction;
     bool Open(bool create);
     void SetError(const QString& message);
     void ClearError();
@@ -153,6 +150,29 @@ class SQLiteDatabase {
     std::shared_ptr<Connection> connection_;
     bool error_ = false;
     QString errorMessage_;
+};
+
+// A transaction on one connection. It begins when it is made (BEGIN IMMEDIATE, so that
+// a second writer waits at the start instead of failing at the commit) and is rolled
+// back when it goes out of scope without a successful Commit(). Records save inside it
+// by being handed the same database object.
+class Transaction {
+  public:
+    explicit Transaction(SQLiteDatabase& database);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // True while the transaction is open: it began and is neither committed nor rolled back.
+    bool IsActive() const { return active_; }
+    // Makes the writes permanent. False when the transaction is not open or the commit
+    // failed; after a failed commit nothing of it is kept.
+    bool Commit();
+    void Rollback();
+
+  private:
+    SQLiteDatabase& database_;
+    bool active_ = false;
 };
 
 // Forgets every derived key (tests use it to measure a cold open).
