@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using namespace platform;
 
 namespace {
@@ -75,11 +79,21 @@ class TestDatabase : public QObject {
         QCOMPARE(fileDigest(path), before);
     }
 
+    void fileThatIsNotADatabaseIsLeftAlone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a database") << QByteArray(4096, 'x');
+        // Either would open as a new, empty database and be written to.
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("shorter than a page") << QByteArray(100, '\0');
+    }
+
     void fileThatIsNotADatabaseIsLeftAlone() {
+        QFETCH(QByteArray, content);
         const QString path = dir.filePath("garbage.db");
+        QFile::remove(path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
+        f.write(content);
         f.close();
         const QByteArray before = fileDigest(path);
 
@@ -89,14 +103,17 @@ class TestDatabase : public QObject {
             db.EncryptionKey = key;
             db.MultiUser = true;
             QVERIFY(!db.Connect());
+            QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::DoesNotOpen);
             QVERIFY(!db.CreateDatabaseFile());
         }
+        QCOMPARE(QFileInfo(path).size(), content.size());
         QCOMPARE(fileDigest(path), before);
         QVERIFY(!QFile::exists(path + "-wal"));
+        QVERIFY(!QFile::exists(path + "-shm"));
 
         // Once the file is replaced by a good one, it opens: a failed open is not
         // remembered past a change of the file.
-        const QString good = makeFile("replacement.db", "secret");
+        const QString good = makeFile(QString("replacement %1.db").arg(QTest::currentDataTag()), "secret");
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::copy(good, path));
         SQLiteDatabase db;
@@ -242,6 +259,237 @@ class TestDatabase : public QObject {
 
         SQLiteDatabase unconnected;
         QVERIFY(!Transaction(unconnected).IsActive());
+    }
+
+    void newFilesArePrivate() {
+        const QString path = makeFile("private.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+        QVERIFY(db.Connect());
+        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        for (const QString& name : {path, path + "-wal", path + "-shm"}) {
+            QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+            QCOMPARE(QFile::permissions(name), ownerOnly);
+        }
+        // A file that is there keeps the mode it has.
+        db.Close();
+        const auto shared = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(path, shared));
+        QVERIFY(db.Connect());
+        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
+        QCOMPARE(QFile::permissions(path), shared);
+    }
+
+    // Another connection holds the file locked for reading and writing.
+    static std::unique_ptr<SQLiteDatabase> lockFile(const QString& path) {
+        auto holder = std::make_unique<SQLiteDatabase>();
+        holder->DatabaseFile = path;
+        holder->EncryptionKey = "secret";
+        holder->MultiUser = true;
+        if (!holder->Connect() || !holder->SQLExecute("PRAGMA locking_mode=EXCLUSIVE") ||
+            !holder->SQLExecute("BEGIN EXCLUSIVE") ||
+            !holder->SQLExecute("INSERT INTO t (name) VALUES ('lock')"))
+            return nullptr;
+        return holder;
+    }
+
+    void lockIsWaitedOutAndNeverRemembered() {
+        const QString path = makeFile("busy.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+
+        // A lock held for a moment is waited out.
+        auto holder = lockFile(path);
+        QVERIFY(holder);
+        std::thread release([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder->SQLExecute("COMMIT");
+            holder.reset();
+        });
+        const bool opened = db.Connect();
+        release.join();
+        QVERIFY(opened);
+        QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+        db.Close();
+
+        // One held longer than the timeout fails as busy, and only as busy: once the lock
+        // is gone the file opens at once.
+        holder = lockFile(path);
+        QVERIFY(holder);
+        db.BusyTimeoutMilliseconds = 50;
+        QVERIFY(!db.Connect());
+        QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::Busy);
+        holder.reset();
+        QVERIFY(db.Connect());
+        QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+    }
+
+    void likeIgnoresCaseForEveryLetter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("escape"); // empty: no ESCAPE clause
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("ASCII") << "Meier"
+                               << "%EIE%"
+                               << "" << true;
+        QTest::newRow("umlaut upper in pattern") << "Müller"
+                                                 << "MÜLLER"
+                                                 << "" << true;
+        QTest::newRow("umlaut upper in text") << "MÜLLER"
+                                              << "%müll%"
+                                              << "" << true;
+        QTest::newRow("Greek") << "ΣΩΚΡΆΤΗΣ"
+                               << "σωκράτης"
+                               << "" << true;
+        QTest::newRow("Cyrillic") << "Пётр"
+                                  << "пЁтр"
+                                  << "" << true;
+        QTest::newRow("other letter") << "Müller"
+                                      << "Muller"
+                                      << "" << false;
+        QTest::newRow("underscore is one letter") << "Müller"
+                                                  << "M_ller"
+                                                  << "" << true;
+        QTest::newRow("underscore is not two") << "Mller"
+                                               << "M_ller"
+                                               << "" << false;
+        QTest::newRow("percent is any run") << "Schlüsselbrett"
+                                            << "s%BR%t"
+                                            << "" << true;
+        QTest::newRow("percent is also none") << "ab"
+                                              << "a%%b%"
+                                              << "" << true;
+        QTest::newRow("anchored at both ends") << "Meier"
+                                               << "eie"
+                                               << "" << false;
+        QTest::newRow("backtracking pattern") << QString(3000, 'X') << "%X%X%X%Y"
+                                              << "" << false;
+        QTest::newRow("backtracking pattern, found") << QString(3000, 'X') + "y"
+                                                     << "%X%X%X%Y"
+                                                     << "" << true;
+        QTest::newRow("escaped percent") << "100% Sure"
+                                         << "%0\\%%"
+                                         << "\\" << true;
+        QTest::newRow("escaped percent is literal") << "1000 Sure"
+                                                    << "%0\\% %"
+                                                    << "\\" << false;
+        QTest::newRow("escaped underscore") << "a_b"
+                                            << "a\\_b"
+                                            << "\\" << true;
+        QTest::newRow("escaped underscore is literal") << "axb"
+                                                       << "a\\_b"
+                                                       << "\\" << false;
+        QTest::newRow("escaped escape") << "C:\\Temp"
+                                        << "%:\\\\t%"
+                                        << "\\" << true;
+        QTest::newRow("escape at the end") << "a\\"
+                                           << "a\\"
+                                           << "\\" << false;
+        QTest::newRow("non-ASCII escape") << "50%"
+                                          << "50ä%"
+                                          << "ä" << true;
+        QTest::newRow("quote") << "O'Neil"
+                               << "%'n%"
+                               << "" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << ""
+                                       << "" << true;
+    }
+
+    void likeIgnoresCaseForEveryLetter() {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(QString, escape);
+        QFETCH(bool, matches);
+        static const QString path = makeFile("like.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        QVERIFY(db.Connect());
+        QVERIFY(db.SQLExecute("DELETE FROM t"));
+        // Rows around the one that counts, so that a pattern kept from row to row is used again.
+        for (const QString& name : {QString("Anfang"), text, QString("Ende")})
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES (?)", {name}));
+        const auto rows = escape.isEmpty()
+                              ? db.SQLSelect("SELECT name FROM t WHERE name LIKE ? ORDER BY id", {pattern})
+                              : db.SQLSelect("SELECT name FROM t WHERE name LIKE ? ESCAPE ? ORDER BY id",
+                                             {pattern, escape});
+        QVERIFY(rows);
+        QStringList found;
+        for (; !rows->EOF_(); rows->MoveNext())
+            found << rows->StringValue("name");
+        QCOMPARE(found.contains(text), matches);
+    }
+
+    void likeKeepsSqlRules() {
+        const QString path = makeFile("like-rules.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        QVERIFY(db.Connect());
+        const auto value = [&db](const QString& expression, const SQLParameters& parameters = {}) {
+            const auto rows = db.SQLSelect("SELECT " + expression + " AS v", parameters);
+            return rows ? rows->Field("v").value_or(QVariant("<no row>")) : QVariant("<failed>");
+        };
+        QCOMPARE(value("'a' LIKE NULL"), QVariant());
+        QCOMPARE(value("NULL LIKE 'a'"), QVariant());
+        QCOMPARE(value("'a' LIKE 'a' ESCAPE NULL"), QVariant());
+        QCOMPARE(value("'a' NOT LIKE 'A'").toInt(), 0);
+        QCOMPARE(value("12 LIKE '1_'").toInt(), 1);
+        QCOMPARE(value("'a' LIKE 'a' ESCAPE 'xy'"), QVariant("<failed>"));
+        QCOMPARE(value("'a' LIKE 'a' ESCAPE ''"), QVariant("<failed>"));
+        // A pattern that changes from row to row is read again for each row.
+        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('Ab'), ('aB'), ('b')"));
+        QCOMPARE(value("(SELECT count(*) FROM t AS x, t AS y WHERE x.name LIKE y.name)").toInt(), 5);
+    }
+
+    void failuresAreLoggedWithoutValuesOrKeys() {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (QByteArray(context.category) == "fendrel.data")
+                    logged << message;
+            });
+        const QString path = makeFile("logged.db", "secret");
+        {
+            SQLiteDatabase wrong;
+            wrong.DatabaseFile = path;
+            wrong.EncryptionKey = "Geheimwort";
+            QVERIFY(!wrong.Connect());
+            QVERIFY(!wrong.SQLSelect("SELECT 1"));
+
+            SQLiteDatabase db;
+            db.DatabaseFile = path;
+            db.EncryptionKey = "secret";
+            QVERIFY(db.Connect());
+            QVERIFY(db.SQLExecute("CREATE TABLE u (v TEXT NOT NULL UNIQUE)"));
+            QVERIFY(db.SQLExecute("INSERT INTO u VALUES (?)", {"Vertraulich"}));
+            QVERIFY(!db.SQLExecute("INSERT INTO u VALUES (?)", {"Vertraulich"}));
+            QVERIFY(!db.SQLSelect("SELECT * FROM nowhere WHERE v = ?", {"Vertraulich"}));
+            Transaction transaction(db);
+            QVERIFY(db.SQLExecute("DROP TABLE u"));
+            db.Close();
+            QVERIFY(!transaction.Commit());
+        }
+        qInstallMessageHandler(previous);
+
+        const QString all = logged.join('\n');
+        QVERIFY2(logged.size() >= 5, qPrintable(all));
+        QVERIFY2(all.contains(path) && all.contains("file is encrypted or is not a database"),
+                 qPrintable(all));
+        QVERIFY2(all.contains("UNIQUE constraint failed: u.v") && all.contains("INSERT INTO u VALUES (?)"),
+                 qPrintable(all));
+        QVERIFY2(all.contains("no such table: nowhere") && all.contains("SELECT * FROM nowhere WHERE v = ?"),
+                 qPrintable(all));
+        QVERIFY2(all.contains("not connected") && all.contains("COMMIT"), qPrintable(all));
+        QVERIFY(!all.contains("Vertraulich"));
+        QVERIFY(!all.contains("Geheimwort") && !all.contains("secret"));
     }
 
     void datesAndTicks() {

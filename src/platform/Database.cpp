@@ -1,6 +1,9 @@
 #include "platform/Database.h"
 
+#include "platform/FoldingLike.h"
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <openssl/evp.h>
 
@@ -12,6 +15,8 @@
 #include <tuple>
 
 namespace platform {
+
+Q_LOGGING_CATEGORY(lcDatabase, "fendrel.data", QtInfoMsg)
 
 // ---------------------------------------------------------------------------------------
 // Dates
@@ -150,28 +155,71 @@ class Connection {
 
 namespace {
 
-sqlite3* openHandle(const QString& file, bool create) {
+using Failure = SQLiteDatabase::Failure;
+
+// No SQLite file is shorter than its smallest page.
+constexpr qint64 kSmallestDatabase = 512;
+
+Failure failureOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+    case SQLITE_AUTH:
+        return Failure::CannotRead;
+    default:
+        return Failure::DoesNotOpen;
+    }
+}
+
+struct Attempt {
+    sqlite3* db = nullptr;
+    Failure failure = Failure::None;
+    QString message;
+};
+
+// Opens the file with the key. The busy timeout comes first, before anything reads the
+// file, so that a lock held by another connection for a moment is waited out instead of
+// being taken for a file that does not open. Reading the schema is the first read: with
+// a wrong key or a file that is not a database it fails before anything is written.
+Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int busyTimeout) {
+    Attempt attempt;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    if (db) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeout);
     }
-    sqlite3_extended_result_codes(db, 1);
-    return db;
+    if (rc == SQLITE_OK && !key.isEmpty())
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+    if (rc == SQLITE_OK && !create)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        attempt.failure = create ? Failure::CannotCreate : failureOf(rc);
+        attempt.message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        return attempt;
+    }
+    attempt.db = db;
+    return attempt;
 }
 
-bool applyKey(sqlite3* db, const QByteArray& key) {
-    if (key.isEmpty())
-        return true;
-    return sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
-}
+// Files this layer creates are private to their user. SQLite gives the side files (the
+// journal, -wal and -shm) the mode of the database file.
+class PrivateFileMode {
+  public:
+    PrivateFileMode() : saved_(::umask(077)) {}
+    ~PrivateFileMode() { ::umask(saved_); }
+    PrivateFileMode(const PrivateFileMode&) = delete;
+    PrivateFileMode& operator=(const PrivateFileMode&) = delete;
 
-// Reading the schema is the first read of the file: with a wrong key or a file that is not
-// a database it fails, before anything has been written.
-bool canRead(sqlite3* db) {
-    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+  private:
+    mode_t saved_;
+};
 
 bool bindParameters(sqlite3_stmt* statement, const SQLParameters& parameters) {
     const int expected = sqlite3_bind_parameter_count(statement);
@@ -282,6 +330,9 @@ bool RecordSet::Step() {
     const int rc = sqlite3_step(statement_);
     hasRow_ = rc == SQLITE_ROW;
     failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed_)
+        qCWarning(lcDatabase, "statement failed: %s; statement: %s", sqlite3_errmsg(connection_->db),
+                  sqlite3_sql(statement_));
     return !failed_;
 }
 
@@ -439,32 +490,51 @@ SQLiteDatabase::~SQLiteDatabase() {
     Close();
 }
 
-void SQLiteDatabase::SetError(const QString& message) {
+void SQLiteDatabase::SetError(Failure failure, const QString& message) {
     error_ = true;
+    failure_ = failure;
     errorMessage_ = message;
 }
 
 void SQLiteDatabase::ClearError() {
     error_ = false;
+    failure_ = Failure::None;
     errorMessage_.clear();
+}
+
+void SQLiteDatabase::StatementFailed(const QString& message, const char* statement) {
+    SetError(Failure::Statement, message);
+    qCWarning(lcDatabase, "statement failed: %s; statement: %s", qUtf8Printable(message), statement);
 }
 
 bool SQLiteDatabase::CreateDatabaseFile() {
     Close();
     ClearError();
-    if (DatabaseFile.isEmpty() || QFileInfo::exists(DatabaseFile)) {
-        // Never start over on top of an existing file, whatever state it is in.
-        SetError(QStringLiteral("the database file exists already"));
+    if (DatabaseFile.isEmpty() || QFileInfo::exists(DatabaseFile) || QFileInfo(DatabaseFile).isSymLink()) {
+        // Never start over on top of an existing file, whatever state it is in, nor
+        // through a link that points nowhere.
+        SetError(Failure::CannotCreate, QStringLiteral("the database file exists already"));
+        qCWarning(lcDatabase, "cannot create %s: it exists already", qUtf8Printable(DatabaseFile));
         return false;
     }
+    PrivateFileMode privateMode;
     return Open(true);
 }
 
 bool SQLiteDatabase::Connect() {
     Close();
     ClearError();
-    if (DatabaseFile.isEmpty() || !QFileInfo(DatabaseFile).isFile()) {
-        SetError(QStringLiteral("the database file does not exist"));
+    const QFileInfo info(DatabaseFile);
+    if (DatabaseFile.isEmpty() || !info.exists())
+        SetError(Failure::Missing, QStringLiteral("the database file does not exist"));
+    else if (!info.isFile())
+        SetError(Failure::CannotRead, QStringLiteral("the database file is not a file"));
+    else if (info.size() < kSmallestDatabase)
+        // An empty file would open as a new, empty database and be written to.
+        SetError(Failure::DoesNotOpen, QStringLiteral("the database file is empty or too short"));
+    if (error_) {
+        qCWarning(lcDatabase, "cannot open %s: %s", qUtf8Printable(DatabaseFile),
+                  qUtf8Printable(errorMessage_));
         return false;
     }
     return Open(false);
@@ -472,21 +542,10 @@ bool SQLiteDatabase::Connect() {
 
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
-    sqlite3* db = nullptr;
+    Attempt attempt;
 
-    if (create) {
-        db = openHandle(DatabaseFile, true);
-        if (!db || !applyKey(db, passphrase)) {
-            sqlite3_close_v2(db);
-            SetError(QStringLiteral("the database file cannot be created"));
-            return false;
-        }
-    } else if (passphrase.isEmpty()) {
-        db = openHandle(DatabaseFile, false);
-        if (db && !canRead(db)) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
+    if (create || passphrase.isEmpty()) {
+        attempt = openWithKey(DatabaseFile, create, passphrase, BusyTimeoutMilliseconds);
     } else {
         const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
         const auto stamp = fileStamp(file);
@@ -494,7 +553,9 @@ bool SQLiteDatabase::Open(bool create) {
             std::lock_guard lock(keyCache().mutex);
             const auto it = keyCache().unopenable.find({file, passphrase});
             if (it != keyCache().unopenable.end() && it->second == stamp) {
-                SetError(QStringLiteral("the database file cannot be opened"));
+                SetError(Failure::DoesNotOpen,
+                         QStringLiteral("the database file does not open with its key"));
+                qCDebug(lcDatabase, "%s did not open before and has not changed", qUtf8Printable(file));
                 return false;
             }
         }
@@ -513,43 +574,41 @@ bool SQLiteDatabase::Open(bool create) {
             rawKey = deriveRawKey(passphrase, salt);
 
         if (!rawKey.isEmpty()) {
-            db = openHandle(DatabaseFile, false);
-            if (db && !(applyKey(db, rawKey) && canRead(db))) {
-                sqlite3_close_v2(db);
-                db = nullptr;
-            }
-        }
-        if (db) {
-            if (!known) {
+            attempt = openWithKey(DatabaseFile, false, rawKey, BusyTimeoutMilliseconds);
+            if (attempt.db && !known) {
                 std::lock_guard lock(keyCache().mutex);
                 keyCache().keys[{file, passphrase, salt}] = rawKey;
             }
-        } else {
-            // Another SQLCipher version may use other key defaults: the passphrase itself
-            // still opens the file, only more slowly.
-            db = openHandle(DatabaseFile, false);
-            if (db && !(applyKey(db, passphrase) && canRead(db))) {
-                sqlite3_close_v2(db);
-                db = nullptr;
-            }
+        }
+        // Another SQLCipher version may use other key defaults: the passphrase itself
+        // still opens the file, only more slowly. A busy or unreadable file says nothing
+        // about the key, so neither is tried again nor remembered.
+        if (rawKey.isEmpty() || attempt.failure == Failure::DoesNotOpen) {
+            attempt = openWithKey(DatabaseFile, false, passphrase, BusyTimeoutMilliseconds);
             std::lock_guard lock(keyCache().mutex);
-            if (db && !salt.isEmpty() && !known)
+            if (attempt.db && !salt.isEmpty() && !known)
                 keyCache().keys[{file, passphrase, salt}] = QByteArray();
-            if (db)
+            if (attempt.db)
                 keyCache().unopenable.erase({file, passphrase});
-            else
+            else if (attempt.failure == Failure::DoesNotOpen)
                 keyCache().unopenable[{file, passphrase}] = stamp;
         }
     }
 
-    if (!db) {
-        SetError(QStringLiteral("the database file cannot be opened"));
+    if (!attempt.db) {
+        SetError(attempt.failure, attempt.message);
+        qCWarning(lcDatabase, "cannot %s %s: %s", create ? "create" : "open", qUtf8Printable(DatabaseFile),
+                  qUtf8Printable(attempt.message));
         return false;
     }
 
-    sqlite3_busy_timeout(db, 5000);
-    if (MultiUser)
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3* db = attempt.db;
+    if (MultiUser && sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcDatabase, "cannot switch %s to the WAL journal: %s", qUtf8Printable(DatabaseFile),
+                  sqlite3_errmsg(db));
+    if (!RegisterFoldingLike(db))
+        qCWarning(lcDatabase, "cannot register LIKE on %s: %s", qUtf8Printable(DatabaseFile),
+                  sqlite3_errmsg(db));
     connection_ = std::make_shared<Connection>(db);
     return true;
 }
@@ -561,27 +620,27 @@ void SQLiteDatabase::Close() {
 std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
                                                      const SQLParameters& parameters) {
     ClearError();
+    const QByteArray sql = statement.toUtf8();
     if (!connection_) {
-        SetError(QStringLiteral("not connected"));
+        StatementFailed(QStringLiteral("not connected"), sql.constData());
         return nullptr;
     }
     sqlite3_stmt* prepared = nullptr;
-    const QByteArray sql = statement.toUtf8();
     if (sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr) !=
             SQLITE_OK ||
         !prepared) {
-        SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+        StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), sql.constData());
         sqlite3_finalize(prepared);
         return nullptr;
     }
     if (!bindParameters(prepared, parameters)) {
-        SetError(QStringLiteral("the parameters do not fit the statement"));
+        StatementFailed(QStringLiteral("the parameters do not fit the statement"), sql.constData());
         sqlite3_finalize(prepared);
         return nullptr;
     }
     std::unique_ptr<RecordSet> rows(new RecordSet(connection_, prepared));
-    if (!rows->Step()) {
-        SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+    if (!rows->Step()) { // logged by the record set
+        SetError(Failure::Statement, QString::fromUtf8(sqlite3_errmsg(connection_->db)));
         return nullptr;
     }
     return rows;
@@ -589,11 +648,11 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
 
 bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& parameters) {
     ClearError();
+    const QByteArray sql = statement.toUtf8();
     if (!connection_) {
-        SetError(QStringLiteral("not connected"));
+        StatementFailed(QStringLiteral("not connected"), sql.constData());
         return false;
     }
-    const QByteArray sql = statement.toUtf8();
     const char* tail = sql.constData();
     const char* end = sql.constData() + sql.size();
     bool ranOne = false;
@@ -601,32 +660,34 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
         sqlite3_stmt* prepared = nullptr;
         const char* next = nullptr;
         if (sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next) != SQLITE_OK) {
-            SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+            StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), tail);
             sqlite3_finalize(prepared);
             return false;
         }
+        const char* current = tail;
         tail = next;
         if (!prepared)
             continue; // white space or a comment
         if (ranOne && !parameters.isEmpty()) {
             sqlite3_finalize(prepared);
-            SetError(QStringLiteral("parameters go with one statement only"));
+            StatementFailed(QStringLiteral("parameters go with one statement only"), current);
             return false;
         }
         if (!bindParameters(prepared, parameters)) {
+            StatementFailed(QStringLiteral("the parameters do not fit the statement"), sqlite3_sql(prepared));
             sqlite3_finalize(prepared);
-            SetError(QStringLiteral("the parameters do not fit the statement"));
             return false;
         }
         int rc;
         do {
             rc = sqlite3_step(prepared);
         } while (rc == SQLITE_ROW);
-        sqlite3_finalize(prepared);
         if (rc != SQLITE_DONE) {
-            SetError(QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+            StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), sqlite3_sql(prepared));
+            sqlite3_finalize(prepared);
             return false;
         }
+        sqlite3_finalize(prepared);
         ranOne = true;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +21,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform {
+
+// Every failed open, prepare, step and commit is logged here with SQLite's message and
+// the statement's text; never a bound value, never a key.
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 using OptionalDate = std::optional<QDateTime>;
 
@@ -115,14 +120,29 @@ class SQLiteDatabase {
 
     QString DatabaseFile;
     QString EncryptionKey;  // empty: a plain SQLite file
-    bool MultiUser = false; // WAL journal and a busy timeout
+    bool MultiUser = false; // WAL journal
+    // How long a statement waits for another connection's lock, set on every connection
+    // before anything reads the file.
+    int BusyTimeoutMilliseconds = 5000;
 
-    // Creates a new database file and connects to it. Fails, touching nothing, when
-    // the file already exists.
+    // Why the last operation failed.
+    enum class Failure {
+        None,
+        Missing,      // no file there
+        CannotRead,   // not a file, no permission, or an input/output error
+        DoesNotOpen,  // not a database with this key: wrong key, damaged, empty, not a database
+        Busy,         // another connection held a lock longer than the busy timeout
+        CannotCreate, // a new file could not be made
+        Statement,    // a statement failed, or no connection to run it on
+    };
+
+    // Creates a new database file, private to its user (0600, and so its side files),
+    // and connects to it. Fails, touching nothing, when the file already exists.
     bool CreateDatabaseFile();
     // Connects to the existing file. Never creates one: a missing file fails.
-    // A file that does not open with the key (wrong key, damaged, not a database) fails
-    // without a single write to it.
+    // A file that does not open with the key (wrong key, damaged, not a database, empty)
+    // fails without a single write to it. A file that is only busy is not remembered as
+    // one that does not open.
     bool Connect();
     bool IsConnected() const { return connection_ != nullptr; }
     void Close();
@@ -140,16 +160,20 @@ class SQLiteDatabase {
 
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
+    Failure LastFailure() const { return failure_; }
 
   private:
     friend class Transaction;
     bool Open(bool create);
-    void SetError(const QString& message);
+    void SetError(Failure failure, const QString& message);
     void ClearError();
+    // Logs a failed statement with SQLite's message and the statement's text.
+    void StatementFailed(const QString& message, const char* statement);
 
     std::shared_ptr<Connection> connection_;
     bool error_ = false;
     QString errorMessage_;
+    Failure failure_ = Failure::None;
 };
 
 // A transaction on one connection. It begins when it is made (BEGIN IMMEDIATE, so that
