@@ -10,6 +10,7 @@ namespace testsupport {
 void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     App()->ShowWelcomeWindow = false;
+    App()->StartupProblem.clear();
     App()->DatabaseEngine = "SQLlite";
 }
 

@@ -6,7 +6,7 @@
 namespace testsupport {
 
 // Removes the data file folder (<XDG_DATA_HOME>/Ostrelin) so the next access starts fresh,
-// and resets the run-wide flags of the application object.
+// and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
 
 } // namespace testsupport

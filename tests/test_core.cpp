@@ -21,6 +21,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TheCore::StartupProblem)
+
 using platform::RecordSet;
 using platform::SQLiteDatabase;
 
@@ -141,16 +145,13 @@ class TestCore : public QObject {
 
     // --- the data file ------------------------------------------------------------------
 
-    void freshInstallationCreatesEncryptedFile() {
+    void startOnAFreshInstallationMakesAPrivateEncryptedFile() {
         QVERIFY(!QFileInfo::exists(DataHome() + QStringLiteral("/Ostrelin")));
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(start.Explanation(), QString());
         QCOMPARE(TheCore::DataFilePath(), ExpectedDataFile());
-
-        // The first query creates the file and then runs against it.
-        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
-        QVERIFY(rows);
-        QVERIFY(rows->EOF_());
-        rows.reset();
-        QVERIFY(App()->ShowWelcomeWindow);
         QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
 
         QCOMPARE(SchemaNames(),
@@ -168,9 +169,42 @@ class TestCore : public QObject {
         QFile file(ExpectedDataFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(16) != QByteArray("SQLite format 3\0", 16));
+
+        // Private to its user: the folder, the file and the side files.
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(DataHome() + QStringLiteral("/Ostrelin")),
+                 owner | QFile::ExeOwner | QFile::ExeUser);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        auto open = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QCOMPARE(QFile::permissions(ExpectedDataFile() + suffix), owner);
     }
 
-    void olderFileIsGivenTheLookupIndexes() {
+    void onlyTheStartThatMadeTheFileGreets() {
+        App()->Event_Open();
+        QVERIFY(App()->ShowWelcomeWindow);
+        QVERIFY(App()->StartupProblem.isEmpty());
+
+        // A query that makes a missing file again does not greet: the start has decided.
+        App()->ShowWelcomeWindow = false;
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
+        QVERIFY(QFile::remove(ExpectedDataFile()));
+        for (const QString& suffix : kSideFiles)
+            QFile::remove(ExpectedDataFile() + suffix);
+        // A new file with a new salt: the key derived for the old one must not be reused.
+        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
+        QVERIFY(rows);
+        QVERIFY(rows->EOF_());
+        QCOMPARE(SchemaNames().size(), 10);
+        QVERIFY(!App()->ShowWelcomeWindow);
+
+        // A later start finds the file and greets nobody.
+        QVERIFY(!TheCore::Start().created);
+        App()->Event_Open();
+        QVERIFY(!App()->ShowWelcomeWindow);
+    }
+
+    void lookupIndexesAreGivenAtStartOnly() {
         {
             // A file as the first versions made it: the seven statements only.
             QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
@@ -181,35 +215,11 @@ class TestCore : public QObject {
             for (const QString& statement : TheCore::CreationStatements())
                 QVERIFY(database.SQLExecute(statement));
         }
-        App()->ShowWelcomeWindow = false;
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
-        QVERIFY(!App()->ShowWelcomeWindow);
-        QCOMPARE(SchemaNames().size(), 10);
-    }
-
-    void laterAccessDoesNotSetTheFlag() {
-        QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")));
-        QVERIFY(App()->ShowWelcomeWindow);
-        App()->ShowWelcomeWindow = false;
-        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"Tor"}));
-        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), "Shortname"),
-                 QStringList{"Tor"});
-        QVERIFY(!App()->ShowWelcomeWindow);
-    }
-
-    void missingFileIsCreatedAgain() {
-        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
-        App()->ShowWelcomeWindow = false;
-        QVERIFY(QFile::remove(ExpectedDataFile()));
-        for (const QString& suffix : kSideFiles)
-            QFile::remove(ExpectedDataFile() + suffix);
-        QVERIFY(QFileInfo(DataHome() + QStringLiteral("/Ostrelin")).isDir());
-
-        // A new file with a new salt: the key derived for the old one must not be reused.
-        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
-        QVERIFY(rows);
-        QVERIFY(rows->EOF_());
-        QVERIFY(App()->ShowWelcomeWindow);
+        QCOMPARE(SchemaNames().size(), 7);
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(!start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(SchemaNames().size(), 10);
     }
 
@@ -235,26 +245,43 @@ class TestCore : public QObject {
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Keys"))->EOF_());
     }
 
-    void unopenableFileIsNeverTouched_data() {
+    void badFileIsNamedAndNeverTouched_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("random bytes") << "random";
-        QTest::newRow("text file") << "text";
-        QTest::newRow("encrypted with another key") << "other key";
-        QTest::newRow("plain SQLite") << "plain";
+        QTest::addColumn<TheCore::StartupProblem>("problem");
+        using P = TheCore::StartupProblem;
+        QTest::newRow("encrypted with another key") << "other key" << P::FileDoesNotOpen;
+        QTest::newRow("plain SQLite") << "plain" << P::FileDoesNotOpen;
+        QTest::newRow("random bytes") << "random" << P::FileDoesNotOpen;
+        QTest::newRow("text file") << "text" << P::FileDoesNotOpen;
+        QTest::newRow("empty") << "empty" << P::FileDoesNotOpen;
+        QTest::newRow("truncated") << "truncated" << P::FileDoesNotOpen;
+        QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
+        QTest::newRow("unreadable") << "unreadable" << P::FileCannotBeRead;
     }
 
-    void unopenableFileIsNeverTouched() {
+    void badFileIsNamedAndNeverTouched() {
         QFETCH(QString, kind);
+        QFETCH(TheCore::StartupProblem, problem);
+        if (kind == "unreadable" && ::geteuid() == 0)
+            QSKIP("root reads every file");
         const QString path = ExpectedDataFile();
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        if (kind == "other key" || kind == "plain") {
+        if (kind == "other key" || kind == "plain" || kind == "unreadable") {
             QVERIFY(MakeDatabase(path, kind == "plain" ? QString() : QStringLiteral("anderer Schlüssel")));
+            if (kind == "unreadable")
+                QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        } else if (kind == "truncated") {
+            QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
+            QFile file(path);
+            QVERIFY(file.resize(600));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (kind == "text") {
                 file.write("Schlüsselliste\nTor 1: Meier\n");
-            } else {
+            } else if (kind == "random") {
                 QByteArray bytes(8192, Qt::Uninitialized);
                 QRandomGenerator generator(4711);
                 for (char& byte : bytes)
@@ -264,9 +291,19 @@ class TestCore : public QObject {
         }
         for (const QString& suffix : kSideFiles)
             QVERIFY(!QFileInfo::exists(path + suffix));
-        QVERIFY(MakeOld(path));
+        if (kind != "folder")
+            QVERIFY(MakeOld(path) || kind == "unreadable");
         const FileState before = Snapshot(path);
 
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, problem);
+        QVERIFY(!start.created);
+        QCOMPARE(start.place, path);
+        QVERIFY2(start.Explanation().contains(path), qPrintable(start.Explanation()));
+
+        App()->Event_Open();
+        QCOMPARE(App()->StartupProblem, start.Explanation());
+        QVERIFY(!App()->ShowWelcomeWindow);
         TheCore core;
         QVERIFY(!core.SQL(QStringLiteral("SELECT * FROM Keys")));
         QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('x')")));
@@ -274,49 +311,71 @@ class TestCore : public QObject {
         core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
         QVERIFY(core.CreateDatabaseProvider());
         core.CreateLocalFile();
-        App()->DatabaseEngine = QStringLiteral("SQLlite");
-        App()->Event_Open();
 
         QVERIFY(Snapshot(path) == before);
         for (const QString& suffix : kSideFiles)
             QVERIFY2(!QFileInfo::exists(path + suffix), qPrintable(suffix));
-        QVERIFY(!App()->ShowWelcomeWindow);
         if (kind == "other key")
             QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
+        if (kind == "unreadable")
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    void failedCreationLeavesNoFile_data() {
+    void failedCreationIsNamedAndLeavesNoFile_data() {
         QTest::addColumn<QString>("obstacle");
-        // Root may write anywhere, so the obstacles are things in the way, not permissions.
-        QTest::newRow("folder name taken by a file") << "folder";
-        QTest::newRow("journal cannot be written") << "wal";
+        QTest::addColumn<TheCore::StartupProblem>("problem");
+        using P = TheCore::StartupProblem;
+        QTest::newRow("folder name taken by a file") << "folder" << P::FolderCannotBeCreated;
+        QTest::newRow("link to nowhere") << "link" << P::FileCannotBeCreated;
+        QTest::newRow("journal cannot be written") << "wal" << P::FileCannotBeCreated;
+        QTest::newRow("read-only folder") << "read-only" << P::FileCannotBeCreated;
     }
 
-    void failedCreationLeavesNoFile() {
+    void failedCreationIsNamedAndLeavesNoFile() {
         QFETCH(QString, obstacle);
+        QFETCH(TheCore::StartupProblem, problem);
+        if (obstacle == "read-only" && ::geteuid() == 0)
+            QSKIP("root writes into every folder");
         const QString folder = DataHome() + QStringLiteral("/Ostrelin");
+        const QString target = DataHome() + QStringLiteral("/elsewhere");
         if (obstacle == "folder") {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kein Ordner");
         } else {
-            QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+            QVERIFY(QDir().mkpath(folder));
+            if (obstacle == "link")
+                QVERIFY(QFile::link(target, ExpectedDataFile()));
+            else if (obstacle == "wal")
+                QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+            else
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
 
         for (int attempt = 0; attempt < 2; ++attempt) {
-            App()->ShowWelcomeWindow = false;
+            const TheCore::StartResult start = TheCore::Start();
+            QCOMPARE(start.problem, problem);
+            QVERIFY(!start.created);
+            QCOMPARE(start.place, obstacle == "folder" ? folder : ExpectedDataFile());
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
             QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
-            QVERIFY(App()->ShowWelcomeWindow);
             QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
+            QVERIFY(!QFileInfo::exists(target));
             QVERIFY(!QFileInfo::exists(ExpectedDataFile() + QStringLiteral("-shm")));
         }
+        App()->Event_Open();
+        QVERIFY(!App()->ShowWelcomeWindow);
+        QVERIFY(App()->StartupProblem.contains(obstacle == "folder" ? folder : ExpectedDataFile()));
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")
             QVERIFY(QFile::remove(folder));
-        else
+        else if (obstacle == "link")
+            QVERIFY(QFile::remove(ExpectedDataFile()));
+        else if (obstacle == "wal")
             QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
+        else
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 10);
     }
@@ -324,9 +383,14 @@ class TestCore : public QObject {
     void keySettingChoosesTheKey() {
         QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
         AppSettings().setValue("Database/Key", "");
+        TheCore::Start();
         QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
+        QVERIFY(QFile::remove(ExpectedDataFile()));
 
+        // The key is fixed at start: a setting changed later waits for the next start.
         AppSettings().setValue("Database/Key", "Zweitschlüssel");
+        QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("wimbrue"));
+        TheCore::Start();
         QCOMPARE(TheCore::DatabaseKey(), QStringLiteral("Zweitschlüssel"));
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('a')")));
         QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
@@ -334,9 +398,8 @@ class TestCore : public QObject {
 
         // Back to the default key: that file no longer opens and stays as it is.
         AppSettings().remove("Database/Key");
-        App()->ShowWelcomeWindow = false;
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileDoesNotOpen);
         QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
-        QVERIFY(!App()->ShowWelcomeWindow);
         QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
     }
 

@@ -206,6 +206,8 @@ class TestMainWindow : public QObject {
     void missingPicturesDrawNothing();
 
     void firstRunShowsWelcomeLaterRunsDoNot();
+    void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
+    void unusableDataFileIsSaidOnceInsteadOfWelcome();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -364,6 +366,67 @@ void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
     QTest::qWait(100);
     QVERIFY(!modalSeen);
     QVERIFY(!later->findChild<WINDOW_Welcome*>());
+}
+
+void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome_data() {
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::newRow("file that does not open") << false;
+    QTest::newRow("folder cannot be created") << true;
+}
+
+void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
+    QFETCH(bool, folderBlocked);
+    testsupport::ResetDataFolder();
+    const QString folder = TheCore::DataFolderPath();
+    const QString place = folderBlocked ? folder : TheCore::DataFilePath();
+    if (!folderBlocked)
+        QVERIFY(QDir().mkpath(folder));
+    const QByteArray bytes(4096, 'x');
+    {
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    App()->Event_Open();
+
+    struct Seen {
+        int boxes = 0;
+        bool welcome = false;
+        QString message;
+        QString explanation;
+        int buttons = 0;
+    } seen;
+    const int before = platform::MessageBox::questionCount();
+    ModalCatcher catcher([&seen](QWidget* modal) {
+        seen.welcome = qobject_cast<WINDOW_Welcome*>(modal) != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.message = box->text();
+            seen.explanation = box->informativeText();
+            seen.buttons = box->buttons().size();
+            clickButton(box, Fendrel::BUTTON_Ok());
+        } else {
+            dismissSheet(modal);
+        }
+    });
+    WINDOW_MAIN* window = openWindow();
+    QVERIFY(!seen.welcome);
+    QCOMPARE(seen.message, Fendrel::TEXT_DataFileProblem());
+    QVERIFY2(seen.explanation.contains(place), qPrintable(seen.explanation));
+    QCOMPARE(seen.buttons, 1);
+
+    // Working in the window says nothing more, and the file stays as it was.
+    for (const char* item : {"tbKeys", "tbContacts", "tbOverview"})
+        window->findChild<QAction*>(QLatin1String(item))->trigger();
+    QTest::qWait(100);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    QFile file(place);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
+
+    closeWindow();
+    QVERIFY(QFile::remove(place));
+    App()->StartupProblem.clear();
 }
 
 void TestMainWindow::welcomePictureFollowsLanguageAndScale_data() {

@@ -487,5 +487,29 @@
         <source>Select all</source>
         <translation>Alles auswählen</translation>
     </message>
+    <message id="Fendrel.TEXT_DataFileProblem">
+        <source>The key register cannot be opened.</source>
+        <translation>Das Schlüsselverzeichnis kann nicht geöffnet werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFolderCannotBeCreated">
+        <source>The data folder &quot;%1&quot; cannot be created.</source>
+        <translation>Der Datenordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileCannotBeCreated">
+        <source>The data file &quot;%1&quot; cannot be created.</source>
+        <translation>Die Datendatei „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileCannotBeRead">
+        <source>The data file &quot;%1&quot; cannot be read. It is left as it is.</source>
+        <translation>Die Datendatei „%1“ kann nicht gelesen werden. Sie bleibt, wie sie ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileDoesNotOpen">
+        <source>The data file &quot;%1&quot; does not open with its key: it has another key, is damaged or is no data file of this program. It is left as it is.</source>
+        <translation>Die Datendatei „%1“ lässt sich mit ihrem Schlüssel nicht öffnen: Sie hat einen anderen Schlüssel, ist beschädigt oder ist keine Datendatei dieses Programms. Sie bleibt, wie sie ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataUnusableUntilMended">
+        <source>Until this is mended, the lists stay empty and nothing can be saved.</source>
+        <translation>Bis dies behoben ist, bleiben die Listen leer, und nichts kann gespeichert werden.</translation>
+    </message>
 </context>
 </TS>

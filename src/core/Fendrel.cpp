@@ -8,12 +8,15 @@ Fendrel* App() {
 }
 
 void Fendrel::Event_Open() {
-    TheCore core;
-    // Every query below and in the main window needs this engine name; it must be set
-    // before the configuration read, which is also the run's first database access.
-    App()->DatabaseEngine = QStringLiteral("SQLlite");
-    core.ReadAllConfig();
-    App()->ShutDownFlag = false;
+    // Every query below and in the main window needs this engine name.
+    DatabaseEngine = QStringLiteral("SQLlite");
+    const TheCore::StartResult start = TheCore::Start();
+    // The welcome sheet greets a run that really made the data file, and only that.
+    if (start.created)
+        ShowWelcomeWindow = true;
+    StartupProblem = start.Explanation();
+    TheCore().ReadAllConfig();
+    ShutDownFlag = false;
 }
 
 void Fendrel::CheckForUpdates(bool flag) {

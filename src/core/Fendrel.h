@@ -8,12 +8,13 @@ class Fendrel {
   public:
     Fendrel() = default;
 
-    // Reads the configuration (the first database access of the run, which creates the
-    // data file on a fresh installation) before any window opens.
+    // Fixes the data file for the run and makes it on a fresh installation, then reads
+    // the configuration, before any window opens.
     void Event_Open();
     void CheckForUpdates(bool flag);
     void Constructor() {}
 
+    // Set once at start, before any second thread; read-only afterwards.
     QString DatabaseEngine;
     QString DBHOST;
     QString DBNAME;
@@ -31,7 +32,10 @@ class Fendrel {
     QString USERID;
     QString VERSION;
     QString CALCPATH;
-    bool ShowWelcomeWindow = false;
+    bool ShowWelcomeWindow = false; // this run made the data file
+    // Why the data file cannot be used, as the main window says it when it opens; empty
+    // when it can. Fixed at start.
+    QString StartupProblem;
 
     // The localized text constants: Fendrel::TEXT_Warning() and so on. Each looks up
     // "Fendrel." + its name in the installed translation and falls back to its built-in

@@ -15,8 +15,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -26,18 +29,62 @@ const QString kDefaultKey = QStringLiteral("wimbrue");
 const QString kDefaultSupportHost = QStringLiteral("www.ostrelin.de");
 const QString kAddressBookScheme = QStringLiteral("addressbook");
 
-// The configuration operations run their statements under the engine "SQLlite" and must
-// hand the caller back whatever engine name was there before, on every path out.
-class EngineOverride {
-  public:
-    EngineOverride() : saved_(App()->DatabaseEngine) { App()->DatabaseEngine = kEngineName; }
-    ~EngineOverride() { App()->DatabaseEngine = saved_; }
-    EngineOverride(const EngineOverride&) = delete;
-    EngineOverride& operator=(const EngineOverride&) = delete;
-
-  private:
-    QString saved_;
+// The data file's place and key, fixed once at start and never changed while the run's
+// threads read them; Start() replaces the whole set, never a field of it.
+struct DataFile {
+    QString folder;
+    QString path;
+    QString key;
 };
+
+std::mutex dataFileMutex;
+std::shared_ptr<const DataFile> fixedDataFile;
+
+std::shared_ptr<const DataFile> LocateDataFile() {
+    auto file = std::make_shared<DataFile>();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!base.isEmpty()) {
+        file->folder = base + QStringLiteral("/Ostrelin");
+        file->path = file->folder + QStringLiteral("/FENDREL.DATA");
+    }
+    // An empty setting would silently mean an unencrypted file; it counts as unset.
+    const QString key = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
+                            .value(QStringLiteral("Database/Key"))
+                            .toString();
+    file->key = key.isEmpty() ? kDefaultKey : key;
+    return file;
+}
+
+std::shared_ptr<const DataFile> TheDataFile() {
+    std::lock_guard lock(dataFileMutex);
+    if (!fixedDataFile)
+        fixedDataFile = LocateDataFile();
+    return fixedDataFile;
+}
+
+std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
+    auto database = std::make_unique<platform::SQLiteDatabase>();
+    database->MultiUser = true;
+    database->EncryptionKey = file.key;
+    database->DatabaseFile = file.path;
+    return database;
+}
+
+// One thread at a time makes the data file, so that two never both find it missing.
+std::mutex creationMutex;
+
+// The data folder is private to its user.
+bool MakePrivateFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const mode_t saved = ::umask(077);
+    const bool made = QDir().mkpath(folder);
+    ::umask(saved);
+    return made;
+}
 
 // Removes what a failed creation left behind, the file and SQLite's side files.
 void RemoveIncompleteFile(const QString& path) {
@@ -115,34 +162,38 @@ QString RegistrySettingsKey(const QString& keyPath, const QString& valueName) {
     return parts.join(QLatin1Char('/')) + QLatin1Char('/') + valueName;
 }
 
-// Indexes for the lists' look-ups (open leases, a contact's or a key's leases). They change
-// no result, only how fast the lists fill, so a file that lacks them is given them once per
-// run; one that cannot be written simply goes without.
-void EnsureLookupIndexes(const QString& path, const QString& key) {
-    // A file is known by its path and its first bytes (an encrypted file's salt), so a file
-    // that is replaced while the program runs is looked at again.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString identity = path + QLatin1Char('\n') + QString::fromLatin1(file.read(16).toHex());
-    file.close();
+// Makes the data file with its content, all or nothing: a file with half its tables would
+// never be made complete, because only a missing file is created. The caller holds
+// creationMutex.
+bool CreateFile(const DataFile& file) {
+    std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(file);
+    if (!database->CreateDatabaseFile())
+        return false; // nothing was made: the file was there already or could not be made
+    bool complete = false;
+    {
+        platform::Transaction transaction(*database);
+        complete = transaction.IsActive();
+        for (const QString& statement : TheCore::CreationStatements() + TheCore::LookupIndexStatements()) {
+            if (!complete)
+                break;
+            complete = database->SQLExecute(statement);
+        }
+        complete = complete && transaction.Commit();
+    }
+    database->Close();
+    if (!complete)
+        RemoveIncompleteFile(file.path);
+    return complete;
+}
 
-    static std::mutex mutex;
-    static QSet<QString> done;
-    std::lock_guard lock(mutex);
-    if (done.contains(identity))
-        return;
-    platform::SQLiteDatabase database;
-    database.DatabaseFile = path;
-    database.EncryptionKey = key;
-    database.MultiUser = true;
-    if (!database.Connect())
-        return;
-    bool complete = true;
-    for (const QString& statement : TheCore::LookupIndexStatements())
-        complete = database.SQLExecute(statement) && complete;
-    if (complete)
-        done.insert(identity);
+// Indexes for the lists' look-ups (open leases, a contact's or a key's leases). They change
+// no result, only how fast the lists fill, so they are tried once, at start; a file that
+// cannot be given them (busy, read-only) simply goes without for the run.
+void GiveLookupIndexes(platform::SQLiteDatabase& database) {
+    for (const QString& statement : TheCore::LookupIndexStatements()) {
+        if (!database.SQLExecute(statement))
+            return;
+    }
 }
 
 void OpenUrl(const QUrl& url) {
@@ -154,91 +205,152 @@ void OpenUrl(const QUrl& url) {
 // ---------------------------------------------------------------------------------------
 // Database access
 
-std::unique_ptr<platform::RecordSet> TheCore::SQL(const QString& statement,
-                                                  const platform::SQLParameters& parameters) {
-    if (statement.isEmpty())
-        return nullptr;
-    std::unique_ptr<platform::SQLiteDatabase> database = CreateDatabaseProvider();
-    if (!database || !database->Connect())
-        return nullptr;
-    // The record set keeps the connection alive; the database object may go.
-    return database->SQLSelect(statement, parameters);
+QString TheCore::StartResult::Explanation() const {
+    QString what;
+    switch (problem) {
+    case StartupProblem::None:
+        return {};
+    case StartupProblem::FolderCannotBeCreated:
+        what = Fendrel::TEXT_DataFolderCannotBeCreated();
+        break;
+    case StartupProblem::FileCannotBeCreated:
+        what = Fendrel::TEXT_DataFileCannotBeCreated();
+        break;
+    case StartupProblem::FileCannotBeRead:
+        what = Fendrel::TEXT_DataFileCannotBeRead();
+        break;
+    case StartupProblem::FileDoesNotOpen:
+        what = Fendrel::TEXT_DataFileDoesNotOpen();
+        break;
+    }
+    return what.arg(QDir::toNativeSeparators(place)) + QLatin1Char(' ') +
+           Fendrel::TEXT_DataUnusableUntilMended();
 }
 
-bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& parameters) {
+TheCore::StartResult TheCore::Start() {
+    std::shared_ptr<const DataFile> file = LocateDataFile();
+    {
+        std::lock_guard lock(dataFileMutex);
+        fixedDataFile = file;
+    }
+    StartResult result;
+    std::lock_guard creating(creationMutex);
+    if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
+        qCWarning(platform::lcDatabase, "cannot create the data folder %s", qUtf8Printable(file->folder));
+        result.problem = StartupProblem::FolderCannotBeCreated;
+        result.place = file->folder;
+        return result;
+    }
+
+    const QFileInfo info(file->path);
+    if (!info.exists()) {
+        // A link that points nowhere is not followed to make a file somewhere else.
+        if (!info.isSymLink() && CreateFile(*file)) {
+            result.created = true;
+        } else {
+            result.problem = StartupProblem::FileCannotBeCreated;
+            result.place = file->path;
+        }
+        return result;
+    }
+
+    std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(*file);
+    if (!database->Connect()) {
+        using Failure = platform::SQLiteDatabase::Failure;
+        switch (database->LastFailure()) {
+        case Failure::Busy:
+            break; // in use elsewhere, not unusable
+        case Failure::DoesNotOpen:
+            result.problem = StartupProblem::FileDoesNotOpen;
+            break;
+        default:
+            result.problem = StartupProblem::FileCannotBeRead;
+            break;
+        }
+        if (result.problem != StartupProblem::None)
+            result.place = file->path;
+        return result;
+    }
+    GiveLookupIndexes(*database);
+    return result;
+}
+
+std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
+                                                    const platform::SQLParameters& parameters, bool anyEngine,
+                                                    QString* error) {
+    const auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    if (error)
+        error->clear();
     if (statement.isEmpty())
-        return false;
-    return SQL(statement, parameters) != nullptr;
+        return fail(QStringLiteral("empty statement"));
+    std::unique_ptr<platform::SQLiteDatabase> database;
+    if (anyEngine) {
+        // The configuration is always read and written under the engine "SQLlite",
+        // whatever the run's engine name says.
+        const std::shared_ptr<const DataFile> file = TheDataFile();
+        if (!file->path.isEmpty()) {
+            if (!QFileInfo::exists(file->path))
+                CreateLocalFile();
+            database = DatabaseFor(*file);
+        }
+    } else {
+        database = CreateDatabaseProvider();
+    }
+    if (!database)
+        return fail(QStringLiteral("no database for the engine \"%1\"").arg(App()->DatabaseEngine));
+    if (!database->Connect())
+        return fail(database->ErrorMessage()); // logged by the database layer
+    // The record set keeps the connection alive; the database object may go.
+    std::unique_ptr<platform::RecordSet> rows = database->SQLSelect(statement, parameters);
+    if (!rows)
+        return fail(database->ErrorMessage());
+    return rows;
+}
+
+std::unique_ptr<platform::RecordSet> TheCore::SQL(const QString& statement,
+                                                  const platform::SQLParameters& parameters, QString* error) {
+    return Query(statement, parameters, false, error);
+}
+
+bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& parameters, QString* error) {
+    return SQL(statement, parameters, error) != nullptr;
 }
 
 std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
+    // The engine name is set once at start, before any second thread runs.
     if (App()->DatabaseEngine != kEngineName)
         return nullptr;
-    const QString path = DataFilePath();
-    if (path.isEmpty())
+    const std::shared_ptr<const DataFile> file = TheDataFile();
+    if (file->path.isEmpty())
         return nullptr;
-
     // Only a missing file is made. A file that is there but does not open (another key,
     // damaged, not a database) stays exactly as it is: the queries then simply fail.
-    if (!QFileInfo::exists(path)) {
-        App()->ShowWelcomeWindow = true;
+    if (!QFileInfo::exists(file->path))
         CreateLocalFile();
-    }
-
-    const QString key = DatabaseKey();
-    EnsureLookupIndexes(path, key);
-
-    auto database = std::make_unique<platform::SQLiteDatabase>();
-    database->MultiUser = true;
-    database->EncryptionKey = key;
-    database->DatabaseFile = path;
-    return database;
+    return DatabaseFor(*file);
 }
 
 void TheCore::CreateLocalFile() {
-    const QString folder = DataFolderPath();
-    if (folder.isEmpty())
+    const std::shared_ptr<const DataFile> file = TheDataFile();
+    if (file->path.isEmpty())
         return;
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    std::lock_guard creating(creationMutex);
+    const QFileInfo target(file->path);
+    if (target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
         return;
-
-    const QString path = DataFilePath();
-    const QFileInfo target(path);
-    if (target.exists() || target.isSymLink())
-        return;
-
-    platform::SQLiteDatabase database;
-    database.DatabaseFile = path;
-    database.EncryptionKey = DatabaseKey();
-    database.MultiUser = true;
-    if (!database.CreateDatabaseFile())
-        return;
-
-    // All or nothing: a file with half its tables would never be made complete, because
-    // only a missing file is created.
-    bool complete = false;
-    {
-        platform::Transaction transaction(database);
-        complete = transaction.IsActive();
-        for (const QString& statement : CreationStatements() + LookupIndexStatements()) {
-            if (!complete)
-                break;
-            complete = database.SQLExecute(statement);
-        }
-        complete = complete && transaction.Commit();
-    }
-    database.Close();
-    if (!complete)
-        RemoveIncompleteFile(path);
+    CreateFile(*file);
 }
 
 QString TheCore::ReadConfiguration(const QString& item) {
     if (item.isEmpty())
         return {};
-    EngineOverride engine;
     // The item stays a LIKE pattern on purpose: a '%' or '_' in it still matches.
-    std::unique_ptr<platform::RecordSet> rows =
-        SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {item.toUpper()});
+    std::unique_ptr<platform::RecordSet> rows = Query(
+        QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {item.toUpper()}, true, nullptr);
     if (!rows || rows->EOF_())
         return {};
     return rows->StringValue(QStringLiteral("Value")).trimmed();
@@ -247,18 +359,19 @@ QString TheCore::ReadConfiguration(const QString& item) {
 void TheCore::WriteConfiguration(const QString& item, const QString& value) {
     if (item.isEmpty() || value.isEmpty())
         return;
-    EngineOverride engine;
     const QString name = item.toUpper();
     bool exists = false;
     {
         std::unique_ptr<platform::RecordSet> rows =
-            SQL(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {name});
+            Query(QStringLiteral("SELECT Value FROM Configuration WHERE Item LIKE ?"), {name}, true, nullptr);
         exists = rows && !rows->EOF_();
     } // the reading connection is closed before the write
     if (exists)
-        RunSQL(QStringLiteral("UPDATE Configuration SET Value = ? WHERE Item LIKE ?"), {value, name});
+        Query(QStringLiteral("UPDATE Configuration SET Value = ? WHERE Item LIKE ?"), {value, name}, true,
+              nullptr);
     else
-        RunSQL(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES (?, ?)"), {value, name});
+        Query(QStringLiteral("INSERT INTO Configuration (Value, Item) VALUES (?, ?)"), {value, name}, true,
+              nullptr);
 }
 
 void TheCore::ReadAllConfig() {
@@ -277,25 +390,15 @@ void TheCore::ReadAllConfig() {
 }
 
 QString TheCore::DataFolderPath() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        return {};
-    return base + QStringLiteral("/Ostrelin");
+    return TheDataFile()->folder;
 }
 
 QString TheCore::DataFilePath() {
-    const QString folder = DataFolderPath();
-    if (folder.isEmpty())
-        return {};
-    return folder + QStringLiteral("/FENDREL.DATA");
+    return TheDataFile()->path;
 }
 
 QString TheCore::DatabaseKey() {
-    // An empty setting would silently mean an unencrypted file; it counts as unset.
-    const QString key = QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"))
-                            .value(QStringLiteral("Database/Key"))
-                            .toString();
-    return key.isEmpty() ? kDefaultKey : key;
+    return TheDataFile()->key;
 }
 
 const QStringList& TheCore::LookupIndexStatements() {

@@ -13,15 +13,40 @@
 
 class TheCore {
   public:
+    // 0. Start.
+    enum class StartupProblem {
+        None,
+        FolderCannotBeCreated, // the data folder is missing and cannot be made
+        FileCannotBeCreated,   // the data file is missing and cannot be made
+        FileCannotBeRead,      // not a file, no permission, an input/output error
+        FileDoesNotOpen,       // another key, damaged, empty, not a database
+    };
+    struct StartResult {
+        bool created = false; // this start made the data file
+        StartupProblem problem = StartupProblem::None;
+        QString place; // the folder or file the problem is about
+        // What the main window tells the user, empty when there is no problem.
+        QString Explanation() const;
+    };
+    // Fixes the data file's place and key for the run (from the user folders and the
+    // setting Database/Key), makes the file when it is missing, gives it the lookup
+    // indexes, and says whether it was made and why it cannot be used. Runs once at start,
+    // before any window or second thread; every later access uses the values fixed here.
+    // A file that is only busy is no problem: its queries wait for it or fail one by one.
+    static StartResult Start();
+
     // 1. Database access.
     // Runs one statement with bound parameters on a new connection; the record set owns
-    // that connection. nullptr for an empty statement or on any failure.
-    std::unique_ptr<platform::RecordSet> SQL(const QString& statement,
-                                             const platform::SQLParameters& parameters = {});
+    // that connection. nullptr for an empty statement or on any failure; the failure is
+    // logged and, when asked for, given in error.
+    std::unique_ptr<platform::RecordSet>
+    SQL(const QString& statement, const platform::SQLParameters& parameters = {}, QString* error = nullptr);
     // Runs a statement whose rows nobody needs. True when it ran without an error.
-    bool RunSQL(const QString& statement, const platform::SQLParameters& parameters = {});
+    bool RunSQL(const QString& statement, const platform::SQLParameters& parameters = {},
+                QString* error = nullptr);
     // A new, unconnected database object for the data file, creating the file when it is
     // missing; nullptr when the engine is not "SQLlite" or the data folder cannot be had.
+    // Safe on any thread: it reads only values fixed at start.
     std::unique_ptr<platform::SQLiteDatabase> CreateDatabaseProvider();
     void CreateLocalFile();
     QString ReadConfiguration(const QString& item);
@@ -50,13 +75,19 @@ class TheCore {
     static QUrl AddressBookUrl(const QString& identifier);
     static QString AddressBookIdentifier(const QUrl& url);
 
-    // The place of the data file: <data folder>/Ostrelin/FENDREL.DATA.
+    // The place of the data file: <data folder>/Ostrelin/FENDREL.DATA, as fixed at start
+    // (taken from the user folders on first use when nothing has started).
     static QString DataFolderPath();
     static QString DataFilePath();
-    // The file's key: the setting Database/Key, "wimbrue" unless set.
+    // The file's key: the setting Database/Key, "wimbrue" unless set; fixed like the place.
     static QString DatabaseKey();
     // The statements that make a new data file's content, in their order.
     static const QStringList& CreationStatements();
-    // Indexes that only speed up the lists; every file is given them when first opened.
+    // Indexes that only speed up the lists; a file is given them at start.
     static const QStringList& LookupIndexStatements();
+
+  private:
+    std::unique_ptr<platform::RecordSet> Query(const QString& statement,
+                                               const platform::SQLParameters& parameters, bool anyEngine,
+                                               QString* error);
 };

@@ -562,7 +562,11 @@ void WINDOW_MAIN::Event_Open() {
         LeaseTimer->start();
     unsetCursor();
 
-    if (App()->ShowWelcomeWindow) {
+    // A data file that cannot be used is said once, instead of a welcome.
+    if (!App()->StartupProblem.isEmpty()) {
+        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_DataFileProblem(),
+                                   App()->StartupProblem, Fendrel::BUTTON_Ok());
+    } else if (App()->ShowWelcomeWindow) {
         WINDOW_Welcome welcome(this);
         welcome.exec();
     }

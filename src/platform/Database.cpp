@@ -2,14 +2,18 @@
 
 #include "platform/FoldingLike.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -517,8 +521,23 @@ bool SQLiteDatabase::CreateDatabaseFile() {
         qCWarning(lcDatabase, "cannot create %s: it exists already", qUtf8Printable(DatabaseFile));
         return false;
     }
+    // Made here, exclusively, so that of two processes creating the file at the same
+    // moment only one goes on to write it; SQLite takes an empty file for a new database.
     PrivateFileMode privateMode;
-    return Open(true);
+    const int fd =
+        ::open(QFile::encodeName(DatabaseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        SetError(Failure::CannotCreate, QString::fromLocal8Bit(std::strerror(error)));
+        qCWarning(lcDatabase, "cannot create %s: %s", qUtf8Printable(DatabaseFile), std::strerror(error));
+        return false;
+    }
+    ::close(fd);
+    if (!Open(true)) {
+        QFile::remove(DatabaseFile); // the empty file made above
+        return false;
+    }
+    return true;
 }
 
 bool SQLiteDatabase::Connect() {
@@ -533,8 +552,13 @@ bool SQLiteDatabase::Connect() {
         // An empty file would open as a new, empty database and be written to.
         SetError(Failure::DoesNotOpen, QStringLiteral("the database file is empty or too short"));
     if (error_) {
-        qCWarning(lcDatabase, "cannot open %s: %s", qUtf8Printable(DatabaseFile),
-                  qUtf8Printable(errorMessage_));
+        // A missing file is the caller's to make or to report; anything else is a failure.
+        if (failure_ == Failure::Missing)
+            qCDebug(lcDatabase, "cannot open %s: %s", qUtf8Printable(DatabaseFile),
+                    qUtf8Printable(errorMessage_));
+        else
+            qCWarning(lcDatabase, "cannot open %s: %s", qUtf8Printable(DatabaseFile),
+                      qUtf8Printable(errorMessage_));
         return false;
     }
     return Open(false);

@@ -1,7 +1,8 @@
 #pragma once
-// The one confirmation question of the program: caution icon, a title, a message with its
-// explanation, and Yes / No with No as the default, shown window-modal over its parent.
-// Tests answer it in advance with setNextAnswer.
+// The program's message boxes: the confirmation question (caution icon, a title, a message
+// with its explanation, and Yes / No with No as the default) and the notice with one
+// button, both shown window-modal over their parent. Tests answer them in advance with
+// setNextAnswer; any answer closes a notice.
 
 #include <QString>
 
@@ -17,11 +18,17 @@ class MessageBox {
     static bool Confirm(QWidget* parent, const QString& title, const QString& message,
                         const QString& explanation, const QString& yesText, const QString& noText);
 
-    // The next Confirm returns this answer without showing anything.
+    // A notice that something is wrong, with one button.
+    static void Warn(QWidget* parent, const QString& title, const QString& message,
+                     const QString& explanation, const QString& buttonText);
+
+    // The next box returns this answer without showing anything.
     static void setNextAnswer(Answer answer);
     static void clearNextAnswer();
-    // The message of the last question asked (shown or answered in advance).
+    // The message and explanation of the last box (shown or answered in advance), and how
+    // many boxes there were.
     static QString lastMessage();
+    static QString lastExplanation();
     static int questionCount();
 };
 
