@@ -23,6 +23,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 Q_DECLARE_METATYPE(TheCore::StartupProblem)
 
 using platform::RecordSet;
@@ -401,6 +405,84 @@ class TestCore : public QObject {
         QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileDoesNotOpen);
         QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
         QVERIFY(OpensWithKey(ExpectedDataFile(), QStringLiteral("Zweitschlüssel")));
+    }
+
+    void lockHeldForAMomentIsWaitedOut() {
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        // Another connection holds the file for reading and writing, as another instance
+        // in the middle of a write may.
+        auto holder = std::make_unique<SQLiteDatabase>();
+        holder->DatabaseFile = ExpectedDataFile();
+        holder->EncryptionKey = TheCore::DatabaseKey();
+        holder->MultiUser = true;
+        QVERIFY(holder->Connect());
+        QVERIFY(holder->SQLExecute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(holder->SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tür')")));
+        std::thread release([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            holder->SQLExecute(QStringLiteral("COMMIT"));
+            holder.reset();
+        });
+        const TheCore::StartResult start = TheCore::Start();
+        auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
+        release.join();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {i}));
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT count(*) AS n FROM Keys")), "n"),
+                 QStringList{"7"});
+    }
+
+    void queriesFromASecondThread() {
+        QVERIFY(TheCore::Start().created);
+        constexpr int kRounds = 150;
+        // The worker writes as the address-book sync will: its own core object, its own
+        // connections, a key and its lease in one transaction.
+        QStringList workerFailures;
+        std::thread worker([&workerFailures] {
+            TheCore core;
+            for (int i = 0; i < kRounds; ++i) {
+                const QString name = QStringLiteral("Wörker %1").arg(i);
+                std::unique_ptr<SQLiteDatabase> database = core.CreateDatabaseProvider();
+                if (!database || !database->Connect()) {
+                    workerFailures << QStringLiteral("connect");
+                    continue;
+                }
+                platform::Transaction transaction(*database);
+                if (!database->SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"),
+                                          {name}) ||
+                    !database->SQLExecute(QStringLiteral("INSERT INTO Leases (KeyID, Status) VALUES (?, 1)"),
+                                          {database->LastInsertRowID()}) ||
+                    !transaction.Commit())
+                    workerFailures << QStringLiteral("write ") + database->ErrorMessage();
+                auto rows = core.SQL(QStringLiteral("SELECT count(*) AS n FROM Keys WHERE Shortname LIKE ?"),
+                                     {QStringLiteral("WÖRKER %")});
+                if (!rows || rows->IntegerValue(QStringLiteral("n")) != i + 1)
+                    workerFailures << QStringLiteral("count");
+            }
+        });
+        // Meanwhile the main thread reads the lists and the configuration as the window does.
+        QStringList mainFailures;
+        TheCore core;
+        for (int i = 0; i < kRounds; ++i) {
+            if (!core.SQL(
+                    QStringLiteral("SELECT * FROM Keys, Leases WHERE Leases.KeyID = Keys.Identifier AND "
+                                   "Leases.Status = 1 ORDER BY Keys.Shortname")))
+                mainFailures << QStringLiteral("list");
+            core.WriteConfiguration(QStringLiteral("USERID"), QString::number(i));
+            if (core.ReadConfiguration(QStringLiteral("userid")) != QString::number(i))
+                mainFailures << QStringLiteral("configuration");
+            if (i % 50 == 0)
+                TheCore().ReadAllConfig();
+        }
+        worker.join();
+        QCOMPARE(workerFailures, QStringList());
+        QCOMPARE(mainFailures, QStringList());
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT count(*) AS n FROM Leases")), "n"),
+                 QStringList{QString::number(kRounds)});
     }
 
     void sqlcipherToolOpensTheFile() {

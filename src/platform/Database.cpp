@@ -100,14 +100,19 @@ struct KeyCache {
     // (file, passphrase, salt) -> raw key text for sqlite3_key, or empty when the
     // derived key turned out not to open the file (then the passphrase is used).
     std::map<std::tuple<QString, QByteArray, QByteArray>, QByteArray> keys;
-    // Files that opened with neither key, by their size and time of change: trying both
-    // keys again costs two key derivations on every query.
-    std::map<std::pair<QString, QByteArray>, std::pair<qint64, QDateTime>> unopenable;
+    // Files that opened with neither key, by their identity, size and time of change:
+    // trying both keys again costs two key derivations on every query.
+    std::map<std::pair<QString, QByteArray>, std::tuple<qint64, qint64, qint64, qint64>> unopenable;
 };
 
-std::pair<qint64, QDateTime> fileStamp(const QString& file) {
-    const QFileInfo info(file);
-    return {info.size(), info.lastModified()};
+// Read with stat() itself: a QDateTime in local time would read the time zone on every
+// open, on every thread.
+std::tuple<qint64, qint64, qint64, qint64> fileStamp(const QString& file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return {-1, -1, -1, -1};
+    return {qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec)};
 }
 
 KeyCache& keyCache() {
