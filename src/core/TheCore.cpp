@@ -223,7 +223,7 @@ QString TheCore::StartResult::Explanation() const {
         what = Fendrel::TEXT_DataFileDoesNotOpen();
         break;
     }
-    return what.arg(QDir::toNativeSeparators(place)) + QLatin1Char(' ') +
+    return what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
            Fendrel::TEXT_DataUnusableUntilMended();
 }
 
