@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,8 +18,15 @@ namespace {
 constexpr char32_t kAnyRun = 0xFFFFFFFF;
 constexpr char32_t kAnyOne = 0xFFFFFFFE;
 
+constexpr std::array<unsigned char, 256> kAsciiFold = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : (unsigned char)c;
+    return table;
+}();
+
 inline char32_t foldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? char32_t(c + ('a' - 'A')) : char32_t(c);
+    return kAsciiFold[c];
 }
 
 inline char32_t fold(char32_t c) {
@@ -58,6 +66,10 @@ struct Pattern {
     char32_t escape = 0;
     std::vector<char32_t> tokens;
     bool matchesNothing = false; // ends in a lone escape character
+    // "%text%" with plain ASCII letters between, as every search of the lists is: found
+    // by a substring search over ASCII rows.
+    std::string asciiInfix;
+    bool isAsciiInfix = false;
 
     bool Is(const unsigned char* text, int bytes, bool withEscape, char32_t escapeChar) const {
         return hasEscape == withEscape && escape == escapeChar && source.size() == size_t(bytes) &&
@@ -87,6 +99,14 @@ std::unique_ptr<Pattern> compile(const unsigned char* text, int bytes, bool hasE
             pattern->tokens.push_back(kAnyOne);
         } else {
             pattern->tokens.push_back(fold(c));
+        }
+    }
+    const std::vector<char32_t>& tokens = pattern->tokens;
+    if (tokens.size() >= 2 && tokens.front() == kAnyRun && tokens.back() == kAnyRun) {
+        pattern->isAsciiInfix = true;
+        for (size_t i = 1; i + 1 < tokens.size() && pattern->isAsciiInfix; ++i) {
+            pattern->isAsciiInfix = tokens[i] < 0x80;
+            pattern->asciiInfix.push_back(char(tokens[i]));
         }
     }
     return pattern;
@@ -131,12 +151,35 @@ template <class Text> bool matches(const std::vector<char32_t>& tokens, const Te
     return t == count;
 }
 
+// The needle is folded already.
+bool containsAscii(const std::string& needle, const unsigned char* text, size_t size) {
+    const size_t length = needle.size();
+    if (length == 0)
+        return true;
+    if (length > size)
+        return false;
+    const auto first = static_cast<unsigned char>(needle[0]);
+    for (size_t i = 0; i + length <= size; ++i) {
+        if (foldAscii(text[i]) != first)
+            continue;
+        size_t j = 1;
+        while (j < length && foldAscii(text[i + j]) == static_cast<unsigned char>(needle[j]))
+            ++j;
+        if (j == length)
+            return true;
+    }
+    return false;
+}
+
 bool matchesText(const Pattern& pattern, const unsigned char* text, int bytes) {
     if (pattern.matchesNothing)
         return false;
-    bool ascii = true;
-    for (int i = 0; i < bytes && ascii; ++i)
-        ascii = text[i] < 0x80;
+    unsigned char high = 0;
+    for (int i = 0; i < bytes; ++i)
+        high |= text[i];
+    const bool ascii = high < 0x80;
+    if (ascii && pattern.isAsciiInfix)
+        return containsAscii(pattern.asciiInfix, text, size_t(bytes));
     if (ascii)
         return matches(pattern.tokens, AsciiText{text, size_t(bytes)});
     thread_local std::u32string folded;
