@@ -349,6 +349,11 @@ class TestDatabase : public QObject {
         QTest::newRow("Cyrillic") << "Пётр"
                                   << "пЁтр"
                                   << "" << true;
+        QTest::newRow("found after a false start") << "Meimeier"
+                                                   << "%MEIER%"
+                                                   << "" << true;
+        QTest::newRow("sign that folds to a letter") << QString::fromUtf8("\u212Aelvin") << "%kelvin%"
+                                                     << "" << true;
         QTest::newRow("other letter") << "Müller"
                                       << "Muller"
                                       << "" << false;
