@@ -749,7 +749,8 @@ class TestViews : public QObject {
         QVERIFY(!w->CurrentContact);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
 
-        clickRow(w->LISTBOX_KeyContactList, 0);
+        QCOMPARE(sheetOpenedBy([&] { clickRow(w->LISTBOX_KeyContactList, 0); }),
+                 QStringLiteral("WINDOW_Contact"));
         QVERIFY(w->CurrentContact);
         QCOMPARE(w->CurrentContact->Identifier, anna->Identifier);
         QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral("Anna Miller"));

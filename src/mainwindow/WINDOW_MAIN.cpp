@@ -3,6 +3,8 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
+#include "editors/WINDOW_Contact.h"
+#include "editors/WINDOW_Key.h"
 #include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_Welcome.h"
@@ -678,20 +680,29 @@ void WINDOW_MAIN::Action_Return(KeyPtr key) {
 }
 
 void WINDOW_MAIN::Action_EditContact(ContactPtr contact) {
-    // Sheet: WINDOW_Contact editor(this);
-    //        editor.AssignObject(contact ? contact : std::make_shared<OBJECT_Contact>());
-    //        editor.Edit(contact != nullptr);
-    //        editor.exec();
-    Q_UNUSED(contact);
+    WINDOW_Contact editor(this);
+    // Whatever closes the sheet (Save, Cancel, Escape, the title bar) refreshes the list.
+    connect(&editor, &WINDOW_Contact::Saved, this, &WINDOW_MAIN::GetLeasesFree);
+    connect(&editor, &QDialog::finished, this, [this] {
+        SearchContacts();
+        ResetToolbar();
+    });
+    editor.AssignObject(contact ? contact : std::make_shared<OBJECT_Contact>());
+    editor.Edit(contact != nullptr);
+    editor.exec();
     ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_EditKey(KeyPtr key) {
-    // Sheet: WINDOW_Key editor(this);
-    //        editor.AssignObject(key ? key : std::make_shared<OBJECT_Key>());
-    //        editor.Edit(key != nullptr);
-    //        editor.exec();
-    Q_UNUSED(key);
+    WINDOW_Key editor(this);
+    connect(&editor, &WINDOW_Key::Saved, this, &WINDOW_MAIN::GetLeasesFree);
+    connect(&editor, &QDialog::finished, this, [this] {
+        SearchKeys();
+        ResetToolbar();
+    });
+    editor.AssignObject(key ? key : std::make_shared<OBJECT_Key>());
+    editor.Edit(key != nullptr);
+    editor.exec();
     ResetToolbar();
 }
 

@@ -1,0 +1,182 @@
+#include "editors/WINDOW_Key.h"
+
+#include "core/Fendrel.h"
+#include "editors/SheetControls.h"
+#include "platform/Clock.h"
+#include "records/Finders.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using platform::LockBottom;
+using platform::LockLeft;
+using platform::LockRight;
+using platform::LockTop;
+
+namespace {
+const QSize kSheetSize(476, 364);
+// Half a second of quiet in the number field, in ticks of 1/60 s.
+constexpr qint64 kCheckDelayTicks = 30;
+} // namespace
+
+WINDOW_Key::WINDOW_Key(QWidget* parent) : QDialog(parent) {
+    editors::MakeSheet(this, QStringLiteral("Key"));
+    setSizeGripEnabled(true);
+    setMinimumSize(kSheetSize);
+    setMaximumSize(32000, 32000);
+    resize(kSheetSize);
+    _CreateControls0();
+    Event_Open();
+}
+
+void WINDOW_Key::_CreateControls0() {
+    editors::SheetBuilder b(this, kSheetSize);
+    const platform::Locks leftTop = LockLeft | LockTop;
+    const platform::Locks acrossTop = LockLeft | LockTop | LockRight;
+
+    BUTTON_Ok =
+        b.Button("BUTTON_Ok", QRect(294, 324, 162, 20), QStringLiteral("OK"), 5, LockRight | LockBottom);
+    BUTTON_Ok->setDefault(true);
+    BUTTON_Ok->setEnabled(false);
+    BUTTON_Cancel =
+        b.Button("BUTTON_Cancel", QRect(20, 324, 90, 20), QStringLiteral("Cancel"), 6, LockLeft | LockBottom);
+    TEXT_Header = b.Header("TEXT_Header", QRect(20, 14, 433, 32), QStringLiteral("New Key"), acrossTop);
+
+    // The remarks grow with the sheet.
+    INPUT_Description = b.Remarks("INPUT_Description", QRect(20, 192, 436, 100), 4,
+                                  LockLeft | LockTop | LockRight | LockBottom);
+    TEXT_Description =
+        b.Label("TEXT_Description", QRect(20, 170, 97, 20), QStringLiteral("Remarks"), acrossTop);
+
+    INPUT_KeyNumber = b.Field("INPUT_KeyNumber", QRect(20, 80, 75, 22), 0, leftTop);
+    TEXT_KeyNumber = b.Label("TEXT_KeyNumber", QRect(20, 58, 75, 20), QStringLiteral("KeyNumber"), leftTop);
+    INPUT_Serial = b.Field("INPUT_Serial", QRect(216, 136, 240, 22), 3, acrossTop);
+    TEXT_Serial = b.Label("TEXT_Serial", QRect(216, 114, 237, 20), QStringLiteral("Serial No"), acrossTop);
+    INPUT_Shortname = b.Field("INPUT_Shortname", QRect(216, 81, 240, 22), 1, acrossTop);
+    TEXT_Shortname =
+        b.Label("TEXT_Shortname", QRect(216, 59, 220, 20), QStringLiteral("Shortname"), acrossTop);
+    INPUT_Ort = b.Field("INPUT_Ort", QRect(20, 136, 184, 22), 2, leftTop);
+    TEXT_Ort = b.Label("TEXT_Ort", QRect(20, 114, 164, 20), QStringLiteral("Ort"), leftTop);
+
+    // Shows the outcome of the check; the user cannot change it.
+    INPUT_isUnique = b.CheckBox("INPUT_isUnique", QRect(99, 80, 105, 20), QStringLiteral("is unique"), 13);
+    INPUT_isUnique->setEnabled(false);
+    INPUT_isUnique->setFocusPolicy(Qt::NoFocus);
+
+    InputTimer = new QTimer(this);
+    InputTimer->setObjectName(QStringLiteral("InputTimer"));
+    InputTimer->setInterval(100);
+
+    b.ChainTabs();
+
+    connect(BUTTON_Ok, &QPushButton::clicked, this, &WINDOW_Key::BUTTON_Ok_Action);
+    connect(BUTTON_Cancel, &QPushButton::clicked, this, &WINDOW_Key::BUTTON_Cancel_Action);
+    // textChanged also fires when code sets the text: that is how a stored key's number
+    // gets checked and its OK enabled.
+    connect(INPUT_KeyNumber, &QLineEdit::textChanged, this, &WINDOW_Key::INPUT_KeyNumber_TextChange);
+    connect(InputTimer, &QTimer::timeout, this, &WINDOW_Key::InputTimer_Action);
+}
+
+void WINDOW_Key::Event_Open() {
+    SetLanguage();
+    ClearKeyData();
+    CheckSubmitButton();
+    InputTimer->stop();
+}
+
+void WINDOW_Key::SetLanguage() {
+    INPUT_isUnique->setText(Fendrel::TEXT_isUnique());
+    TEXT_KeyNumber->setText(Fendrel::TEXT_KeyNumber());
+    TEXT_Serial->setText(Fendrel::TEXT_SerialNo());
+    TEXT_Shortname->setText(Fendrel::TEXT_Shortname());
+    TEXT_Ort->setText(Fendrel::TEXT_Location());
+    TEXT_Description->setText(Fendrel::TEXT_Remarks());
+    BUTTON_Cancel->setText(Fendrel::BUTTON_Cancel());
+    BUTTON_Ok->setText(Fendrel::BUTTON_Save());
+}
+
+void WINDOW_Key::ClearKeyData() {
+    INPUT_KeyNumber->setFocus();
+    for (QLineEdit* field : {INPUT_KeyNumber, INPUT_Shortname, INPUT_Serial, INPUT_Ort})
+        field->clear();
+    INPUT_Description->clear();
+    CurrentKeyNumber.clear();
+    DeltaInputKey = 0;
+}
+
+void WINDOW_Key::AssignObject(KeyPtr key) {
+    if (!key)
+        return;
+    ThisObject = key;
+    INPUT_KeyNumber->setText(key->KeyNumber);
+    INPUT_Shortname->setText(key->Shortname);
+    INPUT_Description->setPlainText(key->Description);
+    INPUT_Serial->setText(key->Serial);
+    INPUT_Ort->setText(key->Ort);
+    INPUT_KeyNumber->setFocus();
+}
+
+void WINDOW_Key::Edit(bool existing) {
+    const QString title = existing ? Fendrel::TEXT_KeyEdit() : Fendrel::TEXT_NewKey();
+    setWindowTitle(title);
+    TEXT_Header->setText(title);
+}
+
+void WINDOW_Key::INPUT_KeyNumber_TextChange() {
+    // Emptying the field leaves a pending count pending, for the number it had.
+    if (INPUT_KeyNumber->text().isEmpty())
+        return;
+    CurrentKeyNumber = INPUT_KeyNumber->text().trimmed();
+    InputTimer->start();
+    DeltaInputKey = platform::Clock::Ticks();
+}
+
+void WINDOW_Key::InputTimer_Action() {
+    if (DeltaInputKey != 0 && DeltaInputKey + kCheckDelayTicks < platform::Clock::Ticks()) {
+        DeltaInputKey = 0;
+        isUnique = CheckUniqueness();
+    }
+    // Unique only when the count ran and found no other key: a failed count claims nothing.
+    INPUT_isUnique->setChecked(isUnique.has_value() && *isUnique == 0);
+    CheckSubmitButton();
+}
+
+std::optional<qint32> WINDOW_Key::CheckUniqueness() {
+    if (CurrentKeyNumber.isEmpty())
+        return 0;
+    // The key's own stored row bears its number too and is left out.
+    return records::CountOtherKeysWithNumber(CurrentKeyNumber, ThisObject ? ThisObject->Identifier : 0);
+}
+
+void WINDOW_Key::CheckSubmitButton() {
+    BUTTON_Ok->setEnabled(!INPUT_KeyNumber->text().isEmpty());
+}
+
+void WINDOW_Key::BUTTON_Ok_Action() {
+    Save();
+}
+
+void WINDOW_Key::BUTTON_Cancel_Action() {
+    reject();
+}
+
+void WINDOW_Key::Save() {
+    if (!ThisObject)
+        return;
+    // The fields go into a copy, as typed: a save that fails leaves the shown key as it was.
+    OBJECT_Key edited = *ThisObject;
+    edited.KeyNumber = INPUT_KeyNumber->text();
+    edited.Shortname = INPUT_Shortname->text();
+    edited.Serial = INPUT_Serial->text();
+    edited.Ort = INPUT_Ort->text();
+    edited.Description = editors::RemarksText(INPUT_Description);
+    if (!edited.Save())
+        return;
+    *ThisObject = edited;
+    Q_EMIT Saved();
+    accept();
+}
