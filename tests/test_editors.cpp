@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -382,6 +383,14 @@ class TestEditors : public QObject {
         contact->Vorname = QStringLiteral("Pia");
         contact->Image = quadrants(256);
         QVERIFY(contact->Save());
+        // Stored as written by another program: any valid encoding of the picture.
+        QByteArray storedBytes;
+        {
+            QBuffer buffer(&storedBytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(quadrants(256).save(&buffer, "PNG", 0));
+        }
+        QVERIFY(run(QStringLiteral("UPDATE Contacts SET Image = ?"), {storedBytes}));
 
         // Kept through an edit, and scaled whole onto the canvas.
         OnSheet<WINDOW_Contact> keep([&](WINDOW_Contact* sheet) {
@@ -402,7 +411,12 @@ class TestEditors : public QObject {
         showContact(contact);
         QTest::mousePress(w->BUTTON_ContactEdit, Qt::LeftButton);
         QVERIFY(keep.seen && !keep.leftOpen);
-        QVERIFY(samePicture(*storedContact(contact->Identifier)->Image, quadrants(256)));
+        // An unchanged picture goes back as the very bytes it was stored as.
+        const auto blob = [] {
+            const auto row = TheCore().SQL(QStringLiteral("SELECT Image FROM Contacts"));
+            return row && !row->EOF_() ? row->BlobAt(0) : QByteArray();
+        };
+        QCOMPARE(blob(), storedBytes);
 
         // Unticking puts up the company picture in place of the contact's own.
         OnSheet<WINDOW_Contact> replace([&](WINDOW_Contact* sheet) {

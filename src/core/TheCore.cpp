@@ -406,6 +406,8 @@ const QStringList& TheCore::LookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesStatus` ON `Leases`(`Status`)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesContactID` ON `Leases`(`ContactID`)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesKeyID` ON `Leases`(`KeyID`)"),
+        // The key editor counts the keys of a number while the user types it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `KeysKeyNumber` ON `Keys`(`KeyNumber`)"),
     };
     return statements;
 }

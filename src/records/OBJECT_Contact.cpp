@@ -55,8 +55,11 @@ bool OBJECT_Contact::CreateFromRecordset(platform::RecordSet* recordSet) {
     // Queries that list contacts may leave out the department and the picture.
     if (const int column = row.ColumnOf("Departmentname"); column >= 0)
         Departmentname = row.StringAt(column);
-    if (const int column = row.ColumnOf("Image"); column >= 0)
-        Image = DecodePicture(row.BlobAt(column));
+    if (const int column = row.ColumnOf("Image"); column >= 0) {
+        myLoadedPicture = row.BlobAt(column);
+        Image = DecodePicture(myLoadedPicture);
+        myLoadedPictureKey = Image ? Image->cacheKey() : 0;
+    }
 
     const int naturalPerson = row.ColumnOf("NaturalPerson");
     if (naturalPerson < 0)
@@ -92,6 +95,8 @@ void OBJECT_Contact::Clear() {
     NaturalPerson = true;
     Departmentname.clear();
     Image.reset();
+    myLoadedPicture.clear();
+    myLoadedPictureKey = 0;
 }
 
 platform::DatabaseRecord OBJECT_Contact::ToDatabaseRecord() const {
@@ -102,7 +107,7 @@ platform::DatabaseRecord OBJECT_Contact::ToDatabaseRecord() const {
     WriteDateWhenSet(record, QStringLiteral("LastModified"), LastModified);
     WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
     WriteDateWhenSet(record, QStringLiteral("Birthday"), Birthday);
-    if (const QByteArray picture = EncodePicture(Image); !picture.isEmpty())
+    if (const QByteArray picture = PictureBytes(); !picture.isEmpty())
         record.BlobColumn(QStringLiteral("Image"), picture);
     WriteTexts(record, {{"CustomerNumber", CustomerNumber},
                         {"TaxID", TaxID},
@@ -157,7 +162,7 @@ bool OBJECT_Contact::Save(platform::SQLiteDatabase* connection) {
         record.DateColumn(QStringLiteral("Birthday"), Birthday); // unset clears a stored birthday
         WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
         // No picture in the record leaves the stored one in place.
-        if (const QByteArray picture = EncodePicture(Image); !picture.isEmpty())
+        if (const QByteArray picture = PictureBytes(); !picture.isEmpty())
             record.BlobColumn(QStringLiteral("Image"), picture);
         return record;
     };
@@ -181,6 +186,12 @@ QString OBJECT_Contact::DerivedShortname() const {
     const QString joined =
         NaturalPerson ? Vorname + QLatin1Char(' ') + Nachname : Firma + QLatin1Char(' ') + Firma2ndLine;
     return joined.trimmed();
+}
+
+QByteArray OBJECT_Contact::PictureBytes() const {
+    if (Image && !Image->isNull() && myLoadedPictureKey != 0 && Image->cacheKey() == myLoadedPictureKey)
+        return myLoadedPicture;
+    return records::EncodePicture(Image);
 }
 
 qint32 OBJECT_Contact::GetNextIndex(platform::SQLiteDatabase* connection) {

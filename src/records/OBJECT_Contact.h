@@ -59,6 +59,13 @@ class OBJECT_Contact {
 
   private:
     qint32 GetNextIndex(platform::SQLiteDatabase* connection);
+    // The picture as a save stores it: the bytes it was loaded from while Image is still
+    // that picture (encoding a large one again costs far more than storing it), else new PNG.
+    QByteArray PictureBytes() const;
+
+    // The stored bytes of the loaded picture and the cache key of the image made from them.
+    QByteArray myLoadedPicture;
+    qint64 myLoadedPictureKey = 0;
     TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 

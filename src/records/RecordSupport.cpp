@@ -97,8 +97,9 @@ bool UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QDateTim
     {
         // The record set is dropped before the write so that no read is pending on the
         // connection while it writes.
-        const auto row = db.SQLSelect(QStringLiteral("SELECT * FROM %1 WHERE Identifier=?").arg(save.table),
-                                      {save.identifier});
+        const auto row =
+            db.SQLSelect(QStringLiteral("SELECT LastModified FROM %1 WHERE Identifier=?").arg(save.table),
+                         {save.identifier});
         if (!row)
             return false;
         const auto stored = row->Field(QStringLiteral("LastModified"));
