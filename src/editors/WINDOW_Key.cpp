@@ -53,7 +53,8 @@ void WINDOW_Key::_CreateControls0() {
         b.Label("TEXT_Description", QRect(20, 170, 97, 20), QStringLiteral("Remarks"), acrossTop);
 
     INPUT_KeyNumber = b.Field("INPUT_KeyNumber", QRect(20, 80, 75, 22), 0, leftTop);
-    TEXT_KeyNumber = b.Label("TEXT_KeyNumber", QRect(20, 58, 75, 20), QStringLiteral("KeyNumber"), leftTop);
+    // Wider than its field, so a longer caption ("Schlüsselnummer") is not cut off.
+    TEXT_KeyNumber = b.Label("TEXT_KeyNumber", QRect(20, 58, 184, 20), QStringLiteral("KeyNumber"), leftTop);
     INPUT_Serial = b.Field("INPUT_Serial", QRect(216, 136, 240, 22), 3, acrossTop);
     TEXT_Serial = b.Label("TEXT_Serial", QRect(216, 114, 237, 20), QStringLiteral("Serial No"), acrossTop);
     INPUT_Shortname = b.Field("INPUT_Shortname", QRect(216, 81, 240, 22), 1, acrossTop);
