@@ -2,8 +2,9 @@
 // The contact editor: a sheet over the main window that creates or changes one contact, a
 // person (title and names) or a company (two company lines), with its numbers, addresses,
 // remarks and picture. It edits a copy of the contact it is given and writes the copy back
-// into that contact only once the copy has been saved. A hidden field carries the
-// address-book card's identifier through the edit, so the contact keeps its card.
+// into that contact only once the copy has been saved; the opener refreshes its lists when
+// the sheet has finished, whatever closed it. A hidden field carries the address-book
+// card's identifier through the edit, so the contact keeps its card.
 
 #include "records/OBJECT_Contact.h"
 

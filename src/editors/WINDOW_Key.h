@@ -3,7 +3,8 @@
 // (key number, short name, location, serial number, remarks). Half a second after the
 // typing in the key-number field pauses, it counts the other keys that bear the number and
 // ticks "is unique" when there are none; the check informs and blocks nothing. It edits a
-// copy of the key it is given and writes the copy back only once the copy has been saved.
+// copy of the key it is given and writes the copy back only once the copy has been saved;
+// the opener refreshes its lists when the sheet has finished, whatever closed it.
 
 #include "records/OBJECT_Key.h"
 
