@@ -652,46 +652,40 @@ class TestEditors : public QObject {
         w->ResetToolbar();
         QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
 
-        QStringList seen;
+        QString title;
         OnSheet<WINDOW_Key> act([&](WINDOW_Key* sheet) {
-            const auto state = [&](const QString& step) {
-                seen << step + QLatin1Char(' ') + QString::number(sheet->BUTTON_Ok->isEnabled()) +
-                            QString::number(sheet->INPUT_isUnique->isChecked());
-            };
-            seen << sheet->windowTitle() << sheet->TEXT_Header->text();
+            QCheckBox* unique = sheet->INPUT_isUnique;
+            QPushButton* ok = sheet->BUTTON_Ok;
+            title = sheet->windowTitle() + QLatin1Char('|') + sheet->TEXT_Header->text();
             QCOMPARE(sheet->focusWidget(), sheet->INPUT_KeyNumber);
-            state(QStringLiteral("open"));
+            QVERIFY(!ok->isEnabled() && !unique->isChecked());
+
             QTest::keyClicks(sheet->INPUT_KeyNumber, QStringLiteral("12"));
-            QTest::qWait(150);
-            state(QStringLiteral("typed")); // OK at the next tick; the count not yet run
-            waitForCheck();
-            state(QStringLiteral("counted")); // another key bears "12"
-            sheet->INPUT_KeyNumber->setText(QStringLiteral("O'Brien"));
-            waitForCheck();
-            state(QStringLiteral("apostrophe"));
+            QTRY_VERIFY(ok->isEnabled());      // at the next tick
+            QTRY_VERIFY(!unique->isChecked()); // once counted: another key bears "12"
             sheet->INPUT_KeyNumber->setText(QStringLiteral("13"));
-            waitForCheck();
-            state(QStringLiteral("free"));
+            QTRY_VERIFY(unique->isChecked());
+            // The number is bound, not spliced into the statement.
+            sheet->INPUT_KeyNumber->setText(QStringLiteral("O'Brien"));
+            QTRY_VERIFY(!unique->isChecked());
+            // Emptied: OK goes, the box keeps the last outcome.
             sheet->INPUT_KeyNumber->clear();
-            QTest::qWait(150);
-            state(QStringLiteral("emptied"));
+            QTRY_VERIFY(!ok->isEnabled());
+            QVERIFY(!unique->isChecked());
+            sheet->INPUT_KeyNumber->setText(QStringLiteral("13"));
+            QTRY_VERIFY(unique->isChecked());
             // Counted trimmed, saved as typed.
             sheet->INPUT_KeyNumber->setText(QStringLiteral(" 12 "));
-            waitForCheck();
-            state(QStringLiteral("blanks around"));
+            QTRY_VERIFY(!unique->isChecked());
             QTest::keyClicks(sheet->INPUT_Shortname, QStringLiteral("Side door"));
-            click(sheet->BUTTON_Ok);
+            click(ok);
         });
         if (opener == QLatin1String("menu"))
             trigger("NewKeyMenu");
         else
             QTest::mousePress(w->BUTTON_KeyAdd, Qt::LeftButton);
         QVERIFY(act.seen && !act.leftOpen);
-        QCOMPARE(seen,
-                 (QStringList{QStringLiteral("New Key"), QStringLiteral("New Key"), QStringLiteral("open 00"),
-                              QStringLiteral("typed 11"), QStringLiteral("counted 10"),
-                              QStringLiteral("apostrophe 10"), QStringLiteral("free 11"),
-                              QStringLiteral("emptied 01"), QStringLiteral("blanks around 10")}));
+        QCOMPARE(title, QStringLiteral("New Key|New Key"));
 
         const qint64 id = count(QStringLiteral("SELECT Identifier FROM Keys WHERE Shortname = 'Side door'"));
         const KeyPtr stored = storedKey(static_cast<qint32>(id));
@@ -720,6 +714,7 @@ class TestEditors : public QObject {
         gate->Description = QStringLiteral("Sticks");
         gate->Status = 1;
         QVERIFY(gate->Save());
+        QVERIFY(key(QStringLiteral("8"), QStringLiteral("Other")));
 
         QStringList seen;
         OnSheet<WINDOW_Key> act([&](WINDOW_Key* sheet) {
@@ -727,14 +722,15 @@ class TestEditors : public QObject {
                  << sheet->INPUT_Serial->text() << sheet->INPUT_Ort->text()
                  << sheet->INPUT_Description->toPlainText();
             QCOMPARE(sheet->focusWidget(), sheet->INPUT_KeyNumber);
-            // Its own stored row does not make the number taken.
-            waitForCheck();
-            seen << QString::number(sheet->BUTTON_Ok->isEnabled()) +
-                        QString::number(sheet->INPUT_isUnique->isChecked());
+            QTRY_VERIFY(sheet->BUTTON_Ok->isEnabled()); // setting the number starts the check
+            // Its own stored row does not make the number taken; another key's does.
+            sheet->INPUT_KeyNumber->setText(QStringLiteral("8"));
+            QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
+            sheet->INPUT_KeyNumber->setText(QStringLiteral("7"));
+            QTRY_VERIFY(sheet->INPUT_isUnique->isChecked());
             QVERIFY(key(QStringLiteral("7"), QStringLiteral("Twin")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("7 "));
-            waitForCheck();
-            seen << QString::number(sheet->INPUT_isUnique->isChecked());
+            QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
             sheet->INPUT_Ort->setText(QStringLiteral("Cellar"));
             click(sheet->BUTTON_Ok); // a duplicate number is saved all the same
         });
@@ -744,9 +740,9 @@ class TestEditors : public QObject {
         else
             QTest::mousePress(w->BUTTON_KeyEdit, Qt::LeftButton);
         QVERIFY(act.seen && !act.leftOpen);
-        QCOMPARE(seen, (QStringList{QStringLiteral("Edit Key"), QStringLiteral("7"), QStringLiteral("Gate"),
-                                    QStringLiteral("S-1"), QStringLiteral("Hall"), QStringLiteral("Sticks"),
-                                    QStringLiteral("11"), QStringLiteral("0")}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("Edit Key"), QStringLiteral("7"), QStringLiteral("Gate"),
+                              QStringLiteral("S-1"), QStringLiteral("Hall"), QStringLiteral("Sticks")}));
         const KeyPtr stored = storedKey(gate->Identifier);
         QCOMPARE(stored->Ort, QStringLiteral("Cellar"));
         QCOMPARE(stored->KeyNumber, QStringLiteral("7 "));
@@ -771,8 +767,7 @@ class TestEditors : public QObject {
             // A count that fails claims nothing.
             QVERIFY(run(QStringLiteral("ALTER TABLE Keys RENAME TO KeysAway")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("5"));
-            waitForCheck();
-            QVERIFY(!sheet->INPUT_isUnique->isChecked());
+            QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
             QVERIFY(sheet->BUTTON_Ok->isEnabled());
             QVERIFY(run(QStringLiteral("ALTER TABLE KeysAway RENAME TO Keys")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("   "));
