@@ -467,6 +467,25 @@ class TestViews : public QObject {
         doubleClickBelowRows(w->LISTBOX_Contacts); // nothing to open
     }
 
+    void doubleClickBelowTheRowsEditsTheCurrentRecord() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
+        w->ResetView(WINDOW_MAIN::View::Contacts);
+        w->SearchContacts();
+        clickRow(w->LISTBOX_Contacts, 0);
+        QCOMPARE(sheetOpenedBy([&] { doubleClickBelowRows(w->LISTBOX_Contacts); }),
+                 QStringLiteral("WINDOW_Contact"));
+
+        w->ResetView(WINDOW_MAIN::View::Keys);
+        w->SearchKeys();
+        clickRow(w->LISTBOX_Keys, 0);
+        QCOMPARE(sheetOpenedBy([&] { doubleClickBelowRows(w->LISTBOX_Keys); }), QStringLiteral("WINDOW_Key"));
+        // With nothing current there is nothing to edit.
+        press(w->BUTTON_CancelKeySearch);
+        QCOMPARE(sheetOpenedBy([&] { doubleClickBelowRows(w->LISTBOX_Keys); }), QString());
+        QVERIFY(anna && gate);
+    }
+
     void staleContactRowIsNotCurrent() {
         QVERIFY(person(QStringLiteral("Anna"), QStringLiteral("Miller")));
         w->SearchContacts();
