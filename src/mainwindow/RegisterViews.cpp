@@ -9,6 +9,7 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
+#include "lending/WINDOW_NewLease.h"
 #include "mainwindow/ListModels.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
@@ -583,17 +584,16 @@ void WINDOW_MAIN::OpenReturnSheetOnLease(LeasePtr lease) {
     // A lease deleted since the list was filled opens nothing.
     if (!lease || !LeaseStillStored(*lease))
         return;
-    // The return sheet is reached through its opener, preset with the lease's key, which
-    // the sheet takes back together with its open lease.
-    auto key = std::make_shared<OBJECT_Key>();
-    if (key->GetObject(lease->KeyID))
-        Action_Return(key);
+    Action_ReturnLease(lease);
 }
 
 void WINDOW_MAIN::OpenNewLeaseSheetOnKey(KeyPtr key) {
     if (!key || !KeyStillStored(*key))
         return;
-    Action_NewLease(nullptr, key); // this key chosen, no contact
+    // This key chosen, no contact; unlike the toolbar's, no toolbar reset after a cancel.
+    WINDOW_NewLease sheet(this);
+    sheet.AssignKey(key);
+    ShowLendingSheet(sheet);
 }
 
 void WINDOW_MAIN::OpenContactEditorOn(ContactPtr contact) {

@@ -5,6 +5,8 @@
 #include "core/TheCore.h"
 #include "editors/WINDOW_Contact.h"
 #include "editors/WINDOW_Key.h"
+#include "lending/WINDOW_NewLease.h"
+#include "lending/WINDOW_Return.h"
 #include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_Welcome.h"
@@ -504,8 +506,10 @@ void WINDOW_MAIN::ConnectMenus() {
     connect(menus.ContactView, &QAction::triggered, this, [this] { ShowView(View::Contacts); });
     connect(menus.ViewKeys, &QAction::triggered, this, [this] { ShowView(View::Keys); });
     connect(menus.NewLeaseMenu, &QAction::triggered, this, [this] { Action_NewLease(nullptr, nullptr); });
-    connect(menus.ReturnMenu, &QAction::triggered, this, [] {
-        // The return sheet with nothing preset; nothing follows when it closes.
+    connect(menus.ReturnMenu, &QAction::triggered, this, [this] {
+        // The return sheet with nothing preset; only a save brings the window in step.
+        WINDOW_Return sheet(this);
+        ShowLendingSheet(sheet);
     });
     connect(menus.NewContactMenu, &QAction::triggered, this, [this] { Action_EditContact(nullptr); });
     connect(menus.NewKeyMenu, &QAction::triggered, this, [this] { Action_EditKey(nullptr); });
@@ -664,19 +668,37 @@ double WINDOW_MAIN::ScalingFactor() const {
 // once it has closed), and the toolbar is brought in step afterwards.
 
 void WINDOW_MAIN::Action_NewLease(ContactPtr contact, KeyPtr key) {
-    // Sheet: WINDOW_NewLease sheet(this);
-    //        if (contact) sheet.AssignContact(contact);
-    //        if (key) sheet.AssignKey(key);
-    //        sheet.exec();
-    Q_UNUSED(contact);
-    Q_UNUSED(key);
+    WINDOW_NewLease sheet(this);
+    if (contact)
+        sheet.AssignContact(contact);
+    if (key)
+        sheet.AssignKey(key);
+    ShowLendingSheet(sheet);
     ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_Return(KeyPtr key) {
-    // Sheet: WINDOW_Return sheet(this); if (key) sheet.AssignKey(key); sheet.exec();
-    Q_UNUSED(key);
+    WINDOW_Return sheet(this);
+    if (key)
+        sheet.AssignKey(key);
+    ShowLendingSheet(sheet);
     ResetToolbar();
+}
+
+void WINDOW_MAIN::Action_ReturnLease(std::shared_ptr<OBJECT_Lease> lease) {
+    // The sheet gets the lease itself, so that one whose key is gone can still be closed.
+    WINDOW_Return sheet(this);
+    sheet.AssignObject(lease);
+    ShowLendingSheet(sheet);
+}
+
+bool WINDOW_MAIN::ShowLendingSheet(QDialog& sheet) {
+    // A save has changed leases and keys: the Overview and the toolbar follow it.
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    RefreshLeaseLists();
+    ResetToolbar();
+    return true;
 }
 
 void WINDOW_MAIN::Action_EditContact(ContactPtr contact) {

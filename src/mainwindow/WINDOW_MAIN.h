@@ -124,6 +124,8 @@ class WINDOW_MAIN : public QMainWindow {
     void SearchKeys();
     void Action_NewLease(ContactPtr contact, KeyPtr key);
     void Action_Return(KeyPtr key);
+    // The return sheet on a lease of a list row; no toolbar reset follows a cancel.
+    void Action_ReturnLease(std::shared_ptr<class OBJECT_Lease> lease);
     void Action_EditContact(ContactPtr contact);
     void Action_EditKey(KeyPtr key);
     void Action_EditAddressbook(ContactPtr contact);
@@ -195,6 +197,9 @@ class WINDOW_MAIN : public QMainWindow {
     void OpenReturnSheetOnLease(std::shared_ptr<class OBJECT_Lease> lease);
     void OpenNewLeaseSheetOnKey(KeyPtr key);
     void OpenContactEditorOn(ContactPtr contact);
+    // Shows a lending sheet within this window; after a save the Overview lists and the
+    // toolbar are brought in step. True when the sheet saved.
+    bool ShowLendingSheet(class QDialog& sheet);
 
     // Tick count at the last change of the contact search text; 0 when no delayed search
     // is pending.

@@ -1,0 +1,386 @@
+#include "lending/WINDOW_NewLease.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "lending/SheetParts.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/DateControl.h"
+#include "platform/IconButton.h"
+#include "platform/ScaleFactor.h"
+#include "platform/SearchField.h"
+#include "records/Finders.h"
+#include "records/Lending.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using platform::LockLeft;
+using platform::LockTop;
+
+namespace {
+const QColor kBlue(0x21, 0x6B, 0xAA);
+constexpr int kTopLeft = LockLeft | LockTop;
+// Half a second of 1/60 s ticks without typing before the contact search runs.
+constexpr qint64 kContactSearchDelay = 30;
+} // namespace
+
+WINDOW_NewLease::WINDOW_NewLease(QWidget* parent) : QDialog(parent) {
+    Layout();
+    CreateControls();
+    Event_Open();
+
+    auto lease = std::make_shared<OBJECT_Lease>();
+    const QDateTime now = platform::Clock::Now();
+    lease->StartDate = now;
+    INPUT_EstEndDate->SetDateValue(now.date());
+    INPUT_EstEndDate->SetChecked(false);
+    AssignObject(lease);
+}
+
+void WINDOW_NewLease::Layout() {
+    setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(508, 412);
+    setWindowTitle(QStringLiteral("New Lease"));
+}
+
+void WINDOW_NewLease::CreateControls() {
+    using namespace lending;
+    auto* layout = new platform::AnchorLayout(QSize(508, 412), this);
+
+    // Buttons and date.
+    BUTTON_Ok = MakeButton(this, layout, "BUTTON_Ok", QRect(269, 372, 211, 20), kTopLeft);
+    BUTTON_Ok->setText(QStringLiteral("OK"));
+    BUTTON_Ok->setDefault(true);
+    BUTTON_Ok->setEnabled(false);
+    BUTTON_Cancel = MakeButton(this, layout, "BUTTON_Cancel", QRect(28, 372, 90, 20), kTopLeft);
+    BUTTON_Cancel->setText(QStringLiteral("Cancel"));
+    INPUT_EstEndDate = new platform::DateControl(this);
+    INPUT_EstEndDate->setObjectName(QStringLiteral("INPUT_EstEndDate"));
+    INPUT_EstEndDate->SetTextSize(11);
+    layout->AddWidget(INPUT_EstEndDate, QRect(355, 30, 125, 23), kTopLeft);
+
+    // Captions.
+    TEXT_Header = MakeLabel(this, layout, "TEXT_Header", QRect(28, 21, 315, 32), kTopLeft, 25, kBlue);
+    TEXT_Enddate = MakeLabel(this, layout, "TEXT_Enddate", QRect(355, 8, 125, 20), kTopLeft, 12, Qt::black);
+    TEXT_SelectContact =
+        MakeLabel(this, layout, "TEXT_SelectContact", QRect(28, 73, 212, 20), kTopLeft, 12, Qt::black);
+    TEXT_SelectKey =
+        MakeLabel(this, layout, "TEXT_SelectKey", QRect(269, 73, 211, 20), kTopLeft, 12, Qt::black);
+
+    // Remarks.
+    INPUT_Description = new QPlainTextEdit(this);
+    INPUT_Description->setObjectName(QStringLiteral("INPUT_Description"));
+    INPUT_Description->setFont(SheetFont(12));
+    INPUT_Description->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    INPUT_Description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    INPUT_Description->setTabChangesFocus(true);
+    layout->AddWidget(INPUT_Description, QRect(28, 276, 452, 73), kTopLeft);
+    TEXT_Remarks = MakeLabel(this, layout, "TEXT_Remarks", QRect(28, 252, 452, 20), kTopLeft, 12, Qt::black);
+
+    // The two searches with their lists.
+    BUTTON_CancelContactSearch =
+        MakeClearButton(this, layout, "BUTTON_CancelContactSearch", QRect(241, 97, 25, 25), kTopLeft);
+    BUTTON_CancelKeySearch =
+        MakeClearButton(this, layout, "BUTTON_CancelKeySearch", QRect(481, 97, 25, 25), kTopLeft);
+    myContactRows = new RecordListModel(25, this);
+    LISTBOX_Contacts =
+        MakePickList(this, layout, "LISTBOX_Contacts", QRect(28, 127, 212, 112), kTopLeft, myContactRows,
+                     [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
+                         return PaintContactRow(g, o, r, c);
+                     });
+    myKeyRows = new RecordListModel(30, this);
+    LISTBOX_Keys = MakePickList(
+        this, layout, "LISTBOX_Keys", QRect(269, 127, 211, 112), kTopLeft, myKeyRows,
+        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintKeyRow(g, o, r, c); });
+    INPUT_KeySearch = MakeSearchField(this, layout, "INPUT_KeySearch", QRect(269, 97, 211, 24), kTopLeft);
+    INPUT_ContactSearch =
+        MakeSearchField(this, layout, "INPUT_ContactSearch", QRect(28, 97, 212, 24), kTopLeft);
+
+    SearchTimer = new QTimer(this);
+    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
+    SearchTimer->setInterval(100);
+
+    setTabOrder(INPUT_ContactSearch, LISTBOX_Contacts);
+    setTabOrder(LISTBOX_Contacts, INPUT_KeySearch);
+    setTabOrder(INPUT_KeySearch, LISTBOX_Keys);
+    setTabOrder(LISTBOX_Keys, INPUT_Description);
+    // The date field's box and date stand in for it in the chain.
+    setTabOrder(INPUT_Description, INPUT_EstEndDate->CheckBox);
+    setTabOrder(INPUT_EstEndDate->CheckBox, INPUT_EstEndDate->DateEdit);
+    setTabOrder(INPUT_EstEndDate->DateEdit, BUTTON_Ok);
+    setTabOrder(BUTTON_Ok, BUTTON_Cancel);
+
+    connect(BUTTON_Ok, &QPushButton::clicked, this, &WINDOW_NewLease::BUTTON_Ok_Action);
+    connect(BUTTON_Cancel, &QPushButton::clicked, this, &WINDOW_NewLease::BUTTON_Cancel_Action);
+    connect(BUTTON_CancelContactSearch, &platform::IconButton::pressed, this,
+            &WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown);
+    connect(BUTTON_CancelKeySearch, &platform::IconButton::pressed, this,
+            &WINDOW_NewLease::BUTTON_CancelKeySearch_MouseDown);
+    // A click picks the row, also the row that is still selected; keys pick as they move.
+    connect(LISTBOX_Contacts, &QListView::pressed, this,
+            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row(), 0); });
+    connect(LISTBOX_Contacts->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& index) {
+                if (LISTBOX_Contacts->selectionModel()->isSelected(index))
+                    LISTBOX_Contacts_CellClick(index.row(), 0);
+            });
+    connect(LISTBOX_Keys, &QListView::pressed, this,
+            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row(), 0); });
+    connect(LISTBOX_Keys->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& index) {
+                if (LISTBOX_Keys->selectionModel()->isSelected(index))
+                    LISTBOX_Keys_CellClick(index.row(), 0);
+            });
+    connect(INPUT_KeySearch, &QLineEdit::textChanged, this, &WINDOW_NewLease::INPUT_KeySearch_TextChange);
+    connect(INPUT_KeySearch, &QLineEdit::returnPressed, this,
+            [this] { INPUT_KeySearch_KeyUp(QStringLiteral("\r")); });
+    connect(INPUT_ContactSearch, &QLineEdit::textChanged, this,
+            &WINDOW_NewLease::INPUT_ContactSearch_TextChange);
+    connect(INPUT_ContactSearch, &QLineEdit::returnPressed, this,
+            [this] { INPUT_ContactSearch_KeyUp(QStringLiteral("\r")); });
+    connect(SearchTimer, &QTimer::timeout, this, &WINDOW_NewLease::SearchTimer_Action);
+}
+
+void WINDOW_NewLease::Event_Open() {
+    setCursor(Qt::WaitCursor);
+    SearchTimer->stop();
+    SetLanguage();
+    SearchContacts();
+    SearchKeys();
+    CheckSubmitButton();
+    unsetCursor();
+}
+
+void WINDOW_NewLease::SetLanguage() {
+    setWindowTitle(Fendrel::TEXT_NewLease());
+    TEXT_Header->setText(Fendrel::TEXT_NewLeaseLong());
+    TEXT_Enddate->setText(Fendrel::TEXT_Enddate());
+    TEXT_SelectContact->setText(Fendrel::TEXT_SelectContact());
+    TEXT_SelectKey->setText(Fendrel::TEXT_SelectKey());
+    TEXT_Remarks->setText(Fendrel::TEXT_Remarks());
+    BUTTON_Ok->setText(Fendrel::BUTTON_Save());
+    BUTTON_Cancel->setText(Fendrel::BUTTON_Cancel());
+    INPUT_ContactSearch->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// Presets
+
+void WINDOW_NewLease::AssignObject(LeasePtr lease) {
+    if (!lease)
+        return;
+    ThisObject = lease;
+    if (lease->ContactID > 0) {
+        auto contact = std::make_shared<OBJECT_Contact>();
+        if (contact->GetObject(lease->ContactID, QString())) {
+            ThisContact = contact;
+            INPUT_ContactSearch->setText(contact->Shortname);
+        }
+    }
+    if (lease->KeyID > 0) {
+        auto key = std::make_shared<OBJECT_Key>();
+        if (key->GetObject(lease->KeyID)) {
+            ThisKey = key;
+            INPUT_KeySearch->setText(key->Shortname);
+        }
+    }
+    if (lease->EstEndDate) {
+        INPUT_EstEndDate->SetDateValue(lease->EstEndDate->date());
+        INPUT_EstEndDate->SetChecked(true);
+    } else {
+        INPUT_EstEndDate->SetDateValue(std::nullopt);
+        INPUT_EstEndDate->SetChecked(false);
+    }
+    INPUT_Description->setPlainText(lease->Description);
+}
+
+void WINDOW_NewLease::AssignContact(ContactPtr contact) {
+    if (!contact)
+        return;
+    ThisContact = contact;
+    INPUT_ContactSearch->setText(contact->Shortname);
+    CheckSubmitButton();
+}
+
+void WINDOW_NewLease::AssignKey(KeyPtr key) {
+    if (!key)
+        return;
+    ThisKey = key;
+    INPUT_KeySearch->setText(key->Shortname);
+    CheckSubmitButton();
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+void WINDOW_NewLease::BUTTON_Ok_Action() {
+    Save();
+}
+
+void WINDOW_NewLease::BUTTON_Cancel_Action() {
+    reject();
+}
+
+void WINDOW_NewLease::Save() {
+    if (!ThisKey || !ThisContact || !ThisObject)
+        return;
+    const QDateTime now = platform::Clock::Now();
+    OBJECT_Lease& lease = *ThisObject;
+    lease.KeyID = ThisKey->Identifier;
+    lease.KeySerial = ThisKey->Serial;
+    lease.KeyNumber = ThisKey->KeyNumber;
+    lease.Shortname = ThisKey->Shortname;
+    lease.ContactID = ThisContact->Identifier;
+    lease.ContactShortname = ThisContact->Shortname;
+    lease.Description = INPUT_Description->toPlainText().trimmed();
+    lease.Status = 1;
+    lease.StartDate = now;
+    // A date in the past is taken as it is: the lease is then overdue at once.
+    lease.EstEndDate = INPUT_EstEndDate->EndOfChosenDay();
+
+    // The lease and the key's new status are stored together, and only while the key is
+    // still available; a failure leaves the sheet open as it was.
+    if (!records::LendKey(lease, *ThisKey))
+        return;
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------
+// Searching and picking
+
+void WINDOW_NewLease::SearchContacts() {
+    myContactRows->Clear();
+    SearchTimer->stop();
+    auto found =
+        records::ContactsMatching(INPUT_ContactSearch->text(), records::ContactOrder::ByFamilyNameDescending);
+    if (!found)
+        return;
+    const PicturePtr icon = ScalingFactor() > 1.0 ? user_male16x2() : user_male16();
+    std::vector<ListRow> rows;
+    rows.reserve(found->records.size());
+    for (auto& contact : found->records) {
+        QString text = lending::ContactRowText(*contact);
+        rows.push_back(ListRow{std::move(text), std::move(contact), icon});
+    }
+    myContactRows->SetRows(std::move(rows));
+}
+
+void WINDOW_NewLease::SearchKeys() {
+    myKeyRows->Clear();
+    // One timer for the sheet: a key search drops a contact search still waiting.
+    SearchTimer->stop();
+    auto found = records::KeysMatching(INPUT_KeySearch->text(), records::KeyStatusFilter::Available);
+    if (!found)
+        return;
+    const PicturePtr icon = ScalingFactor() > 1.0 ? key16x2() : key16();
+    const QString no = Fendrel::TEXT_No();
+    std::vector<ListRow> rows;
+    rows.reserve(found->records.size());
+    for (auto& key : found->records) {
+        QString text = lending::KeyRowText(no, *key);
+        rows.push_back(ListRow{std::move(text), std::move(key), icon});
+    }
+    myKeyRows->SetRows(std::move(rows));
+}
+
+void WINDOW_NewLease::CheckSubmitButton() {
+    BUTTON_Ok->setEnabled(ThisKey && ThisContact);
+}
+
+bool WINDOW_NewLease::LISTBOX_Contacts_CellClick(int row, int) {
+    if (ContactPtr contact = myContactRows->ContactAt(row))
+        ThisContact = contact;
+    CheckSubmitButton();
+    return false;
+}
+
+bool WINDOW_NewLease::LISTBOX_Keys_CellClick(int row, int) {
+    if (KeyPtr key = myKeyRows->KeyAt(row))
+        ThisKey = key;
+    CheckSubmitButton();
+    return false;
+}
+
+void WINDOW_NewLease::INPUT_ContactSearch_TextChange() {
+    const bool hasText = !INPUT_ContactSearch->text().isEmpty();
+    BUTTON_CancelContactSearch->setVisible(hasText);
+    if (hasText)
+        SearchTimer->start();
+    else
+        SearchTimer->stop();
+    DeltaInputKeyContacts = platform::Clock::Ticks();
+}
+
+void WINDOW_NewLease::INPUT_ContactSearch_KeyUp(const QString& key) {
+    if (key == QLatin1String("\r"))
+        SearchContacts();
+}
+
+void WINDOW_NewLease::INPUT_KeySearch_TextChange() {
+    BUTTON_CancelKeySearch->setVisible(!INPUT_KeySearch->text().isEmpty());
+    SearchKeys();
+}
+
+void WINDOW_NewLease::INPUT_KeySearch_KeyUp(const QString& key) {
+    if (key == QLatin1String("\r"))
+        SearchKeys();
+}
+
+void WINDOW_NewLease::SearchTimer_Action() {
+    if (DeltaInputKeyContacts != 0 &&
+        DeltaInputKeyContacts + kContactSearchDelay < platform::Clock::Ticks()) {
+        DeltaInputKeyContacts = 0;
+        SearchContacts();
+    }
+}
+
+bool WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown() {
+    // Emptying the field runs no search: the list keeps its rows and its selection.
+    INPUT_ContactSearch->setText(QString());
+    ThisContact.reset();
+    CheckSubmitButton();
+    return false;
+}
+
+bool WINDOW_NewLease::BUTTON_CancelKeySearch_MouseDown() {
+    INPUT_KeySearch->setText(QString());
+    ThisKey.reset();
+    CheckSubmitButton();
+    return false;
+}
+
+bool WINDOW_NewLease::PaintContactRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) {
+    const bool twin = ScalingFactor() > 1.0;
+    return lending::PaintPickRow(g, option, *myContactRows, row, column,
+                                 twin ? user_male16whitex2() : user_male16white());
+}
+
+bool WINDOW_NewLease::PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) {
+    const bool twin = ScalingFactor() > 1.0;
+    return lending::PaintPickRow(g, option, *myKeyRows, row, column, twin ? key16whitex2() : key16white());
+}
+
+void WINDOW_NewLease::keyPressEvent(QKeyEvent* event) {
+    // Return in a search field has run that field's search; it never saves.
+    QWidget* focus = focusWidget();
+    if (lending::IsReturnKey(event->key()) && (focus == INPUT_ContactSearch || focus == INPUT_KeySearch)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+double WINDOW_NewLease::ScalingFactor() const {
+    return platform::ScaleFactor(this);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The sheet in which a key is handed out: pick a contact and an available key, optionally
+// tick and set the estimated return date, type remarks, and save. The contact search runs
+// once typing pauses for half a second, the key search at every change. A successful save
+// stores the lease and marks the key out in one go and closes the sheet as accepted; the
+// opener then refreshes the main window. A failed save keeps the sheet open and says nothing.
+
+#include "mainwindow/ListModels.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListView;
+class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+class QStyleOptionViewItem;
+class QTimer;
+
+namespace platform {
+class DateControl;
+class IconButton;
+class SearchField;
+} // namespace platform
+
+class WINDOW_NewLease : public QDialog {
+    Q_OBJECT
+  public:
+    // The sheet complete: controls built, lists filled, texts set, a fresh lease held.
+    explicit WINDOW_NewLease(QWidget* parent = nullptr);
+
+    LeasePtr ThisObject;
+    ContactPtr ThisContact;
+    KeyPtr ThisKey;
+
+    // Controls, each carrying its own name as objectName.
+    QPushButton* BUTTON_Ok = nullptr;
+    QPushButton* BUTTON_Cancel = nullptr;
+    platform::DateControl* INPUT_EstEndDate = nullptr;
+    QLabel* TEXT_Header = nullptr;
+    QLabel* TEXT_Enddate = nullptr;
+    QLabel* TEXT_SelectContact = nullptr;
+    QLabel* TEXT_SelectKey = nullptr;
+    QPlainTextEdit* INPUT_Description = nullptr;
+    QLabel* TEXT_Remarks = nullptr;
+    platform::IconButton* BUTTON_CancelContactSearch = nullptr;
+    platform::IconButton* BUTTON_CancelKeySearch = nullptr;
+    QListView* LISTBOX_Contacts = nullptr;
+    QListView* LISTBOX_Keys = nullptr;
+    platform::SearchField* INPUT_KeySearch = nullptr;
+    platform::SearchField* INPUT_ContactSearch = nullptr;
+    QTimer* SearchTimer = nullptr;
+
+    // Handlers.
+    void BUTTON_Ok_Action();
+    void BUTTON_Cancel_Action();
+    bool BUTTON_CancelContactSearch_MouseDown();
+    bool BUTTON_CancelKeySearch_MouseDown();
+    bool LISTBOX_Contacts_CellClick(int row, int column);
+    bool LISTBOX_Keys_CellClick(int row, int column);
+    void INPUT_KeySearch_TextChange();
+    void INPUT_KeySearch_KeyUp(const QString& key);
+    void INPUT_ContactSearch_TextChange();
+    void INPUT_ContactSearch_KeyUp(const QString& key);
+    void SearchTimer_Action();
+
+    // Operations.
+    void AssignObject(LeasePtr lease);
+    void SetLanguage();
+    void AssignContact(ContactPtr contact);
+    void AssignKey(KeyPtr key);
+    void Save();
+    void SearchContacts();
+    void SearchKeys();
+    void CheckSubmitButton();
+
+    const RecordListModel& ContactRows() const { return *myContactRows; }
+    const RecordListModel& KeyRows() const { return *myKeyRows; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    void Event_Open();
+    bool PaintContactRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
+    bool PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
+    double ScalingFactor() const;
+
+    // Tick count of the last change of the contact search text; 0: no search pending.
+    qint64 DeltaInputKeyContacts = 0;
+    RecordListModel* myContactRows = nullptr;
+    RecordListModel* myKeyRows = nullptr;
+};

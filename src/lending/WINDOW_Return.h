@@ -1,0 +1,78 @@
+#pragma once
+// The sheet that takes a key back. It lists the keys that are out, narrowed by a search at
+// every change, or arrives with a key or with an open lease. Saving closes the lease it was
+// given, or the open leases of the key picked, and makes the key available, in one go; it
+// then closes as accepted and the opener refreshes the main window. A failed save keeps the
+// sheet open and says nothing.
+
+#include "mainwindow/ListModels.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListView;
+class QPainter;
+class QPushButton;
+class QStyleOptionViewItem;
+class QTimer;
+
+namespace platform {
+class IconButton;
+class SearchField;
+} // namespace platform
+
+class WINDOW_Return : public QDialog {
+    Q_OBJECT
+  public:
+    // The sheet complete: controls built, the keys that are out listed, a fresh lease held.
+    explicit WINDOW_Return(QWidget* parent = nullptr);
+
+    LeasePtr ThisObject;
+    ContactPtr ThisContact; // not used by the sheet
+    KeyPtr ThisKey;
+
+    QPushButton* BUTTON_Ok = nullptr;
+    QPushButton* BUTTON_Cancel = nullptr;
+    QLabel* TEXT_Header = nullptr;
+    QLabel* TEXT_SelectKeyForReturn = nullptr;
+    platform::IconButton* BUTTON_CancelKeySearch = nullptr;
+    QListView* LISTBOX_Keys = nullptr;
+    platform::SearchField* INPUT_KeySearch = nullptr;
+    QTimer* SearchTimer = nullptr;
+
+    void BUTTON_Ok_Action();
+    void BUTTON_Cancel_Action();
+    bool BUTTON_CancelKeySearch_MouseDown();
+    bool LISTBOX_Keys_CellClick(int row, int column);
+    void INPUT_KeySearch_TextChange();
+    void INPUT_KeySearch_KeyUp(const QString& key);
+    void SearchTimer_Action();
+
+    // Takes the lease to close (the caller's record itself) and presets its key. A lease
+    // whose key is gone can be closed on its own.
+    void AssignObject(LeasePtr lease);
+    void SetLanguage();
+    void AssignKey(KeyPtr key);
+    void Save();
+    void SearchKeys();
+    void CheckSubmitButton();
+
+    const RecordListModel& KeyRows() const { return *myKeyRows; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    void Event_Open();
+    bool PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
+    double ScalingFactor() const;
+
+    RecordListModel* myKeyRows = nullptr;
+    // The stored lease handed in names a key that no longer exists.
+    bool myLeaseKeyIsGone = false;
+};

@@ -1,0 +1,815 @@
+// Handing keys out and taking them back, driven offscreen through the real sheets and
+// from every place of the main window that opens them, with the stored rows checked
+// afterwards: the new-lease sheet (lists, searches, picks, the date field, saving), the
+// return sheet (its cases of lease and key), saves that fail and leave everything as it
+// was, and a child process lending and returning in a loop that is killed at random
+// moments without ever leaving the file damaged or a key's status out of step with its
+// leases.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "lending/WINDOW_NewLease.h"
+#include "lending/WINDOW_Return.h"
+#include "mainwindow/ListModels.h"
+#include "mainwindow/MainMenuBar.h"
+#include "mainwindow/TOOLBAR_Main.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/Clock.h"
+#include "platform/DateControl.h"
+#include "platform/IconButton.h"
+#include "platform/SearchField.h"
+#include "records/Finders.h"
+#include "records/Lending.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
+
+bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+qint64 number(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    const auto rows = TheCore().SQL(statement, parameters);
+    return rows && !rows->EOF_() ? rows->IntegerAt(0) : -1;
+}
+
+ContactPtr person(const QString& vorname, const QString& nachname) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->NaturalPerson = true;
+    contact->Vorname = vorname;
+    contact->Nachname = nachname;
+    contact->Shortname = (vorname + QLatin1Char(' ') + nachname).trimmed();
+    return contact->Save() ? contact : nullptr;
+}
+
+KeyPtr key(const QString& number, const QString& shortname, int status = 0) {
+    auto key = std::make_shared<OBJECT_Key>();
+    key->KeyNumber = number;
+    key->Shortname = shortname;
+    key->Serial = QStringLiteral("S-") + number;
+    key->Status = status;
+    return key->Save() ? key : nullptr;
+}
+
+// An open lease of the key, stored with the key marked out, as lending leaves them.
+LeasePtr lent(const KeyPtr& key, const ContactPtr& contact,
+              const platform::OptionalDate& estEnd = std::nullopt) {
+    auto lease = std::make_shared<OBJECT_Lease>();
+    lease->KeyID = key->Identifier;
+    lease->KeyNumber = key->KeyNumber;
+    lease->Shortname = key->Shortname;
+    lease->ContactID = contact->Identifier;
+    lease->ContactShortname = contact->Shortname;
+    lease->Status = 1;
+    lease->StartDate = kNow.addDays(-3);
+    lease->EstEndDate = estEnd;
+    key->Status = 1;
+    return lease->Save() && key->Save() ? lease : nullptr;
+}
+
+qint64 keyStatus(qint32 key) {
+    return number(QStringLiteral("SELECT Status FROM Keys WHERE Identifier = ?"), {key});
+}
+
+qint64 leaseStatus(qint32 lease) {
+    return number(QStringLiteral("SELECT Status FROM Leases WHERE Identifier = ?"), {lease});
+}
+
+qint64 leaseCount() {
+    return number(QStringLiteral("SELECT COUNT(*) FROM Leases"));
+}
+
+QString storedEndDate(qint32 lease) {
+    const auto rows =
+        TheCore().SQL(QStringLiteral("SELECT EndDate FROM Leases WHERE Identifier = ?"), {lease});
+    return rows && !rows->EOF_() ? rows->StringAt(0) : QStringLiteral("<none>");
+}
+
+QStringList rowTexts(const RecordListModel& rows) {
+    QStringList texts;
+    for (int row = 0; row < rows.RowCount(); ++row)
+        texts << rows.Text(row);
+    return texts;
+}
+
+void clickRow(QListView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+int rowOf(const RecordListModel& rows, const QString& text) {
+    for (int row = 0; row < rows.RowCount(); ++row)
+        if (rows.Text(row) == text)
+            return row;
+    return -1;
+}
+
+// Runs act on the sheet that comes up next (shown with exec(), which would block the
+// test), once it is the active modal window; gives up after a few seconds.
+void onNextSheet(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!modal)
+            return;
+        act(modal);
+        // A check that failed inside act leaves the sheet up; it must not block the test.
+        if (modal->isVisible())
+            modal->close();
+    });
+    timer->start(10);
+}
+
+// ---- The child process of the kill test ----
+
+const char* const kLoopOption = "--lend-and-return-loop";
+
+// Lends and returns keys at random on the data file under dataHome until it is killed.
+// Seeds a few contacts and keys first when the file is new, then says "ready".
+int LendAndReturnLoop(const QByteArray& dataHome, int argc, char** argv) {
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    const bool fresh = !QFile::exists(TheCore::DataFilePath());
+    if (!TheCore().CreateDatabaseProvider())
+        return 2;
+    if (fresh) {
+        for (int i = 0; i < 8; ++i)
+            if (!person(QStringLiteral("Given%1").arg(i), QStringLiteral("Family%1").arg(i)))
+                return 3;
+        for (int i = 0; i < 12; ++i)
+            if (!key(QString::number(100 + i), QStringLiteral("Door %1").arg(i)))
+                return 3;
+    }
+    const auto contacts = records::ContactsMatching(QString(), records::ContactOrder::ByFamilyThenGivenName);
+    const auto keys = records::KeysMatching(QString());
+    if (!contacts || !keys || contacts->records.empty() || keys->records.empty())
+        return 4;
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    QRandomGenerator random(static_cast<quint32>(QCoreApplication::applicationPid()));
+    for (;;) {
+        OBJECT_Key key;
+        if (!key.GetObject(keys->records[random.bounded(int(keys->records.size()))]->Identifier))
+            continue;
+        if (key.Status == 0) {
+            const auto& contact = contacts->records[random.bounded(int(contacts->records.size()))];
+            OBJECT_Lease lease;
+            lease.KeyID = key.Identifier;
+            lease.ContactID = contact->Identifier;
+            lease.ContactShortname = contact->Shortname;
+            lease.Status = 1;
+            lease.StartDate = platform::Clock::Now();
+            records::LendKey(lease, key);
+        } else if (random.bounded(2) == 0) {
+            records::ReturnKey(nullptr, &key);
+        } else {
+            auto open = records::OpenLeasesOfKey(key.Identifier);
+            if (open && !open->records.empty())
+                records::ReturnKey(open->records.front().get(), &key);
+        }
+    }
+}
+
+} // namespace
+
+class TestLending : public QObject {
+    Q_OBJECT
+
+    WINDOW_MAIN* w = nullptr;
+    ContactPtr anna;
+    ContactPtr bert;
+
+    void emptyTables() {
+        for (const char* table : {"Leases", "Keys", "Contacts"})
+            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_key_update"));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_lease_update"));
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        testsupport::ResetDataFolder();
+        QVERIFY(TheCore().CreateDatabaseProvider());
+        App()->ShowWelcomeWindow = false;
+        platform::Clock::SetNow(kNow);
+        w = WINDOW_MAIN::Instance();
+        QVERIFY(w);
+    }
+
+    void init() {
+        emptyTables();
+        platform::Clock::SetNow(kNow);
+        anna = person(QStringLiteral("Anna"), QStringLiteral("Adler"));
+        bert = person(QStringLiteral("Bert"), QStringLiteral("Berg"));
+        QVERIFY(anna && bert);
+        w->ResetView(WINDOW_MAIN::View::Overview);
+    }
+
+    void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }
+
+    // ---- The date field ----
+
+    void dateFieldOffersTodayAndStoresTheEndOfTheDay() {
+        platform::DateControl field;
+        QCOMPARE(field.DateValue(), std::nullopt);
+        QVERIFY(!field.Checked());
+        QVERIFY(!field.DateEdit->isEnabled());
+        QCOMPARE(field.EndOfChosenDay(), std::nullopt);
+
+        // Ticking an empty field offers today; the stored moment is the end of that day.
+        field.CheckBox->click();
+        QCOMPARE(field.DateValue(), kNow.date());
+        QVERIFY(field.DateEdit->isEnabled());
+        QCOMPARE(field.EndOfChosenDay(), QDateTime(kNow.date(), QTime(23, 59, 59)));
+
+        // A date with the box unticked counts for nothing, and ticking again keeps it.
+        field.SetDateValue(QDate(2024, 5, 17));
+        field.CheckBox->click();
+        QCOMPARE(field.EndOfChosenDay(), std::nullopt);
+        QCOMPARE(field.DateValue(), QDate(2024, 5, 17));
+        field.CheckBox->click();
+        QCOMPARE(field.EndOfChosenDay(), QDateTime(QDate(2024, 5, 17), QTime(23, 59, 59)));
+    }
+
+    // ---- The new-lease sheet ----
+
+    void newLeaseSheetOpensEmpty() {
+        key(QStringLiteral("12"), QStringLiteral("Front door"));
+        key(QStringLiteral("7"), QStringLiteral("Cellar"), 1);
+        WINDOW_NewLease sheet;
+        QCOMPARE(sheet.size(), QSize(508, 412));
+        QCOMPARE(sheet.minimumSize(), sheet.maximumSize());
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("New Lease"));
+        QCOMPARE(sheet.BUTTON_Ok->text(), QStringLiteral("Save"));
+        QCOMPARE(sheet.TEXT_SelectKey->text(), QStringLiteral("...get this key"));
+        QCOMPARE(sheet.BUTTON_CancelKeySearch->toolTip(), QStringLiteral("Suchbegriff entfernen"));
+        QCOMPARE(sheet.INPUT_EstEndDate->geometry(), QRect(355, 30, 125, 23));
+        QVERIFY(!sheet.BUTTON_Ok->isEnabled());
+        QVERIFY(sheet.BUTTON_CancelContactSearch->isHidden() && sheet.BUTTON_CancelKeySearch->isHidden());
+        QVERIFY(!sheet.INPUT_EstEndDate->Checked());
+        QCOMPARE(sheet.INPUT_EstEndDate->DateValue(), std::nullopt);
+        QCOMPARE(sheet.ThisObject->Identifier, 0);
+        QVERIFY(!sheet.ThisContact && !sheet.ThisKey);
+        QCOMPARE(sheet.focusWidget(), sheet.INPUT_ContactSearch);
+        QVERIFY(sheet.INPUT_Description->tabChangesFocus());
+
+        // Contacts by family name descending; only available keys, "short name(No. number)".
+        QCOMPARE(rowTexts(sheet.ContactRows()), (QStringList{"Berg, Bert", "Adler, Anna"}));
+        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+
+        // The tab chain as the sheet lists its controls (Save enabled by both picks).
+        sheet.AssignContact(anna);
+        sheet.AssignKey(std::make_shared<OBJECT_Key>());
+        sheet.show();
+        sheet.INPUT_ContactSearch->setFocus();
+        QList<QWidget*> chain;
+        for (int i = 0; i < 8; ++i) {
+            QWidget* control = sheet.focusWidget();
+            while (control && control->parentWidget() != &sheet)
+                control = control->parentWidget();
+            chain << control;
+            QTest::keyClick(sheet.focusWidget(), Qt::Key_Tab);
+        }
+        const QList<QWidget*> order{
+            sheet.INPUT_ContactSearch, sheet.LISTBOX_Contacts, sheet.INPUT_KeySearch, sheet.LISTBOX_Keys,
+            sheet.INPUT_Description,   sheet.INPUT_EstEndDate, sheet.BUTTON_Ok,       sheet.BUTTON_Cancel};
+        QCOMPARE(chain, order);
+    }
+
+    void newLeaseSheetInGerman() {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral(":/translations/fendrel_de.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        WINDOW_NewLease lend;
+        WINDOW_Return giveBack;
+        QCoreApplication::removeTranslator(&german);
+        QCOMPARE(lend.windowTitle(), QStringLiteral("Neue Ausleihe"));
+        QCOMPARE(lend.TEXT_SelectContact->text(), QStringLiteral("Dieser Kontakt..."));
+        QCOMPARE(lend.BUTTON_Ok->text(), QStringLiteral("Speichern"));
+        QCOMPARE(giveBack.TEXT_SelectKeyForReturn->text(),
+                 QStringLiteral("Der folgende Schlüssel wurde zurückgegeben..."));
+        QCOMPARE(lend.BUTTON_CancelContactSearch->toolTip(), QStringLiteral("Suchbegriff entfernen"));
+    }
+
+    void searchesMatchTheTextLiterally_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("available"); // the new-lease sheet's list
+        QTest::addColumn<QStringList>("out");       // the return sheet's list
+        QTest::newRow("number, with blanks")
+            << " 12 " << QStringList{"Gate(No. 512)", "Front door(No. 12)"} << QStringList{};
+        QTest::newRow("blanks only") << "   "
+                                     << QStringList{"Gate(No. 512)", "O'Neil's(No. 3)", "Front door(No. 12)",
+                                                    "100% Rest(No. 1)"}
+                                     << QStringList{"Tür(No. 5)"};
+        QTest::newRow("percent is a character") << "%" << QStringList{"100% Rest(No. 1)"} << QStringList{};
+        QTest::newRow("quote") << "o'neil" << QStringList{"O'Neil's(No. 3)"} << QStringList{};
+        QTest::newRow("case of every letter") << "TÜR" << QStringList{} << QStringList{"Tür(No. 5)"};
+    }
+
+    void searchesMatchTheTextLiterally() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, out);
+        key(QStringLiteral("12"), QStringLiteral("Front door"));
+        key(QStringLiteral("512"), QStringLiteral("Gate"));
+        key(QStringLiteral("1"), QStringLiteral("100% Rest"));
+        key(QStringLiteral("3"), QStringLiteral("O'Neil's"));
+        key(QStringLiteral("5"), QStringLiteral("Tür"), 1);
+        WINDOW_NewLease lend;
+        lend.INPUT_KeySearch->insert(typed); // as typed, which keyClicks cannot do for every letter
+        QVERIFY(lend.BUTTON_CancelKeySearch->isVisibleTo(&lend));
+        QCOMPARE(rowTexts(lend.KeyRows()), available);
+        WINDOW_Return giveBack;
+        giveBack.INPUT_KeySearch->insert(typed);
+        QVERIFY(giveBack.BUTTON_CancelKeySearch->isVisibleTo(&giveBack));
+        QCOMPARE(rowTexts(giveBack.KeyRows()), out);
+    }
+
+    void contactSearchWaitsAndReturnSearchesWithoutSaving() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        WINDOW_NewLease sheet;
+        sheet.AssignKey(door);
+        clickRow(sheet.LISTBOX_Contacts, rowOf(sheet.ContactRows(), QStringLiteral("Adler, Anna")));
+        QCOMPARE(sheet.ThisContact->Identifier, anna->Identifier);
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+
+        // Typing narrows the contacts only once typing has paused; picks stay.
+        QTest::keyClicks(sheet.INPUT_ContactSearch, QStringLiteral("ber"));
+        QCOMPARE(sheet.ContactRows().RowCount(), 2);
+        QVERIFY(sheet.SearchTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(sheet.ContactRows()), QStringList{"Berg, Bert"}, 3000);
+        QVERIFY(!sheet.SearchTimer->isActive());
+        QCOMPARE(sheet.ThisContact->Identifier, anna->Identifier);
+
+        // Return runs the field's search at once and never presses Save.
+        sheet.INPUT_ContactSearch->setText(QStringLiteral("adl"));
+        sheet.show();
+        sheet.INPUT_ContactSearch->setFocus();
+        QTest::keyClick(sheet.INPUT_ContactSearch, Qt::Key_Return);
+        QCOMPARE(rowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
+        sheet.INPUT_KeySearch->setFocus();
+        QTest::keyClick(sheet.INPUT_KeySearch, Qt::Key_Enter);
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(leaseCount(), 0);
+
+        // The contact's clear button empties the field and the pick; the rows and the
+        // selection stay. The key's refills the list and drops the key.
+        clickRow(sheet.LISTBOX_Contacts, 0);
+        QTest::mousePress(sheet.BUTTON_CancelContactSearch, Qt::LeftButton);
+        QVERIFY(sheet.INPUT_ContactSearch->text().isEmpty() && sheet.BUTTON_CancelContactSearch->isHidden());
+        QVERIFY(!sheet.ThisContact && !sheet.BUTTON_Ok->isEnabled());
+        QCOMPARE(rowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
+        QVERIFY(sheet.LISTBOX_Contacts->selectionModel()->isRowSelected(0));
+        clickRow(sheet.LISTBOX_Contacts, 0); // the still selected row picks again
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        QTest::keyClicks(sheet.INPUT_KeySearch, QStringLiteral("zzz"));
+        QCOMPARE(sheet.KeyRows().RowCount(), 0);
+        QTest::mousePress(sheet.BUTTON_CancelKeySearch, Qt::LeftButton);
+        QVERIFY(!sheet.ThisKey && !sheet.BUTTON_Ok->isEnabled());
+        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+        sheet.reject();
+    }
+
+    void lendingStoresTheLeaseAndMarksTheKeyOut_data() {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("estEnd");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("no end date") << false << QDate(2024, 3, 9) << QString() << "pending";
+        QTest::newRow("due today, not late yet") << true << kNow.date() << "2024-03-01 23:59:59"
+                                                 << "pending";
+        QTest::newRow("end date past") << true << QDate(2024, 2, 20) << "2024-02-20 23:59:59"
+                                       << "overdue";
+    }
+
+    void lendingStoresTheLeaseAndMarksTheKeyOut() {
+        QFETCH(bool, ticked);
+        QFETCH(QDate, date);
+        QFETCH(QString, estEnd);
+        QFETCH(QString, list);
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        w->RefreshLeaseLists();
+        QCOMPARE(w->NumberOfAvailableKeys, 1);
+
+        onNextSheet([&](QWidget* modal) {
+            auto* sheet = qobject_cast<WINDOW_NewLease*>(modal);
+            QVERIFY(sheet);
+            clickRow(sheet->LISTBOX_Contacts, rowOf(sheet->ContactRows(), QStringLiteral("Berg, Bert")));
+            QVERIFY(sheet->BUTTON_Ok->isEnabled()); // the key came from the row
+            if (ticked)
+                sheet->INPUT_EstEndDate->CheckBox->click();
+            sheet->INPUT_EstEndDate->SetDateValue(date);
+            sheet->INPUT_Description->setPlainText(QStringLiteral("  at the desk \n"));
+            platform::Clock::SetNow(kNow.addSecs(90)); // saved later than opened
+            QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        });
+        clickRow(w->LISTBOX_Free, 0);
+
+        const auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Leases"));
+        QVERIFY(rows && !rows->EOF_());
+        QCOMPARE(rows->IntegerValue(QStringLiteral("KeyID")), door->Identifier);
+        QCOMPARE(rows->IntegerValue(QStringLiteral("ContactID")), bert->Identifier);
+        QCOMPARE(rows->StringValue(QStringLiteral("ContactShortname")), QStringLiteral("Bert Berg"));
+        QCOMPARE(rows->StringValue(QStringLiteral("KeyNumber")), QStringLiteral("12"));
+        QCOMPARE(rows->StringValue(QStringLiteral("KeySerial")), QStringLiteral("S-12"));
+        QCOMPARE(rows->StringValue(QStringLiteral("Shortname")), QStringLiteral("Front door"));
+        QCOMPARE(rows->StringValue(QStringLiteral("Description")), QStringLiteral("at the desk"));
+        QCOMPARE(rows->IntegerValue(QStringLiteral("Status")), 1);
+        QCOMPARE(rows->StringValue(QStringLiteral("StartDate")), QStringLiteral("2024-03-01 10:01:30"));
+        QCOMPARE(rows->StringValue(QStringLiteral("EstEndDate")), estEnd);
+        QVERIFY(rows->IsNull(QStringLiteral("EndDate")));
+        QVERIFY(!rows->MoveNext());
+        QCOMPARE(keyStatus(door->Identifier), 1);
+
+        // The Overview followed the save.
+        QCOMPARE(w->NumberOfAvailableKeys, 0);
+        QCOMPARE(w->LISTBOX_Pending->model()->rowCount(), list == QLatin1String("pending") ? 1 : 0);
+        QCOMPARE(w->LISTBOX_Overdued->model()->rowCount(), list == QLatin1String("overdue") ? 1 : 0);
+        QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
+        QVERIFY(w->TOOLBAR_Main1->tbReturn->isEnabled());
+    }
+
+    void lendingAKeyThatIsOutFailsAndChangesNothing() {
+        // The key card shows a key as available that meanwhile went out.
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        auto first = lent(std::make_shared<OBJECT_Key>(*door), anna);
+        QVERIFY(first);
+        QCOMPARE(door->Status, 0);
+
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(bert);
+        sheet.AssignKey(door);
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected)); // stays open, says nothing
+        QCOMPARE(leaseCount(), 1);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), 1);
+        QCOMPARE(sheet.ThisObject->Identifier, 0);
+        QCOMPARE(door->Status, 0);
+
+        // Once the key is back, the same sheet lends it with one new row.
+        QVERIFY(records::ReturnKey(first.get(), nullptr));
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(leaseCount(), 2);
+        QVERIFY(sheet.ThisObject->Identifier > first->Identifier);
+        QCOMPARE(door->Status, 1);
+        QCOMPARE(keyStatus(door->Identifier), 1);
+    }
+
+    void aFailedLendingStoresNoLease() {
+        // The key's update fails after the lease row went in: both are undone.
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        OBJECT_Lease lease;
+        lease.KeyID = door->Identifier;
+        lease.ContactID = anna->Identifier;
+        lease.Status = 1;
+        QVERIFY(!records::LendKey(lease, *door));
+        QCOMPARE(leaseCount(), 0);
+        QCOMPARE(lease.Identifier, 0);
+        QCOMPARE(door->Status, 0);
+        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+        QVERIFY(records::LendKey(lease, *door));
+        QCOMPARE(leaseCount(), 1);
+        QCOMPARE(door->Status, 1);
+    }
+
+    // ---- The return sheet ----
+
+    void returnSheetLayout() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        lent(door, anna);
+        key(QStringLiteral("13"), QStringLiteral("Back door"));
+        WINDOW_Return sheet;
+        QCOMPARE(sheet.size(), QSize(340, 306));
+        QCOMPARE(sheet.minimumSize(), sheet.maximumSize());
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("Return"));
+        QCOMPARE(sheet.TEXT_Header->geometry(), QRect(28, 21, 452, 32)); // wider than the sheet
+        QCOMPARE(sheet.BUTTON_Ok->geometry(), QRect(160, 266, 152, 20));
+        QVERIFY(!sheet.BUTTON_Ok->isEnabled());
+        QVERIFY(sheet.BUTTON_CancelKeySearch->isHidden());
+        QCOMPARE(sheet.focusWidget(), sheet.INPUT_KeySearch);
+        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+        QCOMPARE(sheet.ThisObject->Identifier, 0);
+    }
+
+    void returnCases_data() {
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("fresh") << "fresh";
+        QTest::newRow("lease row") << "lease";
+        QTest::newRow("another key picked") << "other key";
+        QTest::newRow("lease already closed") << "closed";
+        QTest::newRow("lease of a deleted key") << "deleted key";
+    }
+
+    void returnCases() {
+        QFETCH(QString, opening);
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        auto gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        auto doorLease = lent(door, anna, kNow.addDays(-1));
+        auto gateLease = lent(gate, bert);
+        QVERIFY(doorLease && gateLease);
+        const qint64 leasesBefore = leaseCount();
+        platform::Clock::SetNow(kNow.addSecs(60));
+        const QString now = QStringLiteral("2024-03-01 10:01:00");
+
+        WINDOW_Return sheet;
+        if (opening == QLatin1String("fresh")) {
+            clickRow(sheet.LISTBOX_Keys, rowOf(sheet.KeyRows(), QStringLiteral("Front door(No. 12)")));
+        } else if (opening == QLatin1String("lease")) {
+            sheet.AssignObject(doorLease);
+            QCOMPARE(sheet.INPUT_KeySearch->text(), QStringLiteral("Front door"));
+            QVERIFY(sheet.BUTTON_CancelKeySearch->isVisibleTo(&sheet));
+        } else if (opening == QLatin1String("other key")) {
+            sheet.AssignObject(doorLease);
+            QTest::mousePress(sheet.BUTTON_CancelKeySearch, Qt::LeftButton);
+            QVERIFY(!sheet.BUTTON_Ok->isEnabled());
+            clickRow(sheet.LISTBOX_Keys, rowOf(sheet.KeyRows(), QStringLiteral("Gate(No. 13)")));
+        } else if (opening == QLatin1String("closed")) {
+            sheet.AssignObject(doorLease);
+            platform::Clock::SetNow(kNow.addSecs(30)); // closed elsewhere meanwhile
+            QVERIFY(records::ReturnKey(nullptr, std::make_shared<OBJECT_Key>(*door).get()));
+            platform::Clock::SetNow(kNow.addSecs(60));
+        } else {
+            QVERIFY(door->Delete(0));
+            sheet.AssignObject(doorLease);
+            QVERIFY(!sheet.ThisKey);
+            QVERIFY(sheet.INPUT_KeySearch->text().isEmpty());
+        }
+        const QString endBefore = storedEndDate(doorLease->Identifier);
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+
+        QCOMPARE(leaseCount(), leasesBefore); // a return never inserts
+        if (opening == QLatin1String("other key")) {
+            QCOMPARE(leaseStatus(gateLease->Identifier), 0);
+            QCOMPARE(storedEndDate(gateLease->Identifier), now);
+            QCOMPARE(keyStatus(gate->Identifier), 0);
+            QCOMPARE(leaseStatus(doorLease->Identifier), 1); // the handed-in lease as it was
+            QCOMPARE(doorLease->Status, 1);
+            QCOMPARE(keyStatus(door->Identifier), 1);
+            return;
+        }
+        QCOMPARE(leaseStatus(doorLease->Identifier), 0);
+        if (opening == QLatin1String("closed"))
+            QCOMPARE(storedEndDate(doorLease->Identifier), endBefore); // not closed again
+        else
+            QCOMPARE(storedEndDate(doorLease->Identifier), now);
+        QCOMPARE(keyStatus(door->Identifier), opening == QLatin1String("deleted key") ? -1 : 0);
+        QCOMPARE(leaseStatus(gateLease->Identifier), 1);
+        QCOMPARE(keyStatus(gate->Identifier), 1);
+        if (opening == QLatin1String("lease") || opening == QLatin1String("deleted key")) {
+            QCOMPARE(doorLease->Status, 0);
+            QCOMPARE(doorLease->EndDate, kNow.addSecs(60));
+        }
+    }
+
+    void aFailedReturnChangesNothing() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        auto doorLease = lent(door, anna);
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        WINDOW_Return sheet;
+        sheet.AssignObject(doorLease);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(leaseStatus(doorLease->Identifier), 1); // the closing was undone too
+        QCOMPARE(doorLease->Status, 1);
+        QVERIFY(!doorLease->EndDate);
+        QCOMPARE(sheet.ThisKey->Status, 1);
+        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(keyStatus(door->Identifier), 0);
+    }
+
+    // ---- Every place that opens a sheet ----
+
+    void openers_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("presetContact"); // as the sheet shows it
+        QTest::addColumn<QString>("presetKey");
+        for (const char* name : {"toolbar", "menu"})
+            QTest::newRow((QByteArray("new lease, ") + name).constData()) << name << ""
+                                                                          << "";
+        QTest::newRow("new lease, contact card") << "contact card"
+                                                 << "Anna Adler"
+                                                 << "";
+        QTest::newRow("new lease, key card") << "key card"
+                                             << ""
+                                             << "Front door";
+        QTest::newRow("new lease, available row") << "available row"
+                                                  << ""
+                                                  << "Front door";
+        QTest::newRow("return, toolbar") << "return toolbar"
+                                         << ""
+                                         << "";
+        QTest::newRow("return, menu") << "return menu"
+                                      << ""
+                                      << "";
+        QTest::newRow("return, key card") << "return key card"
+                                          << ""
+                                          << "Gate";
+        QTest::newRow("return, overdue row") << "overdue row"
+                                             << ""
+                                             << "Gate";
+        QTest::newRow("return, pending row") << "pending row"
+                                             << ""
+                                             << "Cellar";
+        QTest::newRow("return, contact card") << "held key"
+                                              << ""
+                                              << "Gate";
+    }
+
+    void openers() {
+        QFETCH(QString, opener);
+        QFETCH(QString, presetContact);
+        QFETCH(QString, presetKey);
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        auto gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        auto cellar = key(QStringLiteral("14"), QStringLiteral("Cellar"));
+        auto gateLease = lent(gate, bert, kNow.addDays(-2)); // overdue
+        auto cellarLease = lent(cellar, anna);               // pending
+        QVERIFY(gateLease && cellarLease);
+        w->RefreshLeaseLists();
+        w->ResetToolbar();
+        const bool lends =
+            QStringList{"toolbar", "menu", "contact card", "key card", "available row"}.contains(opener);
+
+        bool shown = false;
+        onNextSheet([&](QWidget* modal) {
+            shown = true;
+            if (lends) {
+                auto* sheet = qobject_cast<WINDOW_NewLease*>(modal);
+                QVERIFY(sheet);
+                QCOMPARE(sheet->INPUT_ContactSearch->text(), presetContact);
+                QCOMPARE(sheet->INPUT_KeySearch->text(), presetKey);
+                if (presetContact.isEmpty())
+                    clickRow(sheet->LISTBOX_Contacts,
+                             rowOf(sheet->ContactRows(), QStringLiteral("Adler, Anna")));
+                if (presetKey.isEmpty())
+                    clickRow(sheet->LISTBOX_Keys,
+                             rowOf(sheet->KeyRows(), QStringLiteral("Front door(No. 12)")));
+                QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+            } else {
+                auto* sheet = qobject_cast<WINDOW_Return*>(modal);
+                QVERIFY(sheet);
+                QCOMPARE(sheet->INPUT_KeySearch->text(), presetKey);
+                if (opener.endsWith(QLatin1String("row")) || opener == QLatin1String("held key"))
+                    QCOMPARE(sheet->ThisObject->Identifier,
+                             (opener == QLatin1String("pending row") ? cellarLease : gateLease)->Identifier);
+                if (presetKey.isEmpty())
+                    clickRow(sheet->LISTBOX_Keys, rowOf(sheet->KeyRows(), QStringLiteral("Gate(No. 13)")));
+                QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+            }
+        });
+
+        if (opener == QLatin1String("toolbar"))
+            w->TOOLBAR_Main1->tbNewLease->trigger();
+        else if (opener == QLatin1String("menu"))
+            w->Menus()->NewLeaseMenu->trigger();
+        else if (opener == QLatin1String("contact card")) {
+            w->ResetView(WINDOW_MAIN::View::Contacts);
+            w->GetInfoOfContact(anna);
+            w->CurrentContact = anna;
+            QTest::mousePress(w->BUTTON_ContactLease, Qt::LeftButton);
+        } else if (opener == QLatin1String("key card")) {
+            w->ResetView(WINDOW_MAIN::View::Keys);
+            w->GetInfoOfKey(door);
+            w->CurrentKey = door;
+            QTest::mousePress(w->BUTTON_KeyLease, Qt::LeftButton);
+        } else if (opener == QLatin1String("available row")) {
+            clickRow(w->LISTBOX_Free, 0);
+        } else if (opener == QLatin1String("return toolbar"))
+            w->TOOLBAR_Main1->tbReturn->trigger();
+        else if (opener == QLatin1String("return menu"))
+            w->Menus()->ReturnMenu->trigger();
+        else if (opener == QLatin1String("return key card")) {
+            w->ResetView(WINDOW_MAIN::View::Keys);
+            w->GetInfoOfKey(gate);
+            w->CurrentKey = gate;
+            QTest::mousePress(w->BUTTON_KeyReturn, Qt::LeftButton);
+        } else if (opener == QLatin1String("overdue row")) {
+            clickRow(w->LISTBOX_Overdued, 0);
+        } else if (opener == QLatin1String("pending row")) {
+            clickRow(w->LISTBOX_Pending, 0);
+        } else {
+            w->ResetView(WINDOW_MAIN::View::Contacts);
+            w->GetInfoOfContact(bert);
+            QCOMPARE(w->LISTBOX_ContactKeyList->model()->rowCount(), 1);
+            clickRow(w->LISTBOX_ContactKeyList, 0);
+        }
+        QVERIFY(shown);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // What the sheet stored, and the Overview after it.
+        if (lends) {
+            QCOMPARE(keyStatus(door->Identifier), 1);
+            QCOMPARE(number(QStringLiteral("SELECT ContactID FROM Leases WHERE KeyID = ? AND Status = 1"),
+                            {door->Identifier}),
+                     anna->Identifier);
+            QCOMPARE(w->NumberOfAvailableKeys, 0);
+            QCOMPARE(w->LISTBOX_Pending->model()->rowCount(), 2);
+        } else {
+            const auto& returned = opener == QLatin1String("pending row") ? cellarLease : gateLease;
+            QCOMPARE(leaseStatus(returned->Identifier), 0);
+            QCOMPARE(keyStatus(returned->KeyID), 0);
+            QCOMPARE(leaseCount(), 2);
+            QCOMPARE(w->NumberOfAvailableKeys, 2);
+            QCOMPARE(w->LISTBOX_Pending->model()->rowCount() + w->LISTBOX_Overdued->model()->rowCount(), 1);
+        }
+        if (opener == QLatin1String("key card"))
+            QCOMPARE(door->Status, 1); // the window's current key follows what was stored
+    }
+
+    // ---- Killed at any moment ----
+
+    void killedWhileLendingLeavesTheFileSound() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
+        QRandomGenerator random(20241212);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 leasesSeen = 0;
+        int kills = 0;
+        for (; kills < 20 && clock.elapsed() < 40000; ++kills) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kLoopOption), home.path()});
+            QVERIFY(child.waitForStarted());
+            QVERIFY2(child.waitForReadyRead(10000), "the child did not get ready");
+            QVERIFY(child.readLine().startsWith("ready"));
+            QTest::qWait(20 + random.bounded(300));
+            QCOMPARE(child.state(), QProcess::Running);
+            child.kill(); // SIGKILL
+            QVERIFY(child.waitForFinished());
+
+            platform::SQLiteDatabase database;
+            database.DatabaseFile = file;
+            database.EncryptionKey = TheCore::DatabaseKey();
+            database.MultiUser = true;
+            QVERIFY(database.Connect());
+            const auto check = database.SQLSelect(QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(check && !check->EOF_());
+            QCOMPARE(check->StringAt(0), QStringLiteral("ok"));
+            const auto wrong = database.SQLSelect(QStringLiteral(
+                "SELECT COUNT(*) FROM Keys WHERE Status IS NOT (SELECT CASE COUNT(*) WHEN 0 THEN 0 WHEN 1 "
+                "THEN 1 "
+                "ELSE -1 END FROM Leases WHERE Leases.KeyID = Keys.Identifier AND Leases.Status = 1)"));
+            QVERIFY(wrong && !wrong->EOF_());
+            QCOMPARE(wrong->IntegerAt(0), 0);
+            const auto leases = database.SQLSelect(QStringLiteral("SELECT COUNT(*) FROM Leases"));
+            QVERIFY(leases && !leases->EOF_());
+            leasesSeen = leases->IntegerAt(0);
+        }
+        QCOMPARE(kills, 20);
+        QVERIFY2(leasesSeen > 20, "the child lent too few keys to prove anything");
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc >= 3 && std::strcmp(argv[1], kLoopOption) == 0)
+        return LendAndReturnLoop(QByteArray(argv[2]), argc, argv);
+    QApplication application(argc, argv);
+    TestLending test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_lending.moc"
