@@ -526,6 +526,16 @@ class TestLending : public QObject {
         QCOMPARE(sheet.focusWidget(), sheet.INPUT_KeySearch);
         QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
         QCOMPARE(sheet.ThisObject->Identifier, 0);
+
+        // Return in the search field searches again; it never presses Save.
+        clickRow(sheet.LISTBOX_Keys, 0);
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        sheet.show();
+        sheet.INPUT_KeySearch->setFocus();
+        QTest::keyClick(sheet.INPUT_KeySearch, Qt::Key_Return);
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(keyStatus(door->Identifier), 1);
+        sheet.reject();
     }
 
     void returnCases_data() {
