@@ -9,6 +9,9 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
+#include "editors/WINDOW_Contact.h"
+#include "lending/WINDOW_NewLease.h"
+#include "lending/WINDOW_Return.h"
 #include "mainwindow/ListModels.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
@@ -343,13 +346,69 @@ class TestViews : public QObject {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const KeyPtr out = key(QStringLiteral("1"), QStringLiteral("Out"), {}, 1);
         const KeyPtr in = key(QStringLiteral("2"), QStringLiteral("In"));
-        QVERIFY(lease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1)));
-        QVERIFY(lease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1)));
+        const LeasePtr overdue = lease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1));
+        const LeasePtr pending = lease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1));
+        QVERIFY(overdue && pending && in);
+        refreshOverview();
+        w->ResetView(WINDOW_MAIN::View::Overview);
+
+        // Each row hands its own record to the sheet it opens, not a copy.
+        struct Opened {
+            QString sheet;
+            const void* record = nullptr;
+        };
+        const auto openedBy = [](const std::function<void()>& action) {
+            Opened opened;
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&opened] {
+                QWidget* sheet = QApplication::activeModalWidget();
+                if (!sheet || !opened.sheet.isEmpty())
+                    return;
+                opened.sheet = QString::fromLatin1(sheet->metaObject()->className());
+                if (auto* giveBack = qobject_cast<WINDOW_Return*>(sheet))
+                    opened.record = giveBack->ThisObject.get();
+                else if (auto* lend = qobject_cast<WINDOW_NewLease*>(sheet))
+                    opened.record = lend->ThisKey.get();
+                else if (auto* editor = qobject_cast<WINDOW_Contact*>(sheet))
+                    opened.record = editor->ThisObject.get();
+                sheet->close();
+            });
+            poll.start();
+            action();
+            return opened;
+        };
+        Opened opened = openedBy([&] { clickRow(w->LISTBOX_Overdued, 0); });
+        QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
+        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Overdued)->LeaseAt(0).get()));
+        opened = openedBy([&] { clickRow(w->LISTBOX_Pending, 0); });
+        QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
+        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Pending)->LeaseAt(0).get()));
+        opened = openedBy([&] { clickRow(w->LISTBOX_Free, 0); });
+        QCOMPARE(opened.sheet, QStringLiteral("WINDOW_NewLease"));
+        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Free)->KeyAt(0).get()));
+        QCOMPARE(rowsOf(w->LISTBOX_Free)->KeyAt(0)->Identifier, in->Identifier);
+
+        w->ResetView(WINDOW_MAIN::View::Contacts);
+        w->GetInfoOfContact(anna);
+        QCOMPARE(rowsOf(w->LISTBOX_ContactKeyList)->RowCount(), 2);
+        opened = openedBy([&] { clickRow(w->LISTBOX_ContactKeyList, 1); });
+        QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
+        QCOMPARE(opened.record,
+                 static_cast<const void*>(rowsOf(w->LISTBOX_ContactKeyList)->LeaseAt(1).get()));
+        QCOMPARE(rowsOf(w->LISTBOX_ContactKeyList)->LeaseAt(1)->Identifier, overdue->Identifier);
+
+        w->ResetView(WINDOW_MAIN::View::Keys);
+        w->GetInfoOfKey(out);
+        opened = openedBy([&] { clickRow(w->LISTBOX_KeyContactList, 0); });
+        QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Contact"));
+        QVERIFY(w->CurrentContact);
+        QCOMPARE(w->CurrentContact->Identifier, anna->Identifier);
+
+        // Rows whose record has gone since the list was filled open nothing.
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
         w->GetInfoOfContact(anna);
-
-        // Rows whose record has gone since the list was filled open nothing.
         QVERIFY(run(QStringLiteral("DELETE FROM Leases")));
         QVERIFY(run(QStringLiteral("DELETE FROM Keys")));
         QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 1);
@@ -357,7 +416,6 @@ class TestViews : public QObject {
             QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
         w->ResetView(WINDOW_MAIN::View::Contacts);
         QCOMPARE(sheetOpenedBy([&] { clickRow(w->LISTBOX_ContactKeyList, 0); }), QString());
-        QVERIFY(in);
     }
 
     // ---- Contacts ----
