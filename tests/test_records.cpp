@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
@@ -399,6 +400,54 @@ class TestRecords : public QObject {
         transaction.reset();
         QCOMPARE(rowCount("Keys"), 2);
         QCOMPARE(cell("Keys", "Status", key.Identifier)->toInt(), 1);
+    }
+
+    // A finder given a connection asks on it, so an operation can run its questions on one
+    // connection, and inside the caller's transaction.
+    void findersAskOnTheCallersConnection() {
+        auto db = TheCore().CreateDatabaseProvider();
+        QVERIFY(db && db->Connect());
+        auto transaction = std::make_unique<platform::Transaction>(*db);
+        QVERIFY(transaction->IsActive());
+        OBJECT_Contact contact;
+        contact.Vorname = "Carla";
+        contact.CustomerNumber = "card-1";
+        QVERIFY(contact.Save(db.get()));
+        OBJECT_Key key;
+        key.KeyNumber = "K-9";
+        key.Status = 1;
+        QVERIFY(key.Save(db.get()));
+        OBJECT_Lease lease;
+        lease.KeyID = key.Identifier;
+        lease.ContactID = contact.Identifier;
+        lease.Status = 1;
+        lease.EstEndDate = kNow.addDays(1);
+        QVERIFY(lease.Save(db.get()));
+
+        // Not committed: only the caller's connection knows the rows.
+        for (platform::SQLiteDatabase* connection :
+             {db.get(), static_cast<platform::SQLiteDatabase*>(nullptr)}) {
+            const int expected = connection ? 1 : 0;
+            QCOMPARE(records::KeysMatching("K-9", records::KeyStatusFilter::Out, connection)->rowCount,
+                     expected);
+            QCOMPARE(records::CountKeysOut(connection), expected);
+            QCOMPARE(records::CountContacts(connection), expected);
+            QCOMPARE(
+                records::ContactsMatching("Carla", records::ContactOrder::ByFamilyNameDescending, connection)
+                    ->rowCount,
+                expected);
+            QCOMPARE(records::OpenLeasesOfContact(contact.Identifier, connection)->rowCount, expected);
+            QCOMPARE(records::LeasesOfKey(key.Identifier, connection)->rowCount, expected);
+            QCOMPARE(records::OpenLeasesPending(kNow, connection)->rowCount, expected);
+            QCOMPARE(records::OpenLeasesOverdue(kNow.addDays(2), connection)->rowCount, expected);
+            OBJECT_Contact found;
+            const records::Lookup lookup = connection ? records::Lookup::Found : records::Lookup::NotFound;
+            QCOMPARE(records::ContactByCustomerNumber("card-1", found, connection), lookup);
+            QCOMPARE(records::ContactByIdentifier(contact.Identifier, found, connection), lookup);
+        }
+        QVERIFY(db->IsConnected());
+        transaction.reset(); // never committed
+        QCOMPARE(records::CountKeysOut(db.get()), 0);
     }
 
     void conflictTest_data() {

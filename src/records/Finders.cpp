@@ -2,6 +2,7 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/RecordSupport.h"
 
 namespace records {
 namespace {
@@ -10,10 +11,13 @@ template <typename Record> FindResult<Record> Collect(std::unique_ptr<platform::
     if (!rows)
         return std::nullopt;
     Found<Record> found;
+    // What the record's CreateFromRecordset does, with the columns found once for all rows.
+    const Table<Record>& table = Record::Columns();
+    const std::vector<int> positions = ColumnPositions(table, *rows);
     while (!rows->EOF_()) {
         ++found.rowCount;
         auto record = std::make_shared<Record>();
-        if (record->CreateFromRecordset(rows.get()))
+        if (LoadColumns(table, *record, *rows, positions))
             found.records.push_back(std::move(record));
         if (!rows->MoveNext())
             break;
@@ -21,18 +25,35 @@ template <typename Record> FindResult<Record> Collect(std::unique_ptr<platform::
     return found;
 }
 
-template <typename Record>
-FindResult<Record> Find(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return Collect<Record>(TheCore().SQL(statement, parameters));
+// On the caller's connection when it is connected, otherwise on one of its own.
+std::unique_ptr<platform::RecordSet> Run(const Query& query, platform::SQLiteDatabase* connection) {
+    if (connection && connection->IsConnected())
+        return connection->SQLSelect(query.statement, query.parameters);
+    return TheCore().SQL(query.statement, query.parameters);
 }
 
-std::optional<qint64> Count(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    const auto rows = TheCore().SQL(statement, parameters);
+template <typename Record> FindResult<Record> Find(const Query& query, platform::SQLiteDatabase* connection) {
+    return Collect<Record>(Run(query, connection));
+}
+
+std::optional<qint64> Count(const Query& query, platform::SQLiteDatabase* connection) {
+    const auto rows = Run(query, connection);
     if (!rows)
         return std::nullopt;
     if (rows->EOF_())
         return 0;
     return rows->IntegerAt(0);
+}
+
+// The first row the query gives, into the record.
+template <typename Record>
+Lookup LookUp(const Query& query, Record& record, platform::SQLiteDatabase* connection) {
+    const auto rows = Run(query, connection);
+    if (!rows)
+        return Lookup::Failed;
+    if (rows->EOF_())
+        return Lookup::NotFound;
+    return record.CreateFromRecordset(rows.get()) ? Lookup::Found : Lookup::Failed;
 }
 
 } // namespace
@@ -48,122 +69,167 @@ QString LikeLiteral(const QString& text) {
     return escaped;
 }
 
-FindResult<OBJECT_Lease> OpenLeasesPending(const QDateTime& now) {
-    return Find<OBJECT_Lease>(
-        QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL "
-                       "OR DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC"),
-        {platform::DateToSQL(now)});
+Query OpenLeasesPendingQuery(const QDateTime& now) {
+    return {QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL "
+                           "OR DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC"),
+            {platform::DateToSQL(now)}};
 }
 
-FindResult<OBJECT_Lease> OpenLeasesOverdue(const QDateTime& now) {
+Query OpenLeasesOverdueQuery(const QDateTime& now) {
     // "At or before": a lease due exactly now is overdue, so it is never missing from both lists.
-    return Find<OBJECT_Lease>(
-        QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) <= "
-                       "DATETIME(?) ORDER BY EstEndDate DESC"),
-        {platform::DateToSQL(now)});
+    return {QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) <= "
+                           "DATETIME(?) ORDER BY EstEndDate DESC"),
+            {platform::DateToSQL(now)}};
 }
 
-FindResult<OBJECT_Lease> OpenLeases() {
-    return Find<OBJECT_Lease>(QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1"));
+Query OpenLeasesQuery() {
+    return {QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1"), {}};
 }
 
-FindResult<OBJECT_Lease> OpenLeasesOfContact(qint32 contactIdentifier) {
-    return Find<OBJECT_Lease>(
+Query OpenLeasesOfContactQuery(qint32 contactIdentifier) {
+    return {
         QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND ContactID = ? ORDER BY Identifier DESC"),
-        {contactIdentifier});
+        {contactIdentifier}};
 }
 
-FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier) {
-    return Find<OBJECT_Lease>(
-        QStringLiteral("SELECT * FROM Leases WHERE KeyID = ? ORDER BY Status DESC, Startdate DESC"),
-        {keyIdentifier});
+Query LeasesOfKeyQuery(qint32 keyIdentifier) {
+    return {QStringLiteral("SELECT * FROM Leases WHERE KeyID = ? ORDER BY Status DESC, Startdate DESC"),
+            {keyIdentifier}};
 }
 
-FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatabase* connection) {
-    const QString statement =
-        QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND KeyID = ? ORDER BY Identifier DESC");
-    if (connection && connection->IsConnected())
-        return Collect<OBJECT_Lease>(connection->SQLSelect(statement, {keyIdentifier}));
-    return Find<OBJECT_Lease>(statement, {keyIdentifier});
+Query OpenLeasesOfKeyQuery(qint32 keyIdentifier) {
+    return {QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND KeyID = ? ORDER BY Identifier DESC"),
+            {keyIdentifier}};
 }
 
-FindResult<OBJECT_Key> AvailableKeysNewestFirst() {
-    return Find<OBJECT_Key>(QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC"));
+Query AvailableKeysNewestFirstQuery() {
+    return {QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC"), {}};
 }
 
-FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter) {
+Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter) {
     const QString trimmed = text.trimmed();
     const QString match = QStringLiteral("(KeyNumber LIKE '%' || ? || '%' ESCAPE '\\' "
                                          "or Shortname LIKE '%' || ? || '%' ESCAPE '\\' )");
     const QString pattern = LikeLiteral(trimmed);
-    switch (filter) {
-    case KeyStatusFilter::Any:
+    if (filter == KeyStatusFilter::Any) {
         if (trimmed.isEmpty())
-            return Find<OBJECT_Key>(QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC"));
-        return Find<OBJECT_Key>(QStringLiteral("SELECT Keys.* FROM Keys WHERE ") + match +
-                                    QStringLiteral(" ORDER BY KeyNumber DESC"),
-                                {pattern, pattern});
-    case KeyStatusFilter::Available:
-    case KeyStatusFilter::Out: {
-        const int status = filter == KeyStatusFilter::Out ? 1 : 0;
-        if (trimmed.isEmpty())
-            return Find<OBJECT_Key>(
-                QStringLiteral("SELECT * FROM Keys WHERE Status=? ORDER BY KeyNumber DESC"), {status});
-        return Find<OBJECT_Key>(QStringLiteral("SELECT Keys.* FROM Keys WHERE ") + match +
-                                    QStringLiteral(" AND Status=? ORDER BY KeyNumber DESC"),
-                                {pattern, pattern, status});
+            return {QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC"), {}};
+        return {QStringLiteral("SELECT Keys.* FROM Keys WHERE ") + match +
+                    QStringLiteral(" ORDER BY KeyNumber DESC"),
+                {pattern, pattern}};
     }
-    }
-    return std::nullopt;
+    const int status = filter == KeyStatusFilter::Out ? 1 : 0;
+    if (trimmed.isEmpty())
+        return {QStringLiteral("SELECT * FROM Keys WHERE Status=? ORDER BY KeyNumber DESC"), {status}};
+    return {QStringLiteral("SELECT Keys.* FROM Keys WHERE ") + match +
+                QStringLiteral(" AND Status=? ORDER BY KeyNumber DESC"),
+            {pattern, pattern, status}};
 }
 
-qint32 CountKeysOut() {
-    return static_cast<qint32>(
-        Count(QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1")).value_or(0));
+Query CountKeysOutQuery() {
+    return {QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1"), {}};
 }
 
-std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier) {
-    const auto count =
-        Count(QStringLiteral("SELECT Count(Identifier) FROM Keys WHERE KeyNumber = ? AND Identifier <> ?"),
-              {keyNumber, ownIdentifier});
-    if (!count)
-        return std::nullopt;
-    return static_cast<qint32>(*count);
+Query CountOtherKeysWithNumberQuery(const QString& keyNumber, qint32 ownIdentifier) {
+    return {QStringLiteral("SELECT Count(Identifier) FROM Keys WHERE KeyNumber = ? AND Identifier <> ?"),
+            {keyNumber, ownIdentifier}};
 }
 
-FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order) {
+Query ContactsMatchingQuery(const QString& text, ContactOrder order) {
     const QString trimmed = text.trimmed();
     const QString orderBy = order == ContactOrder::ByFamilyThenGivenName
                                 ? QStringLiteral(" ORDER BY Nachname, Vorname ASC")
                                 : QStringLiteral(" ORDER BY Nachname DESC");
     if (trimmed.isEmpty())
-        return Find<OBJECT_Contact>(QStringLiteral("SELECT Contacts.* FROM Contacts") + orderBy);
+        return {QStringLiteral("SELECT Contacts.* FROM Contacts") + orderBy, {}};
     const QString pattern = LikeLiteral(trimmed);
-    return Find<OBJECT_Contact>(QStringLiteral("SELECT Contacts.* FROM Contacts WHERE "
-                                               "Shortname LIKE '%' || ? || '%' ESCAPE '\\' "
-                                               "or Nachname LIKE '%' || ? || '%' ESCAPE '\\' "
-                                               "or Vorname LIKE '%' || ? || '%' ESCAPE '\\' "
-                                               "or Firma LIKE '%' || ? || '%' ESCAPE '\\' ") +
-                                    orderBy,
-                                {pattern, pattern, pattern, pattern});
+    return {QStringLiteral("SELECT Contacts.* FROM Contacts WHERE "
+                           "Shortname LIKE '%' || ? || '%' ESCAPE '\\' "
+                           "or Nachname LIKE '%' || ? || '%' ESCAPE '\\' "
+                           "or Vorname LIKE '%' || ? || '%' ESCAPE '\\' "
+                           "or Firma LIKE '%' || ? || '%' ESCAPE '\\' ") +
+                orderBy,
+            {pattern, pattern, pattern, pattern}};
 }
 
-qint32 CountContacts() {
-    return static_cast<qint32>(
-        Count(QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts")).value_or(0));
+Query CountContactsQuery() {
+    return {QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts"), {}};
 }
 
-Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact) {
+Query ContactByCustomerNumberQuery(const QString& customerNumber) {
+    // Compared as it stands: a card identifier holding % or _ names itself and nothing else.
+    return {QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ?"), {customerNumber}};
+}
+
+Query ContactByIdentifierQuery(qint32 identifier) {
+    return {RowByIdentifierStatement(QStringLiteral("Contacts")), {identifier}};
+}
+
+FindResult<OBJECT_Lease> OpenLeasesPending(const QDateTime& now, platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(OpenLeasesPendingQuery(now), connection);
+}
+
+FindResult<OBJECT_Lease> OpenLeasesOverdue(const QDateTime& now, platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(OpenLeasesOverdueQuery(now), connection);
+}
+
+FindResult<OBJECT_Lease> OpenLeases(platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(OpenLeasesQuery(), connection);
+}
+
+FindResult<OBJECT_Lease> OpenLeasesOfContact(qint32 contactIdentifier, platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(OpenLeasesOfContactQuery(contactIdentifier), connection);
+}
+
+FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(LeasesOfKeyQuery(keyIdentifier), connection);
+}
+
+FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Lease>(OpenLeasesOfKeyQuery(keyIdentifier), connection);
+}
+
+FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Key>(AvailableKeysNewestFirstQuery(), connection);
+}
+
+FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter,
+                                    platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Key>(KeysMatchingQuery(text, filter), connection);
+}
+
+qint32 CountKeysOut(platform::SQLiteDatabase* connection) {
+    return static_cast<qint32>(Count(CountKeysOutQuery(), connection).value_or(0));
+}
+
+std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,
+                                               platform::SQLiteDatabase* connection) {
+    const auto count = Count(CountOtherKeysWithNumberQuery(keyNumber, ownIdentifier), connection);
+    if (!count)
+        return std::nullopt;
+    return static_cast<qint32>(*count);
+}
+
+FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order,
+                                            platform::SQLiteDatabase* connection) {
+    return Find<OBJECT_Contact>(ContactsMatchingQuery(text, order), connection);
+}
+
+qint32 CountContacts(platform::SQLiteDatabase* connection) {
+    return static_cast<qint32>(Count(CountContactsQuery(), connection).value_or(0));
+}
+
+Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact,
+                               platform::SQLiteDatabase* connection) {
     if (customerNumber.isEmpty())
         return Lookup::NotFound;
-    // Compared as it stands: a card identifier holding % or _ names itself and nothing else.
-    const auto rows =
-        TheCore().SQL(QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ?"), {customerNumber});
-    if (!rows)
-        return Lookup::Failed;
-    if (rows->EOF_())
+    return LookUp(ContactByCustomerNumberQuery(customerNumber), contact, connection);
+}
+
+Lookup ContactByIdentifier(qint32 identifier, OBJECT_Contact& contact, platform::SQLiteDatabase* connection) {
+    if (identifier <= 0)
         return Lookup::NotFound;
-    return contact.CreateFromRecordset(rows.get()) ? Lookup::Found : Lookup::Failed;
+    return LookUp(ContactByIdentifierQuery(identifier), contact, connection);
 }
 
 } // namespace records

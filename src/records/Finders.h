@@ -26,34 +26,44 @@ template <typename Record> struct Found {
 // nothing gives an empty Found.
 template <typename Record> using FindResult = std::optional<Found<Record>>;
 
+// Every finder runs on the caller's connection when it is given and connected, otherwise on
+// a connection of its own. An operation that asks several questions (filling the Overview,
+// say) is cheaper on one connection: the pages its first statement decrypted stay in that
+// connection's cache for the next.
+
 // Leases.
 // Open leases not yet due at now (or with no estimated end), newest first.
-FindResult<OBJECT_Lease> OpenLeasesPending(const QDateTime& now);
+FindResult<OBJECT_Lease> OpenLeasesPending(const QDateTime& now,
+                                           platform::SQLiteDatabase* connection = nullptr);
 // Open leases due at or before now, the most recently due first. With the same now, every
 // open lease is in exactly one of the two lists.
-FindResult<OBJECT_Lease> OpenLeasesOverdue(const QDateTime& now);
+FindResult<OBJECT_Lease> OpenLeasesOverdue(const QDateTime& now,
+                                           platform::SQLiteDatabase* connection = nullptr);
 // Every open lease, in the order the table gives them.
-FindResult<OBJECT_Lease> OpenLeases();
+FindResult<OBJECT_Lease> OpenLeases(platform::SQLiteDatabase* connection = nullptr);
 // The keys a contact holds: their open leases, newest first.
-FindResult<OBJECT_Lease> OpenLeasesOfContact(qint32 contactIdentifier);
+FindResult<OBJECT_Lease> OpenLeasesOfContact(qint32 contactIdentifier,
+                                             platform::SQLiteDatabase* connection = nullptr);
 // The history of a key: open leases first, then by start date, latest first.
-FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier);
-// The open leases of one key (normally one), on the caller's connection when given.
+FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatabase* connection = nullptr);
+// The open leases of one key (normally one).
 FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
                                          platform::SQLiteDatabase* connection = nullptr);
 
 // Keys.
 // Available keys (status 0), newest first: the Overview's list.
-FindResult<OBJECT_Key> AvailableKeysNewestFirst();
+FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection = nullptr);
 // Keys whose number or short name contains the text (every key for an empty text), by
 // key number descending.
 enum class KeyStatusFilter { Any, Available, Out };
-FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
+FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any,
+                                    platform::SQLiteDatabase* connection = nullptr);
 // The number of keys that are out; 0 when the query fails.
-qint32 CountKeysOut();
+qint32 CountKeysOut(platform::SQLiteDatabase* connection = nullptr);
 // How many keys other than the one with ownIdentifier carry this key number (compared
 // as stored, exactly); std::nullopt when the count failed.
-std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier);
+std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,
+                                               platform::SQLiteDatabase* connection = nullptr);
 
 // Contacts.
 enum class ContactOrder {
@@ -62,13 +72,40 @@ enum class ContactOrder {
 };
 // Contacts whose short name, family name, given name or company contains the text (every
 // contact for an empty text).
-FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order);
+FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order,
+                                            platform::SQLiteDatabase* connection = nullptr);
 // The number of contacts; 0 when the query fails.
-qint32 CountContacts();
+qint32 CountContacts(platform::SQLiteDatabase* connection = nullptr);
 // The contact that came from the address-book card with this identifier. Found: the
 // contact; NotFound: no contact has it; Failed: the query failed, so nothing is known.
 enum class Lookup { Found, NotFound, Failed };
-Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact);
+Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact,
+                               platform::SQLiteDatabase* connection = nullptr);
+// The contact with this identifier (what the contact's GetObject loads); an identifier of 0
+// or less is NotFound without a query.
+Lookup ContactByIdentifier(qint32 identifier, OBJECT_Contact& contact,
+                           platform::SQLiteDatabase* connection = nullptr);
+
+// The statement of each finder with its bound values, as the finder runs it; for whoever has
+// to run the very same query outside the records (the benchmarks' floor does).
+struct Query {
+    QString statement;
+    platform::SQLParameters parameters;
+};
+Query OpenLeasesPendingQuery(const QDateTime& now);
+Query OpenLeasesOverdueQuery(const QDateTime& now);
+Query OpenLeasesQuery();
+Query OpenLeasesOfContactQuery(qint32 contactIdentifier);
+Query LeasesOfKeyQuery(qint32 keyIdentifier);
+Query OpenLeasesOfKeyQuery(qint32 keyIdentifier);
+Query AvailableKeysNewestFirstQuery();
+Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
+Query CountKeysOutQuery();
+Query CountOtherKeysWithNumberQuery(const QString& keyNumber, qint32 ownIdentifier);
+Query ContactsMatchingQuery(const QString& text, ContactOrder order);
+Query CountContactsQuery();
+Query ContactByCustomerNumberQuery(const QString& customerNumber);
+Query ContactByIdentifierQuery(qint32 identifier);
 
 // The text of a LIKE pattern that matches the typed text literally: the escape
 // character is '\', which the statement names with ESCAPE '\'.

@@ -9,20 +9,23 @@
 #include <QString>
 
 #include <memory>
+
+namespace records {
+template <class Record> struct Table;
+}
 #include <optional>
 
 class OBJECT_Contact {
   public:
-    OBJECT_Contact() { Constructor(); }
-
     bool GetObject(qint32 identifier, const QString& customerNumber);
     bool CreateFromRecordset(platform::RecordSet* recordSet);
     void Clear();
     platform::DatabaseRecord ToDatabaseRecord() const;
     // Saves on its own connection, or on the given one (inside the caller's transaction).
     bool Save(platform::SQLiteDatabase* connection = nullptr);
-    void Constructor();
     bool Delete(qint32 identifier);
+    // The record's columns, which loading, Clear, insert and update follow.
+    static const records::Table<OBJECT_Contact>& Columns();
 
     // The short name a save stores: "Vorname Nachname" for a person, "Firma Firma2ndLine"
     // for a company, trimmed.
@@ -58,12 +61,9 @@ class OBJECT_Contact {
     std::optional<QImage> Image;
 
   private:
-    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
-    // The picture as a save stores it: the bytes it was loaded from while Image is still
-    // that picture (encoding a large one again costs far more than storing it), else new PNG.
-    QByteArray PictureBytes() const;
-
-    // The stored bytes of the loaded picture and the cache key of the image made from them.
+    // The stored bytes of the loaded picture and the cache key of the image made from them:
+    // while Image is still that picture a save stores those bytes (encoding a large one
+    // again costs far more than storing it).
     QByteArray myLoadedPicture;
     qint64 myLoadedPictureKey = 0;
     TheCore myCore; // the record's own way to the data file; it keeps no state

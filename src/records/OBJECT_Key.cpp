@@ -2,8 +2,23 @@
 
 #include "records/RecordSupport.h"
 
-namespace {
-const QString kTable = QStringLiteral("Keys");
+const records::Table<OBJECT_Key>& OBJECT_Key::Columns() {
+    using namespace records;
+    using K = OBJECT_Key;
+    static const Table<K> table{QStringLiteral("Keys"),
+                                {
+                                    Integer("Identifier", &K::Identifier, RowKey),
+                                    // A new key is stored as available, never NULL.
+                                    Integer("Status", &K::Status),
+                                    Text("Shortname", &K::Shortname),
+                                    Text("Description", &K::Description),
+                                    Text("KeyNumber", &K::KeyNumber),
+                                    Text("Serial", &K::Serial),
+                                    Text("Ort", &K::Ort),
+                                    Date("LastModified", &K::LastModified, ModifiedStamp | KeptByClear),
+                                    Date("CreatedAt", &K::CreatedAt),
+                                }};
+    return table;
 }
 
 bool OBJECT_Key::GetObject(qint32 identifier) {
@@ -11,86 +26,25 @@ bool OBJECT_Key::GetObject(qint32 identifier) {
     // "no key", not "this key again".
     if (identifier == 0)
         return false;
-    const auto row = myCore.SQL(QStringLiteral("SELECT * FROM Keys WHERE Identifier=?"), {identifier});
-    return row && CreateFromRecordset(row.get());
+    return records::LoadRow(myCore, Columns(), identifier, *this);
 }
 
 bool OBJECT_Key::CreateFromRecordset(platform::RecordSet* recordSet) {
-    using namespace records;
-    if (!recordSet)
-        return false;
-    const platform::RecordSet& row = *recordSet;
-
-    if (!ReadInteger(row, "Identifier", Identifier) || !ReadInteger(row, "Status", Status))
-        return false;
-    if (!ReadTexts(row, {{"Shortname", &Shortname},
-                         {"Description", &Description},
-                         {"KeyNumber", &KeyNumber},
-                         {"Serial", &Serial},
-                         {"Ort", &Ort}}))
-        return false;
-    LoadedAt.reset();
-    return ReadDates(row, {{"LastModified", &LastModified}, {"CreatedAt", &CreatedAt}});
+    return records::LoadColumns(Columns(), *this, recordSet);
 }
 
 void OBJECT_Key::Clear() {
-    // LastModified stays: it describes the stored row.
-    Identifier = 0;
-    Shortname.clear();
-    LoadedAt.reset();
-    Description.clear();
-    Serial.clear();
-    Ort.clear();
-    CreatedAt.reset();
-    KeyNumber.clear();
-    Status = 0;
+    records::ClearColumns(Columns(), *this);
 }
 
 platform::DatabaseRecord OBJECT_Key::ToDatabaseRecord() const {
-    using namespace records;
-    platform::DatabaseRecord record;
-    if (Identifier != 0)
-        record.IntegerColumn(QStringLiteral("Identifier"), Identifier);
-    record.IntegerColumn(QStringLiteral("Status"), Status); // a new key is stored as available, never NULL
-    WriteTexts(record, {{"Shortname", Shortname},
-                        {"KeyNumber", KeyNumber},
-                        {"Description", Description},
-                        {"Serial", Serial},
-                        {"Ort", Ort}});
-    WriteDateWhenSet(record, QStringLiteral("LastModified"), LastModified);
-    WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
-    return record;
+    return records::WrittenColumns(Columns(), *this, records::WritePath::Insert);
 }
 
 bool OBJECT_Key::Save(platform::SQLiteDatabase* connection) {
-    using namespace records;
-    const auto updateColumns = [this] {
-        platform::DatabaseRecord record;
-        record.IntegerColumn(QStringLiteral("Status"), Status);
-        WriteTexts(record, {{"KeyNumber", KeyNumber},
-                            {"Shortname", Shortname},
-                            {"Description", Description},
-                            {"Serial", Serial},
-                            {"Ort", Ort}});
-        WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
-        return record;
-    };
-    return SaveRow(myCore, connection,
-                   RowSave{kTable, Identifier, LoadedAt, IgnoreSavingConflicts, updateColumns,
-                           [this] { return ToDatabaseRecord(); },
-                           [this](platform::SQLiteDatabase* db) { return GetNextIndex(db); }});
-}
-
-void OBJECT_Key::Constructor() {
-    Clear();
-    IgnoreSavingConflicts = true;
-    myCore = TheCore();
+    return records::SaveRecord(myCore, connection, Columns(), *this);
 }
 
 bool OBJECT_Key::Delete(qint32 identifier) {
-    return records::DeleteRow(myCore, kTable, identifier, Identifier);
-}
-
-qint32 OBJECT_Key::GetNextIndex(platform::SQLiteDatabase* connection) {
-    return records::InsertedIdentifier(connection);
+    return records::DeleteRow(myCore, Columns().name, identifier, Identifier);
 }

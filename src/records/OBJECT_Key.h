@@ -8,18 +8,21 @@
 
 #include <memory>
 
+namespace records {
+template <class Record> struct Table;
+}
+
 class OBJECT_Key {
   public:
-    OBJECT_Key() { Constructor(); }
-
     bool GetObject(qint32 identifier);
     bool CreateFromRecordset(platform::RecordSet* recordSet);
     void Clear();
     platform::DatabaseRecord ToDatabaseRecord() const;
     // Saves on its own connection, or on the given one (inside the caller's transaction).
     bool Save(platform::SQLiteDatabase* connection = nullptr);
-    void Constructor();
     bool Delete(qint32 identifier);
+    // The record's columns, which loading, Clear, insert and update follow.
+    static const records::Table<OBJECT_Key>& Columns();
 
     qint32 Identifier = 0;
     QString Shortname;
@@ -34,7 +37,6 @@ class OBJECT_Key {
     qint32 Status = 0;
 
   private:
-    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
     TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 

@@ -2,117 +2,54 @@
 
 #include "records/RecordSupport.h"
 
-namespace {
-const QString kTable = QStringLiteral("Leases");
+const records::Table<OBJECT_Lease>& OBJECT_Lease::Columns() {
+    using namespace records;
+    using L = OBJECT_Lease;
+    // A new row leaves a 0 out of KeyID, ContactID and Status, so it is NULL there (and a
+    // NULL Status is not "open"); an update writes the 0: that is how a return stores
+    // Status 0. A return fills in the end date only; the stored start and estimated end stay.
+    static const Table<L> table{QStringLiteral("Leases"),
+                                {
+                                    Integer("Identifier", &L::Identifier, RowKey),
+                                    Integer("KeyID", &L::KeyID, NullWhenZeroOnInsert),
+                                    Integer("ContactID", &L::ContactID, NullWhenZeroOnInsert),
+                                    Integer("Status", &L::Status, NullWhenZeroOnInsert),
+                                    Text("KeyNumber", &L::KeyNumber),
+                                    Text("KeySerial", &L::KeySerial),
+                                    Text("Shortname", &L::Shortname),
+                                    Text("ContactShortname", &L::ContactShortname),
+                                    Text("Description", &L::Description),
+                                    Date("StartDate", &L::StartDate),
+                                    Date("EndDate", &L::EndDate),
+                                    Date("EstEndDate", &L::EstEndDate),
+                                    Date("LastModified", &L::LastModified, ModifiedStamp | KeptByClear),
+                                    Date("CreatedAt", &L::CreatedAt),
+                                }};
+    return table;
 }
 
 bool OBJECT_Lease::GetObject(qint32 identifier) {
     if (identifier == 0)
         return false;
-    const auto row = myCore.SQL(QStringLiteral("SELECT * FROM Leases WHERE Identifier=?"), {identifier});
-    return row && CreateFromRecordset(row.get());
+    return records::LoadRow(myCore, Columns(), identifier, *this);
 }
 
 bool OBJECT_Lease::CreateFromRecordset(platform::RecordSet* recordSet) {
-    using namespace records;
-    if (!recordSet)
-        return false;
-    const platform::RecordSet& row = *recordSet;
-
-    if (!ReadInteger(row, "Identifier", Identifier) || !ReadInteger(row, "KeyID", KeyID) ||
-        !ReadInteger(row, "ContactID", ContactID) || !ReadInteger(row, "Status", Status))
-        return false;
-    if (!ReadTexts(row, {{"KeyNumber", &KeyNumber},
-                         {"KeySerial", &KeySerial},
-                         {"Shortname", &Shortname},
-                         {"ContactShortname", &ContactShortname},
-                         {"Description", &Description}}))
-        return false;
-    if (!ReadDates(row, {{"StartDate", &StartDate}, {"EndDate", &EndDate}, {"EstEndDate", &EstEndDate}}))
-        return false;
-    LoadedAt.reset();
-    return ReadDates(row, {{"LastModified", &LastModified}, {"CreatedAt", &CreatedAt}});
+    return records::LoadColumns(Columns(), *this, recordSet);
 }
 
 void OBJECT_Lease::Clear() {
-    // LastModified stays: it describes the stored row.
-    Identifier = 0;
-    EndDate.reset();
-    LoadedAt.reset();
-    Description.clear();
-    StartDate.reset();
-    CreatedAt.reset();
-    KeyID = 0;
-    ContactID = 0;
-    ContactShortname.clear();
-    KeyNumber.clear();
-    EstEndDate.reset();
-    Status = 0;
-    KeySerial.clear();
-    Shortname.clear();
+    records::ClearColumns(Columns(), *this);
 }
 
 platform::DatabaseRecord OBJECT_Lease::ToDatabaseRecord() const {
-    using namespace records;
-    platform::DatabaseRecord record;
-    // A new row leaves a 0 out, so it is NULL there (and a NULL Status is not "open").
-    if (Identifier != 0)
-        record.IntegerColumn(QStringLiteral("Identifier"), Identifier);
-    if (KeyID != 0)
-        record.IntegerColumn(QStringLiteral("KeyID"), KeyID);
-    if (ContactID != 0)
-        record.IntegerColumn(QStringLiteral("ContactID"), ContactID);
-    if (Status != 0)
-        record.IntegerColumn(QStringLiteral("Status"), Status);
-    WriteTexts(record, {{"KeyNumber", KeyNumber},
-                        {"KeySerial", KeySerial},
-                        {"Shortname", Shortname},
-                        {"ContactShortname", ContactShortname},
-                        {"Description", Description}});
-    WriteDateWhenSet(record, QStringLiteral("LastModified"), LastModified);
-    WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
-    WriteDateWhenSet(record, QStringLiteral("StartDate"), StartDate);
-    WriteDateWhenSet(record, QStringLiteral("EndDate"), EndDate);
-    WriteDateWhenSet(record, QStringLiteral("EstEndDate"), EstEndDate);
-    return record;
+    return records::WrittenColumns(Columns(), *this, records::WritePath::Insert);
 }
 
 bool OBJECT_Lease::Save(platform::SQLiteDatabase* connection) {
-    using namespace records;
-    const auto updateColumns = [this] {
-        platform::DatabaseRecord record;
-        // Always written, 0 included: that is how a return stores Status 0.
-        record.IntegerColumn(QStringLiteral("KeyID"), KeyID);
-        record.IntegerColumn(QStringLiteral("ContactID"), ContactID);
-        record.IntegerColumn(QStringLiteral("Status"), Status);
-        WriteTexts(record, {{"KeyNumber", KeyNumber},
-                            {"KeySerial", KeySerial},
-                            {"Shortname", Shortname},
-                            {"ContactShortname", ContactShortname},
-                            {"Description", Description}});
-        // A return fills in the end date only; the stored start and estimated end stay.
-        WriteDateWhenSet(record, QStringLiteral("StartDate"), StartDate);
-        WriteDateWhenSet(record, QStringLiteral("EndDate"), EndDate);
-        WriteDateWhenSet(record, QStringLiteral("EstEndDate"), EstEndDate);
-        WriteDateWhenSet(record, QStringLiteral("CreatedAt"), CreatedAt);
-        return record;
-    };
-    return SaveRow(myCore, connection,
-                   RowSave{kTable, Identifier, LoadedAt, IgnoreSavingConflicts, updateColumns,
-                           [this] { return ToDatabaseRecord(); },
-                           [this](platform::SQLiteDatabase* db) { return GetNextIndex(db); }});
-}
-
-void OBJECT_Lease::Constructor() {
-    Clear();
-    IgnoreSavingConflicts = true;
-    myCore = TheCore();
+    return records::SaveRecord(myCore, connection, Columns(), *this);
 }
 
 bool OBJECT_Lease::Delete(qint32 identifier) {
-    return records::DeleteRow(myCore, kTable, identifier, Identifier);
-}
-
-qint32 OBJECT_Lease::GetNextIndex(platform::SQLiteDatabase* connection) {
-    return records::InsertedIdentifier(connection);
+    return records::DeleteRow(myCore, Columns().name, identifier, Identifier);
 }

@@ -9,18 +9,21 @@
 
 #include <memory>
 
+namespace records {
+template <class Record> struct Table;
+}
+
 class OBJECT_Lease {
   public:
-    OBJECT_Lease() { Constructor(); }
-
     bool GetObject(qint32 identifier);
     bool CreateFromRecordset(platform::RecordSet* recordSet);
     void Clear();
     platform::DatabaseRecord ToDatabaseRecord() const;
     // Saves on its own connection, or on the given one (inside the caller's transaction).
     bool Save(platform::SQLiteDatabase* connection = nullptr);
-    void Constructor();
     bool Delete(qint32 identifier);
+    // The record's columns, which loading, Clear, insert and update follow.
+    static const records::Table<OBJECT_Lease>& Columns();
 
     qint32 Identifier = 0;
     platform::OptionalDate EndDate;
@@ -40,7 +43,6 @@ class OBJECT_Lease {
     QString Shortname;
 
   private:
-    qint32 GetNextIndex(platform::SQLiteDatabase* connection);
     TheCore myCore; // the record's own way to the data file; it keeps no state
 };
 

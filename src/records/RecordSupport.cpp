@@ -8,60 +8,6 @@
 
 namespace records {
 
-bool ReadText(const platform::RecordSet& row, const char* column, QString& target) {
-    const int index = row.ColumnOf(column);
-    if (!row.HasRow() || index < 0)
-        return false;
-    target = row.StringAt(index);
-    return true;
-}
-
-bool ReadTexts(const platform::RecordSet& row,
-               std::initializer_list<std::pair<const char*, QString*>> columns) {
-    for (const auto& [column, target] : columns) {
-        if (!ReadText(row, column, *target))
-            return false;
-    }
-    return true;
-}
-
-bool ReadInteger(const platform::RecordSet& row, const char* column, qint32& target) {
-    const int index = row.ColumnOf(column);
-    if (!row.HasRow() || index < 0)
-        return false;
-    target = static_cast<qint32>(row.IntegerAt(index)); // NULL reads as 0
-    return true;
-}
-
-bool ReadDate(const platform::RecordSet& row, const char* column, platform::OptionalDate& target) {
-    const int index = row.ColumnOf(column);
-    if (!row.HasRow() || index < 0)
-        return false;
-    target = row.DateAt(index);
-    return true;
-}
-
-bool ReadDates(const platform::RecordSet& row,
-               std::initializer_list<std::pair<const char*, platform::OptionalDate*>> columns) {
-    for (const auto& [column, target] : columns) {
-        if (!ReadDate(row, column, *target))
-            return false;
-    }
-    return true;
-}
-
-void WriteTexts(platform::DatabaseRecord& record,
-                std::initializer_list<std::pair<const char*, QString>> columns) {
-    for (const auto& [column, value] : columns)
-        record.Column(QString::fromLatin1(column), value); // the empty text too: '' and never NULL
-}
-
-void WriteDateWhenSet(platform::DatabaseRecord& record, const QString& column,
-                      const platform::OptionalDate& date) {
-    if (date)
-        record.DateColumn(column, date);
-}
-
 QByteArray EncodePicture(const std::optional<QImage>& picture) {
     if (!picture || picture->isNull())
         return {};
@@ -120,7 +66,7 @@ bool UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QDateTim
 bool InsertRow(platform::SQLiteDatabase& db, const RowSave& save) {
     if (!db.InsertRecord(save.table, save.insertColumns()))
         return false;
-    save.identifier = save.nextIndex(&db);
+    save.identifier = static_cast<qint32>(db.LastInsertRowID());
     return true;
 }
 
@@ -145,16 +91,16 @@ bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave&
     return saved;
 }
 
+QString RowByIdentifierStatement(const QString& table) {
+    return QStringLiteral("SELECT * FROM %1 WHERE Identifier=?").arg(table);
+}
+
 bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier) {
     if (identifier == 0)
         identifier = ownIdentifier;
     if (identifier == 0)
         return false;
     return core.RunSQL(QStringLiteral("DELETE FROM %1 WHERE Identifier = ?").arg(table), {identifier});
-}
-
-qint32 InsertedIdentifier(platform::SQLiteDatabase* connection) {
-    return connection ? static_cast<qint32>(connection->LastInsertRowID()) : 0;
 }
 
 } // namespace records

@@ -1,7 +1,9 @@
 #pragma once
-// What the contact, key and lease records share: reading a row column by column, the
-// picture encoding, and the save of a row (its connection, the update path with its
-// conflict test, the insert path and the new row's identifier).
+// What the contact, key and lease records share. Each record describes its columns once, in
+// a table; loading a row, clearing the record, the row an insert writes and the columns an
+// update writes all follow that table. The save itself (its connection, the update path
+// with its conflict test, the insert path and the new row's identifier) and the delete are
+// the same for the three.
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
@@ -11,29 +13,109 @@
 #include <QString>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace records {
 
-// Each read takes one column of the current row into its target and fails, leaving the
-// target as it was, when the result has no such column or no current row. A caller reads
-// its columns in order and stops at the first failure, so the columns read before it keep
-// their new values.
-bool ReadText(const platform::RecordSet& row, const char* column, QString& target);
-bool ReadTexts(const platform::RecordSet& row,
-               std::initializer_list<std::pair<const char*, QString*>> columns);
-bool ReadInteger(const platform::RecordSet& row, const char* column, qint32& target); // NULL reads as 0
-bool ReadDate(const platform::RecordSet& row, const char* column, platform::OptionalDate& target);
-bool ReadDates(const platform::RecordSet& row,
-               std::initializer_list<std::pair<const char*, platform::OptionalDate*>> columns);
+// How a column differs from the plain one. A plain column is loaded (a result without it
+// fails the load), emptied by Clear, and written by insert and update: a text or number as
+// it stands, a date or picture only when there is one (an unset date never clears a stored
+// one, and no picture leaves the stored one in place).
+enum ColumnRule : unsigned {
+    Plain = 0,
+    // The row's identifier: inserted only when not 0, never updated (the update finds the
+    // row by it).
+    RowKey = 1u << 0,
+    // The insert leaves a 0 out, so the new row holds NULL there; the update writes the 0.
+    NullWhenZeroOnInsert = 1u << 1,
+    // LastModified. Loading it forgets the load time; the insert writes it when set, the
+    // update writes the time of saving instead.
+    ModifiedStamp = 1u << 2,
+    // The update always writes the date: an unset one clears the stored one.
+    UpdateClearsWhenUnset = 1u << 3,
+    // A result without the column loads and leaves the member as it is.
+    OptionalOnLoad = 1u << 4,
+    // Read, never written.
+    NeverWritten = 1u << 5,
+    // Clear leaves it: it describes the stored row, not the form.
+    KeptByClear = 1u << 6,
+};
 
-void WriteTexts(platform::DatabaseRecord& record,
-                std::initializer_list<std::pair<const char*, QString>> columns);
-// Sets the date column only when the date is set: an unset date never clears a stored one.
-void WriteDateWhenSet(platform::DatabaseRecord& record, const QString& column,
-                      const platform::OptionalDate& date);
+// One column: its name, the member it maps to (whose type gives its kind: text, integer,
+// date, picture or flag; see the makers below) and its rules.
+template <class Record> struct Column {
+    using Member = std::variant<QString Record::*, qint32 Record::*, platform::OptionalDate Record::*,
+                                std::optional<QImage> Record::*, bool Record::*>;
+
+    const char* name; // a literal: the record set finds it by its address
+    Member member;
+    unsigned rules = Plain;
+    // A flag's value after Clear.
+    bool clearedTo = false;
+    // A text written from this function of the record instead of the member.
+    QString (Record::*writtenAs)() const = nullptr;
+    // A text that the update writes empty unless this flag of the record is set.
+    bool Record::*blankedOnUpdateUnless = nullptr;
+    // A picture's stored bytes as loaded, and the cache key of the image made from them:
+    // while the image is still that one, a save stores those bytes instead of encoding it
+    // again (which costs far more for a large picture).
+    QByteArray Record::*loadedBytes = nullptr;
+    qint64 Record::*loadedKey = nullptr;
+
+    bool Has(ColumnRule rule) const { return (rules & rule) != 0; }
+
+    Column WrittenAs(QString (Record::*function)() const) const {
+        Column column = *this;
+        column.writtenAs = function;
+        return column;
+    }
+    Column BlankedOnUpdateUnless(bool Record::*flag) const {
+        Column column = *this;
+        column.blankedOnUpdateUnless = flag;
+        return column;
+    }
+    Column KeepsLoadedBytes(QByteArray Record::*bytes, qint64 Record::*key) const {
+        Column column = *this;
+        column.loadedBytes = bytes;
+        column.loadedKey = key;
+        return column;
+    }
+};
+
+template <class Record>
+Column<Record> Text(const char* name, QString Record::*member, unsigned rules = Plain) {
+    return {name, member, rules};
+}
+// NULL loads as 0.
+template <class Record>
+Column<Record> Integer(const char* name, qint32 Record::*member, unsigned rules = Plain) {
+    return {name, member, rules};
+}
+template <class Record>
+Column<Record> Date(const char* name, platform::OptionalDate Record::*member, unsigned rules = Plain) {
+    return {name, member, rules};
+}
+// Stored as PNG; NULL, empty or undecodable data loads as no picture.
+template <class Record>
+Column<Record> Picture(const char* name, std::optional<QImage> Record::*member, unsigned rules = Plain) {
+    return {name, member, rules};
+}
+// Stored as 1 or 0; only a stored 1 loads as set.
+template <class Record>
+Column<Record> Flag(const char* name, bool Record::*member, bool clearedTo, unsigned rules = Plain) {
+    return {name, member, rules, clearedTo};
+}
+
+// The columns of one table, in the order a load reads them: a load stops at the first
+// column the result lacks, and the columns read before it keep their new values.
+template <class Record> struct Table {
+    QString name;
+    std::vector<Column<Record>> columns;
+};
 
 // Pictures are stored as PNG. An empty result means there is nothing to store.
 QByteArray EncodePicture(const std::optional<QImage>& picture);
@@ -45,6 +127,138 @@ std::optional<QImage> DecodePicture(const QByteArray& data);
 // record whose load time is unknown both count as "stored is later".
 int ConflictTestValue(const platform::OptionalDate& stored, const platform::OptionalDate& loadedAt);
 
+template <class Record>
+void LoadPicture(const Column<Record>& column, Record& record, std::optional<QImage>& picture,
+                 const QByteArray& bytes) {
+    picture = DecodePicture(bytes);
+    if (column.loadedBytes) {
+        record.*column.loadedBytes = bytes;
+        record.*column.loadedKey = picture ? picture->cacheKey() : 0;
+    }
+}
+
+// The bytes a save stores for the picture; empty when there is nothing to store.
+template <class Record>
+QByteArray StoredPicture(const Column<Record>& column, const Record& record,
+                         const std::optional<QImage>& picture) {
+    if (column.loadedBytes && picture && !picture->isNull() && record.*column.loadedKey != 0 &&
+        picture->cacheKey() == record.*column.loadedKey)
+        return record.*column.loadedBytes;
+    return EncodePicture(picture);
+}
+
+// Where each column of the table sits in a result, -1 where the result lacks it. Found once
+// per record set, then used for each of its rows.
+template <class Record>
+std::vector<int> ColumnPositions(const Table<Record>& table, const platform::RecordSet& rows) {
+    std::vector<int> positions;
+    positions.reserve(table.columns.size());
+    for (const Column<Record>& column : table.columns)
+        positions.push_back(rows.ColumnOf(column.name));
+    return positions;
+}
+
+// The current row into the record. False when there is no current row or the result lacks a
+// column that is not optional.
+template <class Record>
+bool LoadColumns(const Table<Record>& table, Record& record, const platform::RecordSet& row,
+                 const std::vector<int>& positions) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const Column<Record>& column = table.columns[i];
+        const int index = positions[i];
+        if (index < 0 && column.Has(OptionalOnLoad))
+            continue;
+        if (!row.HasRow() || index < 0)
+            return false;
+        if (column.Has(ModifiedStamp))
+            record.LoadedAt.reset();
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    record.*member = row.StringAt(index);
+                else if constexpr (std::is_same_v<Value, qint32>)
+                    record.*member = static_cast<qint32>(row.IntegerAt(index));
+                else if constexpr (std::is_same_v<Value, platform::OptionalDate>)
+                    record.*member = row.DateAt(index);
+                else if constexpr (std::is_same_v<Value, std::optional<QImage>>)
+                    LoadPicture(column, record, record.*member, row.BlobAt(index));
+                else
+                    record.*member = !row.IsNullAt(index) && row.IntegerAt(index) == 1;
+            },
+            column.member);
+    }
+    return true;
+}
+
+// The same, for one row; false also without a record set.
+template <class Record>
+bool LoadColumns(const Table<Record>& table, Record& record, const platform::RecordSet* rows) {
+    return rows && LoadColumns(table, record, *rows, ColumnPositions(table, *rows));
+}
+
+// Empties every column but those that describe the stored row, and forgets the load time.
+template <class Record> void ClearColumns(const Table<Record>& table, Record& record) {
+    for (const Column<Record>& column : table.columns) {
+        if (column.Has(KeptByClear))
+            continue;
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<Value, bool>)
+                    record.*member = column.clearedTo;
+                else
+                    record.*member = Value{};
+            },
+            column.member);
+        if (column.loadedBytes) {
+            (record.*column.loadedBytes).clear();
+            record.*column.loadedKey = 0;
+        }
+    }
+    record.LoadedAt.reset();
+}
+
+enum class WritePath { Insert, Update };
+
+// The columns a save writes on the given path (without the update's LastModified, which
+// the save adds).
+template <class Record>
+platform::DatabaseRecord WrittenColumns(const Table<Record>& table, const Record& record, WritePath path) {
+    const bool update = path == WritePath::Update;
+    platform::DatabaseRecord written;
+    for (const Column<Record>& column : table.columns) {
+        if (column.Has(NeverWritten) || (update && (column.Has(RowKey) || column.Has(ModifiedStamp))))
+            continue;
+        const QString name = QString::fromLatin1(column.name);
+        std::visit(
+            [&](auto member) {
+                const auto& value = record.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, QString>) {
+                    QString text = column.writtenAs ? (record.*column.writtenAs)() : value;
+                    if (update && column.blankedOnUpdateUnless && !(record.*column.blankedOnUpdateUnless))
+                        text.clear();
+                    written.Column(name, text); // the empty text too: '' and never NULL
+                } else if constexpr (std::is_same_v<Value, qint32>) {
+                    const bool leftOut = !update && (column.Has(RowKey) || column.Has(NullWhenZeroOnInsert));
+                    if (value != 0 || !leftOut)
+                        written.IntegerColumn(name, value);
+                } else if constexpr (std::is_same_v<Value, platform::OptionalDate>) {
+                    if (value || (update && column.Has(UpdateClearsWhenUnset)))
+                        written.DateColumn(name, value);
+                } else if constexpr (std::is_same_v<Value, std::optional<QImage>>) {
+                    if (const QByteArray picture = StoredPicture(column, record, value); !picture.isEmpty())
+                        written.BlobColumn(name, picture);
+                } else {
+                    written.IntegerColumn(name, value ? 1 : 0);
+                }
+            },
+            column.member);
+    }
+    return written;
+}
+
 // One record's save, described by the record.
 struct RowSave {
     QString table;
@@ -55,21 +269,37 @@ struct RowSave {
     std::function<platform::DatabaseRecord()> updateColumns;
     // The row that the insert path inserts.
     std::function<platform::DatabaseRecord()> insertColumns;
-    // The new row's identifier, asked of the connection that inserted it.
-    std::function<qint32(platform::SQLiteDatabase*)> nextIndex;
 };
 
 // Saves on the caller's connection when it is connected (the caller's transaction stays
 // the caller's: nothing is committed and the connection stays open), otherwise on a
 // connection of its own that is closed at the end. False when there is no connection,
 // when the row to update is gone, on a conflict, or when the database reports an error.
+// A new row's identifier is asked of the connection that inserted it.
 bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save);
+
+template <class Record>
+bool SaveRecord(TheCore& core, platform::SQLiteDatabase* connection, const Table<Record>& table,
+                Record& record) {
+    return SaveRow(core, connection,
+                   RowSave{table.name, record.Identifier, record.LoadedAt, record.IgnoreSavingConflicts,
+                           [&] { return WrittenColumns(table, record, WritePath::Update); },
+                           [&] { return WrittenColumns(table, record, WritePath::Insert); }});
+}
+
+// The statement that loads one row of the table by its identifier.
+QString RowByIdentifierStatement(const QString& table);
+
+// Loads the row with the identifier into the record; false when there is none, the query
+// failed or the row did not load.
+template <class Record>
+bool LoadRow(TheCore& core, const Table<Record>& table, qint32 identifier, Record& record) {
+    const auto row = core.SQL(RowByIdentifierStatement(table.name), {identifier});
+    return row && LoadColumns(table, record, row.get());
+}
 
 // Deletes the row of the identifier, 0 standing for the record's own identifier. False when
 // neither names a row or the statement failed; true also when no row had the identifier.
 bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier);
-
-// The identifier of the row that the connection inserted last; 0 without a connection.
-qint32 InsertedIdentifier(platform::SQLiteDatabase* connection);
 
 } // namespace records
