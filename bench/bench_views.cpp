@@ -4,10 +4,9 @@
 // window against its floor: the same statements on one plain SQLite connection to an
 // unencrypted copy, every row stepped and every column read. An operation of the program
 // has to open the file at least once, so the floor opens its one connection per operation;
-// the program opens one per statement, as every operation does.
-//
-// --with-indexes first creates the indexes the lease queries could use on both files, to
-// see what they would buy.
+// the program opens one per statement, as every operation does. The statements are the
+// finders' own, and both files carry the program's lookup indexes, so the ratios show what
+// the program adds to the queries it runs.
 
 #include "BenchSupport.h"
 #include "SeedData.h"
@@ -19,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/SearchField.h"
+#include "records/Finders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,59 +38,31 @@ QByteArray plainFile;
 sqlite3* plain = nullptr;             // the floor's connection while an operation runs
 std::vector<qint64> contactsWithKeys; // contacts holding at least one key
 
-const QStringList kIndexes = {
-    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesStatus ON Leases(Status)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesContact ON Leases(ContactID)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS LeasesKey ON Leases(KeyID)"),
-};
-
-// The statements the views run, as the views write them.
-const QString kPending =
-    QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1 AND (EstEndDate IS NULL OR "
-                   "DATETIME(EstEndDate) > DATETIME(?) ) ORDER BY Identifier DESC");
-const QString kOverdue = QStringLiteral(
-    "SELECT * FROM Leases WHERE Status = 1 AND DATETIME(EstEndDate) < DATETIME(?) ORDER BY EstEndDate DESC");
-const QString kCountContacts = QStringLiteral("SELECT COUNT(Identifier) AS Anzahl FROM Contacts");
-const QString kFree = QStringLiteral("SELECT * FROM Keys WHERE Status = 0 ORDER BY Identifier DESC");
-const QString kKeysOut = QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1");
-const QString kAllContacts = QStringLiteral("SELECT Contacts.* FROM Contacts ORDER BY Nachname, Vorname ASC");
-const QString kAllKeys = QStringLiteral("SELECT * FROM Keys ORDER BY KeyNumber DESC");
-const QString kKeySearch =
-    QStringLiteral("SELECT Keys.* FROM Keys WHERE KeyNumber LIKE '%' || ? || '%' or Shortname "
-                   "LIKE '%' || ? || '%' ORDER BY KeyNumber DESC");
-const QString kContact = QStringLiteral("SELECT * FROM Contacts WHERE Identifier=?");
-const QString kHeldKeys =
-    QStringLiteral("SELECT * FROM Leases WHERE Status = 1 AND ContactID = ? ORDER BY Identifier DESC");
-
 // Runs one statement on the plain connection, stepping every row and reading every column.
-bool Floor(const QString& statement, const QVariantList& parameters = {}) {
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK)
+bool Floor(const records::Query& query) {
+    const QByteArray sql = query.statement.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         return false;
     int index = 1;
-    for (const QVariant& value : parameters) {
+    for (const QVariant& value : query.parameters) {
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(query, index++, value.toLongLong());
+            sqlite3_bind_int64(statement, index++, value.toLongLong());
         } else {
             const QByteArray text = value.toString().toUtf8();
-            sqlite3_bind_text(query, index++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, index++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
     }
-    const int columns = sqlite3_column_count(query);
+    const int columns = sqlite3_column_count(statement);
     int rc;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int column = 0; column < columns; ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_text(query, column));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(statement, column));
         }
     }
-    sqlite3_finalize(query);
+    sqlite3_finalize(statement);
     return rc == SQLITE_DONE;
-}
-
-QString Now() {
-    return platform::DateToSQL(platform::Clock::Now());
 }
 
 // One operation's connection to the plain copy.
@@ -105,11 +76,12 @@ class PlainConnection {
 };
 
 void FillOverviewFloor() {
-    Floor(kPending, {Now()});
-    Floor(kOverdue, {Now()});
-    Floor(kCountContacts);
-    Floor(kFree);
-    Floor(kKeysOut);
+    const QDateTime now = platform::Clock::Now();
+    Floor(records::OpenLeasesPendingQuery(now));
+    Floor(records::OpenLeasesOverdueQuery(now));
+    Floor(records::CountContactsQuery());
+    Floor(records::AvailableKeysNewestFirstQuery());
+    Floor(records::CountKeysOutQuery());
 }
 
 // ---- 1. The open handler: the Overview (twice, as opening does), all contacts, all keys.
@@ -127,9 +99,9 @@ void OpenHandler_Floor(benchmark::State& state) {
         PlainConnection connection;
         FillOverviewFloor();
         FillOverviewFloor();
-        Floor(kAllContacts);
-        Floor(kAllKeys);
-        Floor(kKeysOut);
+        Floor(records::ContactsMatchingQuery(QString(), records::ContactOrder::ByFamilyThenGivenName));
+        Floor(records::KeysMatchingQuery(QString()));
+        Floor(records::CountKeysOutQuery());
     }
 }
 
@@ -149,8 +121,7 @@ void KeySearchKeystroke_Floor(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         PlainConnection connection;
-        const QString text = kTyped[step++ % 2];
-        Floor(kKeySearch, {text, text});
+        Floor(records::KeysMatchingQuery(kTyped[step++ % 2]));
     }
 }
 
@@ -179,8 +150,8 @@ void ContactClick_Floor(benchmark::State& state) {
     for (auto _ : state) {
         PlainConnection connection;
         const qint64 contact = contactsWithKeys[next++ % contactsWithKeys.size()];
-        Floor(kContact, {contact});
-        Floor(kHeldKeys, {contact});
+        Floor(records::ContactByIdentifierQuery(qint32(contact)));
+        Floor(records::OpenLeasesOfContactQuery(qint32(contact)));
     }
 }
 
@@ -207,15 +178,6 @@ bool RunOn(const QString& path, const QString& key, const QStringList& statement
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    bool withIndexes = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--with-indexes") == 0) {
-            withIndexes = true;
-            for (int j = i; j + 1 < argc; ++j)
-                argv[j] = argv[j + 1];
-            --argc;
-            break;
-        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -238,13 +200,12 @@ int main(int argc, char** argv) {
                          qPrintable(result.error));
             return 1;
         }
-        if (withIndexes && !RunOn(path, key, kIndexes)) {
+        if (!RunOn(path, key, TheCore::LookupIndexStatements())) {
             std::fprintf(stderr, "bench_views: the indexes could not be made\n");
             return 1;
         }
-        std::printf("seeded %s file in %lld ms%s\n", key.isEmpty() ? "plain" : "encrypted",
-                    static_cast<long long>(result.milliseconds),
-                    withIndexes ? ", with the lease indexes" : "");
+        std::printf("seeded %s file in %lld ms, with the lookup indexes\n",
+                    key.isEmpty() ? "plain" : "encrypted", static_cast<long long>(result.milliseconds));
     }
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
