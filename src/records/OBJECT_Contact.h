@@ -9,11 +9,11 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace records {
 template <class Record> struct Table;
 }
-#include <optional>
 
 class OBJECT_Contact {
   public:
