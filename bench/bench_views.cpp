@@ -101,7 +101,6 @@ void OpenHandler_Floor(benchmark::State& state) {
         FillOverviewFloor();
         Floor(records::ContactsMatchingQuery(QString(), records::ContactOrder::ByFamilyThenGivenName));
         Floor(records::KeysMatchingQuery(QString()));
-        Floor(records::CountKeysOutQuery());
     }
 }
 
