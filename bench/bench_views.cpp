@@ -84,7 +84,7 @@ void FillOverviewFloor() {
     Floor(records::CountKeysOutQuery());
 }
 
-// ---- 1. The open handler: the Overview (twice, as opening does), all contacts, all keys.
+// ---- 1. The open handler: the Overview, all contacts, all keys.
 
 void OpenHandler_Window(benchmark::State& state) {
     for (auto _ : state)
@@ -97,7 +97,6 @@ void OpenHandler_Window(benchmark::State& state) {
 void OpenHandler_Floor(benchmark::State& state) {
     for (auto _ : state) {
         PlainConnection connection;
-        FillOverviewFloor();
         FillOverviewFloor();
         Floor(records::ContactsMatchingQuery(QString(), records::ContactOrder::ByFamilyThenGivenName));
         Floor(records::KeysMatchingQuery(QString()));
@@ -206,7 +205,7 @@ int main(int argc, char** argv) {
         std::printf("seeded %s file in %lld ms, with the lookup indexes\n",
                     key.isEmpty() ? "plain" : "encrypted", static_cast<long long>(result.milliseconds));
     }
-    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    App()->Event_Open(); // the program's own start, as main() makes it
 
     plainFile = QFile::encodeName(plainPath);
     {

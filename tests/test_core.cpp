@@ -89,7 +89,7 @@ bool MakeDatabase(const QString& path, const QString& key) {
     SQLiteDatabase database;
     database.DatabaseFile = path;
     database.EncryptionKey = key;
-    database.MultiUser = true;
+    // A rollback journal: the fixture leaves no side files behind.
     return database.CreateDatabaseFile() &&
            database.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER PRIMARY KEY); "
                                               "INSERT INTO Keys VALUES (1);"));

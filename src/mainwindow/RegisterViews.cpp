@@ -185,7 +185,7 @@ void WINDOW_MAIN::GetLeasesPending() {
 
 void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
     myPendingRows->Clear();
-    auto found = records::OpenLeasesPending(now);
+    auto found = records::OpenLeasesPending(now, myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
@@ -201,7 +201,7 @@ void WINDOW_MAIN::GetLeasesOverdued() {
 
 void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
     myOverduedRows->Clear();
-    auto found = records::OpenLeasesOverdue(now);
+    auto found = records::OpenLeasesOverdue(now, myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
@@ -213,12 +213,12 @@ void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
 
 void WINDOW_MAIN::GetLeasesFree() {
     myFreeRows->Clear();
-    NumberOfContacts = records::CountContacts();
+    NumberOfContacts = records::CountContacts(myConnection);
     // Counted with the other counters, so a toolbar reset reads them all without a query.
-    NumberOfKeysOut = records::CountKeysOut();
+    NumberOfKeysOut = records::CountKeysOut(myConnection);
 
     NumberOfAvailableKeys = 0;
-    auto found = records::AvailableKeysNewestFirst();
+    auto found = records::AvailableKeysNewestFirst(myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
@@ -232,11 +232,27 @@ void WINDOW_MAIN::GetLeasesFree() {
 }
 
 void WINDOW_MAIN::RefreshLeaseLists() {
-    // One moment for both lists, so no lease shows in both or in neither.
-    const QDateTime now = platform::Clock::Now();
-    GetLeasesPending(now);
-    GetLeasesOverdued(now);
-    GetLeasesFree();
+    OnOneConnection([this] {
+        // One moment for both lists, so no lease shows in both or in neither.
+        const QDateTime now = platform::Clock::Now();
+        GetLeasesPending(now);
+        GetLeasesOverdued(now);
+        GetLeasesFree();
+    });
+}
+
+void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
+    if (myConnection) {
+        operation();
+        return;
+    }
+    // Without a connection of their own the finders open one per statement, with the
+    // same results.
+    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    if (connection && connection->Connect())
+        myConnection = connection.get();
+    operation();
+    myConnection = nullptr;
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {
@@ -269,8 +285,8 @@ void WINDOW_MAIN::LISTBOX_Free_CellClick(int row) {
 void WINDOW_MAIN::SearchContacts() {
     myContactRows->Clear();
     SearchTimer->stop();
-    auto found =
-        records::ContactsMatching(INPUT_ContactSearch->text(), records::ContactOrder::ByFamilyThenGivenName);
+    auto found = records::ContactsMatching(INPUT_ContactSearch->text(),
+                                           records::ContactOrder::ByFamilyThenGivenName, myConnection);
     if (!found)
         return;
     myContactRows->SetRows(ListRows(*found, [](ContactPtr contact) {
@@ -342,11 +358,17 @@ void WINDOW_MAIN::ClearContactData() {
 }
 
 bool WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
+    bool stored = false;
+    OnOneConnection([&] { stored = ShowContactCard(contact); });
+    return stored;
+}
+
+bool WINDOW_MAIN::ShowContactCard(const ContactPtr& contact) {
     ClearContactData();
-    if (!contact)
+    if (!contact || contact->Identifier <= 0)
         return false;
     // The card always shows what is stored: the row's record is read again.
-    if (!contact->GetObject(0, QString()))
+    if (records::ContactByIdentifier(contact->Identifier, *contact, myConnection) != records::Lookup::Found)
         return false;
 
     for (QWidget* control : std::initializer_list<QWidget*>{
@@ -374,7 +396,7 @@ bool WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
     PIC_ContactInfo_Picture->update();
 
     myContactKeyRows->Clear();
-    auto found = records::OpenLeasesOfContact(contact->Identifier);
+    auto found = records::OpenLeasesOfContact(contact->Identifier, myConnection);
     if (!found)
         return true;
     myContactKeyRows->SetRows(ListRows(*found, [](LeasePtr lease) {
@@ -440,7 +462,7 @@ void WINDOW_MAIN::SearchKeys() {
     myKeyRows->Clear();
     // The timer is the contact search's: a key search drops a contact search still waiting.
     SearchTimer->stop();
-    auto found = records::KeysMatching(INPUT_KeySearch->text());
+    auto found = records::KeysMatching(INPUT_KeySearch->text(), records::KeyStatusFilter::Any, myConnection);
     if (!found)
         return;
     const QString no = Fendrel::TEXT_No();
@@ -512,7 +534,7 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
     TEXT_KeyDescription->setText(key->Description);
 
     myKeyContactRows->Clear();
-    auto found = records::LeasesOfKey(key->Identifier);
+    auto found = records::LeasesOfKey(key->Identifier, myConnection);
     if (!found)
         return;
     const bool twin = ScalingFactor() > 1.0;

@@ -559,10 +559,11 @@ void WINDOW_MAIN::Event_Open() {
     SearchTimer->stop();
     SetLanguage();
     ClearContactData();
-    ResetView();
-    RefreshLeaseLists();
-    SearchContacts();
-    SearchKeys();
+    OnOneConnection([this] {
+        ResetView(); // fills the Overview's lists
+        SearchContacts();
+        SearchKeys();
+    });
     ResetToolbar();
     if (!LeaseTimer->isActive())
         LeaseTimer->start();

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -161,6 +162,9 @@ class WINDOW_MAIN : public QMainWindow {
     void ShowView(View view);
     void Quit();
 
+    // Runs the operation's queries on one connection, opened for it unless one is open.
+    void OnOneConnection(const std::function<void()>& operation);
+
     // Overview lists.
     void GetLeasesPending(const QDateTime& now);
     void GetLeasesOverdued(const QDateTime& now);
@@ -172,6 +176,7 @@ class WINDOW_MAIN : public QMainWindow {
     void DeselectOverviewRow(QListView* list, int row);
 
     // Contacts.
+    bool ShowContactCard(const ContactPtr& contact);
     void INPUT_ContactSearch_TextChange();
     void INPUT_ContactSearch_KeyUp(const QString& key);
     void LISTBOX_Contacts_CellClick(int row);
@@ -204,6 +209,9 @@ class WINDOW_MAIN : public QMainWindow {
     // Tick count at the last change of the contact search text; 0 when no delayed search
     // is pending.
     qint64 DeltaInputKeyContacts = 0;
+
+    // The connection of the operation in progress, nullptr between operations.
+    platform::SQLiteDatabase* myConnection = nullptr;
 
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.

@@ -635,6 +635,15 @@ bool SQLiteDatabase::Open(bool create) {
     if (MultiUser && sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         qCWarning(lcDatabase, "cannot switch %s to the WAL journal: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
+    if (MultiUser) {
+        // The log and its index stay on disk when the last connection closes, instead of
+        // being removed and made again by the next one: every operation opens its own
+        // connection, and that cost milliseconds each time.
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        // A kept log is cut back to this size once checkpointed, whatever a large write made it.
+        sqlite3_exec(db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr);
+    }
     if (!RegisterFoldingLike(db))
         qCWarning(lcDatabase, "cannot register LIKE on %s: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
