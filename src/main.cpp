@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 int main(int argc, char* argv[]) {
     platform::Clock::KeepTimeZone();
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     // the main window, whose open handler reads the first-run flag.
     App()->Event_Open();
 
-    WINDOW_MAIN::Instance();
+    QDesktopServices::setUrlHandler(QStringLiteral("addressbook"), WINDOW_MAIN::Instance(),
+                                    "OpenAddressBookCard");
     return application.exec();
 }

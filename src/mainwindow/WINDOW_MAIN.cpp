@@ -738,11 +738,6 @@ void WINDOW_MAIN::Action_Print() {
     // The print window refreshes the main window itself when it closes.
 }
 
-void WINDOW_MAIN::SyncContacts() {
-    // Sheet: WINDOW_Sync sheet(this); sheet.exec();
-    // The sync sheet refreshes the contact list itself when it closes.
-}
-
 void WINDOW_MAIN::Action_EditAddressbook(ContactPtr contact) {
     if (contact && !contact->CustomerNumber.isEmpty())
         TheCore().OpenAddressBook(contact->CustomerNumber);

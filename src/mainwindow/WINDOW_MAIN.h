@@ -26,6 +26,7 @@ class QPainter;
 class QStackedWidget;
 class QStyleOptionViewItem;
 class QTimer;
+class QUrl;
 
 class MainMenuBar;
 class RecordListModel;
@@ -130,6 +131,8 @@ class WINDOW_MAIN : public QMainWindow {
     void Action_EditContact(ContactPtr contact);
     void Action_EditKey(KeyPtr key);
     void Action_EditAddressbook(ContactPtr contact);
+    // Stores every person of the address book as a new contact, in one pass on this thread.
+    void ImportContacts();
     void GetLeasesPending();
     void GetLeasesOverdued();
     void GetLeasesFree();
@@ -142,6 +145,11 @@ class WINDOW_MAIN : public QMainWindow {
 
     // The window's backing scale factor; 1.0 when it has no native window yet.
     double ScalingFactor() const;
+
+  public Q_SLOTS:
+    // The handler of "addressbook:" URLs: opens the file of the card they name with the
+    // desktop's default program.
+    void OpenAddressBookCard(const QUrl& url);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

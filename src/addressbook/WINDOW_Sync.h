@@ -1,0 +1,49 @@
+#pragma once
+// The address-book sync sheet: a header, a progress bar, an info line and one button. Its
+// worker copies the address book's persons into contacts while a timer shows how far it has
+// come; when the worker has ended the sheet says how many contacts were stored and the
+// button turns from Cancel into Ok. The button, Escape and the close button all stop the
+// worker between two persons and close the sheet. The opener refreshes its own lists
+// once exec() returns.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class SyncWorker;
+
+class WINDOW_Sync : public QDialog {
+    Q_OBJECT
+  public:
+    // folder: the address book to read; empty means the one the settings name.
+    explicit WINDOW_Sync(QWidget* parent = nullptr, const QString& folder = QString());
+    ~WINDOW_Sync() override;
+
+    QPushButton* BUTTON_Cancel = nullptr;
+    QLabel* TEXT_Header = nullptr;
+    QProgressBar* Progress = nullptr;
+    QTimer* SyncTimer = nullptr;
+    SyncWorker* SyncThread = nullptr;
+    QLabel* TEXT_Info = nullptr;
+
+    void BUTTON_Cancel_Action();
+    void SyncTimer_Action();
+    void Event_Open();
+    void SetLanguage();
+
+  public Q_SLOTS:
+    // Every way of closing the sheet comes here: the worker is stopped before it closes.
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    void StopSync();
+
+    bool myStarted = false;
+};
