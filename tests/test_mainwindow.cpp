@@ -775,9 +775,12 @@ void TestMainWindow::menuActions() {
 
     // The items that open a sheet bring the toolbar in step afterwards: counts changed
     // behind the toolbar's back show once the item has run. Return from the menu does not.
-    const QList<std::pair<QString, bool>> openers = {{"ReturnMenu", false},    {"NewLeaseMenu", true},
-                                                     {"NewContactMenu", true}, {"NewKeyMenu", true},
-                                                     {"PrintMenu", false},     {"SyncMenu", false}};
+    // (The sync counts the contacts again before it does; test_sync covers it.)
+    const QList<std::pair<QString, bool>> openers = {{"ReturnMenu", false},
+                                                     {"NewLeaseMenu", true},
+                                                     {"NewContactMenu", true},
+                                                     {"NewKeyMenu", true},
+                                                     {"PrintMenu", false}};
     for (const auto& [name, resets] : openers) {
         window->NumberOfContacts = 0;
         window->NumberOfAvailableKeys = 0;

@@ -1,0 +1,455 @@
+// The address-book sync: the sheet with its worker on a folder of cards as exporters
+// write them, a second run, stopping it part-way, bad and broken cards, an empty address
+// book, and the main window's sync, import and card opener.
+
+#include "AddressBookFixtures.h"
+#include "TestSupport.h"
+
+#include "addressbook/SyncWorker.h"
+#include "addressbook/WINDOW_Sync.h"
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "core/TheCore.h"
+#include "mainwindow/MainMenuBar.h"
+#include "mainwindow/TOOLBAR_Main.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/IconButton.h"
+#include "platform/SearchField.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+const QString kSyncInfo = QStringLiteral("synced items between Addressbook and Fendrel");
+
+// Every stored contact by its card identifier (hand-typed ones under "").
+std::multimap<QString, OBJECT_Contact> storedContacts() {
+    std::multimap<QString, OBJECT_Contact> contacts;
+    auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Contacts ORDER BY Identifier"));
+    while (rows && rows->HasRow()) {
+        OBJECT_Contact contact;
+        if (contact.CreateFromRecordset(rows.get()))
+            contacts.emplace(contact.CustomerNumber, contact);
+        rows->MoveNext();
+    }
+    return contacts;
+}
+
+qint64 contactCount() {
+    auto row = TheCore().SQL(QStringLiteral("SELECT COUNT(*) AS n FROM Contacts"));
+    return row ? row->IntegerValue(QStringLiteral("n")) : -1;
+}
+
+QString storedShortname(qint32 identifier) {
+    auto row =
+        TheCore().SQL(QStringLiteral("SELECT Shortname FROM Contacts WHERE Identifier = ?"), {identifier});
+    return row && row->HasRow() ? row->StringValue(QStringLiteral("Shortname")) : QStringLiteral("<none>");
+}
+
+void compareContact(const OBJECT_Contact& contact, const fixtures::Expected& want) {
+    QCOMPARE(contact.CustomerNumber, want.identifier);
+    QCOMPARE(contact.NaturalPerson, want.naturalPerson);
+    QCOMPARE(contact.Vorname, want.vorname);
+    QCOMPARE(contact.Nachname, want.nachname);
+    QCOMPARE(contact.Firma, want.firma);
+    QCOMPARE(contact.Email, want.email);
+    QCOMPARE(contact.Mobile, want.mobile);
+    QCOMPARE(contact.Telefon, want.telefon);
+    QCOMPARE(contact.Telefon2, want.telefon2);
+    QCOMPARE(contact.Telefax, want.telefax);
+    QCOMPARE(contact.Image.has_value(), want.pictureSide > 0);
+    if (contact.Image)
+        QCOMPARE(contact.Image->size(), QSize(want.pictureSide, want.pictureSide));
+}
+
+// A card for a generated address book: number n has a UID, names, an e-mail address and a
+// mobile number that all carry n, so any stored contact can be checked against its card.
+QByteArray generatedCard(int n, bool withPhoto) {
+    const QByteArray number = QByteArray::number(n);
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-" + number + "\r\nN:Nach" + number + ";Vor" +
+                      number + ";;;\r\nEMAIL:p" + number + "@example.org\r\nTEL;TYPE=CELL:+49 170 " + number +
+                      "\r\n";
+    if (withPhoto)
+        card += "PHOTO;ENCODING=b;TYPE=PNG:" + fixtures::PngBase64(16, Qt::darkCyan) + "\r\n";
+    return card + "END:VCARD\r\n";
+}
+
+// Acts on the first modal window that comes up (at most a few seconds), for sheets shown
+// with exec().
+class ModalCatcher {
+  public:
+    explicit ModalCatcher(std::function<void(QWidget*)> act) : myTimer(new QTimer) {
+        const QDeadlineTimer deadline(5000);
+        QTimer* timer = myTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal && !deadline.hasExpired())
+                return;
+            timer->stop();
+            if (modal)
+                act(modal);
+        });
+        timer->start(10);
+    }
+    ~ModalCatcher() { delete myTimer; }
+    ModalCatcher(const ModalCatcher&) = delete;
+    ModalCatcher& operator=(const ModalCatcher&) = delete;
+
+  private:
+    QTimer* myTimer;
+};
+
+// Collects the addresses handed to the desktop's opener for one scheme.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    explicit UrlCatcher(const QString& scheme) : myScheme(scheme) {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(myScheme); }
+    QList<QUrl> urls;
+
+  public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+
+  private:
+    QString myScheme;
+};
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+
+  private:
+    QString myCards; // the address book the settings name: <data>/contacts
+    QTemporaryDir myLargeBook;
+
+    // Runs the sheet on the folder until it says it has finished, then presses Ok. Gives
+    // the number the info line shows.
+    int syncToEnd(const QString& folder) {
+        WINDOW_Sync sheet(nullptr, folder);
+        sheet.show();
+        if (!QTest::qWaitFor([&] { return sheet.BUTTON_Cancel->text() == QLatin1String("Ok"); }, 20000))
+            return -1;
+        const QString info = sheet.TEXT_Info->text();
+        if (!info.endsWith(QLatin1Char(' ') + kSyncInfo) ||
+            sheet.Progress->value() != sheet.Progress->maximum())
+            return -2;
+        QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
+        if (sheet.isVisible() || !sheet.SyncThread->isFinished())
+            return -3;
+        return info.section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+        QApplication::setApplicationName(QStringLiteral("Fendrel"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        myCards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/contacts";
+        // Large enough that a stop lands part-way through.
+        QByteArray cards;
+        for (int n = 0; n < 3000; ++n)
+            cards += generatedCard(n, n % 10 == 0);
+        QVERIFY(fixtures::WriteFile(myLargeBook.filePath("large.vcf"), cards));
+    }
+
+    void init() {
+        testsupport::ResetDataFolder();
+        QDir(myCards).removeRecursively();
+        QCOMPARE(contactCount(), qint64(0));
+    }
+
+    void syncTwice() {
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        QCOMPARE(syncToEnd(myCards), 5);
+        const QList<fixtures::Expected> expected = fixtures::ExpectedContacts();
+        auto contacts = storedContacts();
+        QCOMPARE(contacts.size(), size_t(5));
+        for (const fixtures::Expected& want : expected) {
+            QCOMPARE(contacts.count(want.identifier), size_t(1));
+            compareContact(contacts.find(want.identifier)->second, want);
+        }
+        const std::map<QString, QString> shortnames = {
+            {"21-joerg", "Jörg Müller"},
+            {"30-apple.vcf#1", "Acme Schlüsseldienst"},
+            {"urn:uuid:0b6a2f5e-1111-4c5e-8d2a-4a0e6f1d0003", "Lena"}};
+        for (const auto& [identifier, shortname] : shortnames)
+            QCOMPARE(storedShortname(contacts.find(identifier)->second.Identifier), shortname);
+
+        // Between the runs: an address typed in for Anna, a contact typed in by hand for a
+        // person who also has a card, Anna's card loses its picture and main numbers, and
+        // Jörg's card is deleted.
+        const fixtures::Expected& anna = expected[1];
+        const qint32 annaId = contacts.find(anna.identifier)->second.Identifier;
+        QVERIFY(TheCore().RunSQL(
+            QStringLiteral("UPDATE Contacts SET Adresse = 'Hauptstr. 1' WHERE Identifier = ?"), {annaId}));
+        OBJECT_Contact typed;
+        typed.Vorname = "Jonas";
+        typed.Nachname = "Keller";
+        QVERIFY(typed.Save());
+        QByteArray apple = fixtures::Cards30();
+        apple = apple.left(apple.indexOf("item2.TEL")) + apple.mid(apple.indexOf("item4.TEL"));
+        apple = apple.left(apple.indexOf("PHOTO")) + apple.mid(apple.indexOf("UID:5A1F"));
+        QVERIFY(fixtures::WriteFile(myCards + "/30-apple.vcf", apple));
+        QVERIFY(QFile::remove(myCards + "/21-phone.vcf"));
+
+        QCOMPARE(syncToEnd(myCards), 4);
+        contacts = storedContacts();
+        QCOMPARE(contacts.size(), size_t(6));
+        for (const fixtures::Expected& want : expected) {
+            QCOMPARE(contacts.count(want.identifier), size_t(1));
+            fixtures::Expected now = want;
+            if (want.identifier == anna.identifier)
+                now.telefon.clear(); // gone from the card: emptied; the picture stays
+            compareContact(contacts.find(want.identifier)->second, now);
+        }
+        QCOMPARE(contacts.find(anna.identifier)->second.Identifier, annaId);
+        QCOMPARE(contacts.find(anna.identifier)->second.Adresse, QStringLiteral("Hauptstr. 1"));
+        QCOMPARE(contacts.count(QString()), size_t(1));
+        QCOMPARE(contacts.find(QString())->second.Identifier, typed.Identifier);
+    }
+
+    void badCards() {
+        // Texts that are quotes, wildcards, SQL or markup, in every field and as identifiers
+        // that must never reach another contact.
+        OBJECT_Contact other;
+        other.CustomerNumber = "abc";
+        other.Vorname = "Other";
+        QVERIFY(other.Save());
+
+        const QStringList nasty = {
+            "a%", "a_c", "x' OR '1'='1", "<b>\"Bold\"</b>", "%", "_", "); DROP TABLE Contacts;--"};
+        QByteArray cards;
+        for (const QString& text : nasty) {
+            // Written as exporters write text: semicolons and commas escaped.
+            QByteArray value = text.toUtf8();
+            value.replace("\\", "\\\\").replace(";", "\\;").replace(",", "\\,");
+            cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + value + "\r\nN:" + value + ";" + value +
+                     ";;;\r\nORG:" + value + "\r\nEMAIL:" + value + "\r\nTEL;TYPE=CELL:" + value +
+                     "\r\nTEL;TYPE=MAIN:" + value + "\r\nTEL;TYPE=WORK:" + value +
+                     "\r\nTEL;TYPE=WORK,FAX:" + value + "\r\nEND:VCARD\r\n";
+        }
+        QVERIFY(QDir().mkpath(myCards));
+        QVERIFY(fixtures::WriteFile(myCards + "/nasty.vcf", cards));
+        // Broken and stray files, and a picture that is no picture, around them.
+        QVERIFY(fixtures::WriteFile(myCards + "/broken.vcf", "BEGIN:VCARD\r\nUID:cut\r\nN:Cut;Off\r\n"));
+        QVERIFY(fixtures::WriteFile(myCards + "/empty.vcf", {}));
+        QVERIFY(fixtures::WriteFile(myCards + "/binary.vcf", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11)));
+        QVERIFY(fixtures::WriteFile(myCards + "/photo.vcf",
+                                    "BEGIN:VCARD\r\nUID:bad-photo\r\nN:Bild;Kaputt;;;\r\nPHOTO;ENCODING=b:" +
+                                        QByteArray("garbage").toBase64() + "\r\nEND:VCARD\r\n"));
+
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(syncToEnd(myCards), nasty.size() + 1);
+            const auto contacts = storedContacts();
+            QCOMPARE(contacts.size(), size_t(nasty.size() + 2));
+            QCOMPARE(contacts.find("abc")->second.Vorname, QStringLiteral("Other"));
+            for (const QString& text : nasty) {
+                QCOMPARE(contacts.count(text), size_t(1));
+                const OBJECT_Contact& contact = contacts.find(text)->second;
+                for (const QString& field :
+                     {contact.Vorname, contact.Nachname, contact.Firma, contact.Email, contact.Mobile,
+                      contact.Telefon, contact.Telefon2, contact.Telefax})
+                    QCOMPARE(field, text);
+            }
+            QCOMPARE(contacts.find("bad-photo")->second.Vorname, QStringLiteral("Kaputt"));
+            QVERIFY(!contacts.find("bad-photo")->second.Image);
+        }
+    }
+
+    // A look-up that fails is no proof that the card has no contact: the card is passed over
+    // instead of being stored a second time.
+    void failedLookupStoresNothing() {
+        // The look-up reads a column that this file lacks; inserting does not need it.
+        QString create = TheCore::CreationStatements().at(2);
+        QVERIFY(create.contains("'Departmentname' text, "));
+        create.remove("'Departmentname' text, ");
+        QVERIFY(TheCore().RunSQL(QStringLiteral("DROP TABLE Contacts")));
+        QVERIFY(TheCore().RunSQL(create));
+        OBJECT_Contact lookUp;
+        QCOMPARE(lookUp.FindByCustomerNumber("21-joerg"), OBJECT_Contact::Lookup::Failed);
+        OBJECT_Contact typed;
+        typed.Vorname = "Typed";
+        QVERIFY(typed.Save());
+
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        QCOMPARE(syncToEnd(myCards), 0);
+        QCOMPARE(contactCount(), qint64(1));
+    }
+
+    void emptyAddressBook_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing folder") << "missing";
+        QTest::newRow("empty folder") << "empty";
+        QTest::newRow("only stray files") << "stray";
+    }
+
+    void emptyAddressBook() {
+        QFETCH(QString, folder);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("empty") && QDir(root.path()).mkpath("stray"));
+        QVERIFY(
+            fixtures::WriteFile(root.filePath("stray/notes.txt"), "BEGIN:VCARD\r\nUID:x\r\nEND:VCARD\r\n"));
+        QVERIFY(fixtures::WriteFile(root.filePath("stray/none.vcf"), "hello"));
+
+        WINDOW_Sync sheet(nullptr, root.filePath(folder));
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("Key"));
+        QCOMPARE(sheet.TEXT_Header->text(), QStringLiteral("Syncing..."));
+        QCOMPARE(sheet.size(), QSize(532, 202));
+        QVERIFY(sheet.isModal() || sheet.windowModality() == Qt::WindowModal);
+        sheet.show();
+        QCOMPARE(sheet.BUTTON_Cancel->text(), QStringLiteral("Cancel"));
+        QTRY_COMPARE(sheet.BUTTON_Cancel->text(), QStringLiteral("Ok"));
+        // A finished bar, not a busy one.
+        QVERIFY(sheet.Progress->maximum() > 0);
+        QCOMPARE(sheet.Progress->value(), sheet.Progress->maximum());
+        QCOMPARE(sheet.TEXT_Info->text(), "0 " + kSyncInfo);
+        QCOMPARE(sheet.TEXT_Header->text(), QStringLiteral("Syncing..."));
+        QCOMPARE(contactCount(), qint64(0));
+    }
+
+    // However the sheet is closed while the worker runs, the worker stops between two
+    // persons and has ended when the sheet has closed; what it stored is whole.
+    void stopPartWay_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close button") << "close";
+    }
+
+    void stopPartWay() {
+        QFETCH(QString, how);
+        WINDOW_Sync sheet(nullptr, myLargeBook.path());
+        QSignalSpy finished(&sheet, &QDialog::finished);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.SyncThread->CurrentItem >= 20, 20000);
+        // Some progress shows while it runs.
+        QTRY_VERIFY(sheet.Progress->maximum() == 3000 && sheet.Progress->value() > 0);
+
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            QVERIFY(sheet.close());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!sheet.isVisible());
+        QVERIFY(sheet.SyncThread->isFinished());
+        const qint32 begun = sheet.SyncThread->CurrentItem;
+        QVERIFY2(begun < 3000, "the sync ran to its end before it was stopped");
+        QCOMPARE(sheet.SyncThread->SavedItems.load(), begun);
+
+        QTest::qWait(100);
+        QCOMPARE(contactCount(), qint64(begun));
+        auto check = TheCore().SQL(QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check && check->HasRow());
+        QCOMPARE(check->StringAt(0), QStringLiteral("ok"));
+        for (const auto& [identifier, contact] : storedContacts()) {
+            const QString n = identifier.mid(5);
+            QCOMPARE(identifier, "card-" + n);
+            QCOMPARE(contact.Vorname, "Vor" + n);
+            QCOMPARE(contact.Nachname, "Nach" + n);
+            QCOMPARE(contact.Email, "p" + n + "@example.org");
+            QCOMPARE(contact.Mobile, "+49 170 " + n);
+            QCOMPARE(contact.Image.has_value(), n.toInt() % 10 == 0);
+        }
+    }
+
+    void mainWindowSync() {
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        OBJECT_Key key;
+        key.KeyNumber = "K1";
+        QVERIFY(key.Save());
+        App()->ShowWelcomeWindow = false;
+        WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+        window->ResetView(QStringLiteral("Contacts"));
+        window->INPUT_ContactSearch->setText(QStringLiteral("nobody"));
+        QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
+
+        // The sync from the Contacts page and from the menu: once the sheet has closed the
+        // search and the list are empty, the card is hidden, and New Lease has a contact.
+        const std::function<void()> starters[] = {
+            [&] { QTest::mousePress(window->BUTTON_ContactUpdate, Qt::LeftButton); },
+            [&] { window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger(); }};
+        for (const auto& start : starters) {
+            bool closedWhenDone = false;
+            ModalCatcher finish([&](QWidget* modal) {
+                auto* sheet = qobject_cast<WINDOW_Sync*>(modal);
+                if (!sheet)
+                    return modal->close();
+                closedWhenDone = QTest::qWaitFor([&] { return sheet->BUTTON_Cancel->text() == "Ok"; }, 10000);
+                QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
+                return true;
+            });
+            start();
+            QVERIFY(closedWhenDone);
+            QVERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(window->INPUT_ContactSearch->text(), QString());
+            QCOMPARE(window->LISTBOX_Contacts->model()->rowCount(), 0);
+            QVERIFY(window->TEXT_ContactInfo_1stLine->isHidden());
+            QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QCOMPARE(contactCount(), qint64(5));
+        }
+    }
+
+    void importContacts() {
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        App()->ShowWelcomeWindow = false;
+        WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+        window->ImportContacts();
+        window->ImportContacts();
+        const auto contacts = storedContacts();
+        QCOMPARE(contacts.size(), size_t(10));
+        for (const fixtures::Expected& want : fixtures::ExpectedContacts()) {
+            QCOMPARE(contacts.count(want.identifier), size_t(2));
+            const OBJECT_Contact& contact = contacts.find(want.identifier)->second;
+            // Cards without a picture get the stock one: a person's, or a company's.
+            fixtures::Expected stock = want;
+            if (!stock.pictureSide)
+                stock.pictureSide = (want.naturalPerson ? user_male128() : factory128())->width();
+            compareContact(contact, stock);
+        }
+        const OBJECT_Contact& lena = contacts.find("urn:uuid:0b6a2f5e-1111-4c5e-8d2a-4a0e6f1d0003")->second;
+        QCOMPARE(lena.Image->pixel(40, 40), user_male128()->pixel(40, 40));
+    }
+
+    void openCard() {
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        App()->ShowWelcomeWindow = false;
+        WINDOW_MAIN* window = WINDOW_MAIN::Instance();
+        UrlCatcher files(QStringLiteral("file"));
+        const auto open = [window](const char* identifier) {
+            window->OpenAddressBookCard(TheCore::AddressBookUrl(QString::fromLatin1(identifier)));
+        };
+        open("urn:uuid:0b6a2f5e-1111-4c5e-8d2a-4a0e6f1d0002");
+        open("30-apple.vcf#1");
+        QCOMPARE(files.urls, (QList<QUrl>{QUrl::fromLocalFile(myCards + "/40-modern.vcf"),
+                                          QUrl::fromLocalFile(myCards + "/30-apple.vcf")}));
+        // An identifier that no card has opens nothing, whatever it looks like.
+        for (const char* stranger :
+             {"", "40-modern.vcf", "../contacts/40-modern.vcf", "/etc/passwd", "unknown"})
+            open(stranger);
+        QCOMPARE(files.urls.size(), 2);
+        // The name the program registers the handler by.
+        QVERIFY(window->metaObject()->indexOfSlot("OpenAddressBookCard(QUrl)") >= 0);
+    }
+};
+
+QTEST_MAIN(TestSync)
+#include "test_sync.moc"
