@@ -38,6 +38,7 @@ WINDOW_Sync::WINDOW_Sync(QWidget* parent, const QString& folder) : QDialog(paren
     Layout();
     CreateControls();
     SyncThread = new SyncWorker(folder.isEmpty() ? platform::AddressBook::Folder() : folder, this);
+    SyncThread->setObjectName(QStringLiteral("SyncThread"));
     // However the sheet closes, the worker has ended before exec() returns.
     connect(this, &QDialog::finished, this, &WINDOW_Sync::StopSync);
 }
