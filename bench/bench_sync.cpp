@@ -37,6 +37,7 @@ QString cardFolder;
 QVector<platform::AddressBookPerson> persons; // the folder, read once for the floors
 QByteArray plainFile;
 double longestStallMs = 0;
+int stallsOver50Ms = 0;
 
 QByteArray Photo(int n) {
     QImage image(128, 128, QImage::Format_RGB32);
@@ -102,7 +103,9 @@ int RunSheet() {
     QTimer probe;
     probe.setInterval(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        longestStallMs = std::max(longestStallMs, gap);
+        stallsOver50Ms += gap > 50 ? 1 : 0;
         sinceTick.restart();
     });
     // The probe starts once the sheet is on screen and the worker has begun: showing a
@@ -274,6 +277,25 @@ BENCHMARK(FirstSync_Floor)->Name("FirstSync/floor")->Iterations(1)->Unit(benchma
 BENCHMARK(SecondSync_Program)->Name("SecondSync/program")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondSync_Floor)->Name("SecondSync/floor")->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The same probe for a few seconds on an idle event loop.
+double IdleStallMs() {
+    QElapsedTimer sinceTick;
+    QElapsedTimer running;
+    double longest = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    running.start();
+    probe.start();
+    while (running.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -315,7 +337,10 @@ int main(int argc, char** argv) {
                         "FirstSync/floor/iterations:1", 3);
     reporter.PrintRatio("second sync program/floor", "SecondSync/program/iterations:1",
                         "SecondSync/floor/iterations:1", 3);
-    std::printf("longest event-loop stall while syncing: %.1f ms (goal: at most 50)\n", longestStallMs);
+    std::printf("longest event-loop stall while syncing: %.1f ms (goal: at most 50); gaps over 50 ms: %d\n",
+                longestStallMs, stallsOver50Ms);
+    std::printf("longest gap of the same timer with no sync running: %.1f ms (the machine's own noise)\n",
+                IdleStallMs());
     benchmark::Shutdown();
     return 0;
 }

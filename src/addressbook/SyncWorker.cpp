@@ -1,5 +1,6 @@
 #include "addressbook/SyncWorker.h"
 
+#include "core/TheCore.h"
 #include "records/OBJECT_Contact.h"
 
 #include <QLoggingCategory>
@@ -78,15 +79,21 @@ void SyncWorker::run() {
 }
 
 bool SyncWorker::SyncPerson(const platform::AddressBookPerson& person) {
+    // One person is one operation: its look-up and its save share a connection.
+    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    if (!connection || !connection->Connect()) {
+        qCWarning(lcSync) << "a card was passed over: the data file did not open";
+        return false;
+    }
     OBJECT_Contact stored;
-    switch (stored.FindByCustomerNumber(person.Identifier)) {
+    switch (stored.FindByCustomerNumber(person.Identifier, connection.get())) {
     case OBJECT_Contact::Lookup::Found:
         TakeOverPerson(person, stored);
-        return stored.Save();
+        return stored.Save(connection.get());
     case OBJECT_Contact::Lookup::NotFound: {
         OBJECT_Contact added;
         TakeOverPerson(person, added);
-        return added.Save();
+        return added.Save(connection.get());
     }
     case OBJECT_Contact::Lookup::Failed:
         // Storing it anew would duplicate a contact that may well be there.
