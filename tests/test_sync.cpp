@@ -15,6 +15,7 @@
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/IconButton.h"
 #include "platform/SearchField.h"
+#include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 
@@ -275,21 +276,31 @@ class TestSync : public QObject {
     // A look-up that fails is no proof that the card has no contact: the card is passed over
     // instead of being stored a second time.
     void failedLookupStoresNothing() {
-        // The look-up reads a column that this file lacks; inserting does not need it.
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        QCOMPARE(syncToEnd(myCards), 5);
+
+        // The stored contacts lose a column that reading a contact needs and storing a new
+        // one does not: every card's look-up now fails.
+        const QString columns =
+            "Identifier, Shortname, Titel, Vorname, Nachname, Position, Firma, Firma2ndLine, "
+            "Adresse, Departmentname, Description, CustomerNumber, PLZ, Ort, TaxID, Image, "
+            "NaturalPerson, Telefon, Telefon2, Telefax, Mobile, Email, Website, LastModified, "
+            "CreatedAt";
         QString create = TheCore::CreationStatements().at(2);
-        QVERIFY(create.contains("'Departmentname' text, "));
-        create.remove("'Departmentname' text, ");
-        QVERIFY(TheCore().RunSQL(QStringLiteral("DROP TABLE Contacts")));
-        QVERIFY(TheCore().RunSQL(create));
+        QVERIFY(create.contains(", 'Birthday' TimeStamp DEFAULT NULL"));
+        create.remove(", 'Birthday' TimeStamp DEFAULT NULL").replace("'Contacts'", "'Narrow'");
+        for (const QString& statement :
+             {create, "INSERT INTO Narrow SELECT " + columns + " FROM Contacts",
+              QStringLiteral("DROP TABLE Contacts"), QStringLiteral("ALTER TABLE Narrow RENAME TO Contacts")})
+            QVERIFY2(TheCore().RunSQL(statement), qPrintable(statement));
         OBJECT_Contact lookUp;
-        QCOMPARE(lookUp.FindByCustomerNumber("21-joerg"), OBJECT_Contact::Lookup::Failed);
+        QCOMPARE(records::ContactByCustomerNumber("21-joerg", lookUp), records::Lookup::Failed);
         OBJECT_Contact typed;
         typed.Vorname = "Typed";
         QVERIFY(typed.Save());
 
-        QVERIFY(fixtures::WriteExporterFolder(myCards));
         QCOMPARE(syncToEnd(myCards), 0);
-        QCOMPARE(contactCount(), qint64(1));
+        QCOMPARE(contactCount(), qint64(6));
     }
 
     void emptyAddressBook_data() {
@@ -378,7 +389,7 @@ class TestSync : public QObject {
         QVERIFY(key.Save());
         App()->ShowWelcomeWindow = false;
         WINDOW_MAIN* window = WINDOW_MAIN::Instance();
-        window->ResetView(QStringLiteral("Contacts"));
+        window->ResetView(WINDOW_MAIN::View::Contacts);
         window->INPUT_ContactSearch->setText(QStringLiteral("nobody"));
         QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
 

@@ -1,6 +1,7 @@
 #include "addressbook/SyncWorker.h"
 
 #include "core/TheCore.h"
+#include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 
 #include <QLoggingCategory>
@@ -86,16 +87,16 @@ bool SyncWorker::SyncPerson(const platform::AddressBookPerson& person) {
         return false;
     }
     OBJECT_Contact stored;
-    switch (stored.FindByCustomerNumber(person.Identifier, connection.get())) {
-    case OBJECT_Contact::Lookup::Found:
+    switch (records::ContactByCustomerNumber(person.Identifier, stored, connection.get())) {
+    case records::Lookup::Found:
         TakeOverPerson(person, stored);
         return stored.Save(connection.get());
-    case OBJECT_Contact::Lookup::NotFound: {
+    case records::Lookup::NotFound: {
         OBJECT_Contact added;
         TakeOverPerson(person, added);
         return added.Save(connection.get());
     }
-    case OBJECT_Contact::Lookup::Failed:
+    case records::Lookup::Failed:
         // Storing it anew would duplicate a contact that may well be there.
         qCWarning(lcSync) << "a card was passed over: its contact could not be looked up";
         return false;

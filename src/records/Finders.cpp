@@ -158,7 +158,9 @@ Query CountContactsQuery() {
 
 Query ContactByCustomerNumberQuery(const QString& customerNumber) {
     // Compared as it stands: a card identifier holding % or _ names itself and nothing else.
-    return {QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ?"), {customerNumber}};
+    // Cards imported more than once share it; the oldest contact is the one found.
+    return {QStringLiteral("SELECT * FROM Contacts WHERE CustomerNumber = ? ORDER BY Identifier LIMIT 1"),
+            {customerNumber}};
 }
 
 Query ContactByIdentifierQuery(qint32 identifier) {

@@ -52,29 +52,6 @@ bool OBJECT_Contact::GetObject(qint32 identifier, const QString& customerNumber)
     return records::ContactByIdentifier(identifier, *this) == records::Lookup::Found;
 }
 
-OBJECT_Contact::Lookup OBJECT_Contact::FindByCustomerNumber(const QString& customerNumber,
-                                                            platform::SQLiteDatabase* connection) {
-    if (customerNumber.isEmpty())
-        return Lookup::NotFound;
-    const QString statement =
-        QStringLiteral("SELECT Identifier, Shortname, Titel, Vorname, Nachname, Position, Firma, "
-                       "Firma2ndLine, Adresse, Departmentname, Description, CustomerNumber, PLZ, Ort, "
-                       "TaxID, NaturalPerson, Telefon, Telefon2, Telefax, Mobile, Email, Website, "
-                       "LastModified, CreatedAt, Birthday FROM Contacts WHERE CustomerNumber = ? "
-                       "ORDER BY Identifier LIMIT 1");
-    const std::unique_ptr<platform::RecordSet> row = connection && connection->IsConnected()
-                                                         ? connection->SQLSelect(statement, {customerNumber})
-                                                         : myCore.SQL(statement, {customerNumber});
-    if (!row)
-        return Lookup::Failed;
-    if (!row->HasRow())
-        return Lookup::NotFound;
-    if (!CreateFromRecordset(row.get()))
-        return Lookup::Failed;
-    Image.reset();
-    return Lookup::Found;
-}
-
 bool OBJECT_Contact::CreateFromRecordset(platform::RecordSet* recordSet) {
     return records::LoadColumns(Columns(), *this, recordSet);
 }

@@ -27,15 +27,6 @@ class OBJECT_Contact {
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Contact>& Columns();
 
-    // Loads the first contact taken from the address-book card with this identifier, all but
-    // its picture: a sync either sets a new one or leaves the stored one as it is. Failed
-    // means the look-up did not run, which proves nothing about the card. An empty
-    // identifier is found nowhere: contacts typed by hand have none. Runs on the given
-    // connection, or on one of its own.
-    enum class Lookup { Found, NotFound, Failed };
-    Lookup FindByCustomerNumber(const QString& customerNumber,
-                                platform::SQLiteDatabase* connection = nullptr);
-
     // The short name a save stores: "Vorname Nachname" for a person, "Firma Firma2ndLine"
     // for a company, trimmed.
     QString DerivedShortname() const;
