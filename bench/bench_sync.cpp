@@ -36,8 +36,47 @@ constexpr int kCards = 5000;
 QString cardFolder;
 QVector<platform::AddressBookPerson> persons; // the folder, read once for the floors
 QByteArray plainFile;
-double longestStallMs = 0;
-int stallsOver50Ms = 0;
+// The longest gap between the ticks of a 5 ms timer on the main thread, and how many gaps
+// were over 50 ms, over how long.
+struct Stalls {
+    double longestMs = 0;
+    int over50Ms = 0;
+    qint64 measuredMs = 0;
+};
+Stalls whileSyncing;
+Stalls idle;
+
+class Probe {
+  public:
+    explicit Probe(Stalls& stalls) : stalls_(stalls) {
+        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double gap = sinceTick_.nsecsElapsed() / 1e6;
+            stalls_.longestMs = std::max(stalls_.longestMs, gap);
+            stalls_.over50Ms += gap > 50 ? 1 : 0;
+            sinceTick_.restart();
+        });
+    }
+    ~Probe() { Stop(); }
+    void Start() {
+        sinceTick_.start();
+        running_.start();
+        timer_.start();
+    }
+    void Stop() {
+        if (!timer_.isActive())
+            return;
+        timer_.stop();
+        stalls_.measuredMs += running_.elapsed();
+    }
+
+  private:
+    Stalls& stalls_;
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    QElapsedTimer running_;
+};
 
 QByteArray Photo(int n) {
     QImage image(128, 128, QImage::Format_RGB32);
@@ -99,24 +138,12 @@ int RunSheet() {
     QEventLoop loop;
     QObject::connect(sheet.SyncThread, &QThread::finished, &loop, &QEventLoop::quit);
 
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const double gap = sinceTick.nsecsElapsed() / 1e6;
-        longestStallMs = std::max(longestStallMs, gap);
-        stallsOver50Ms += gap > 50 ? 1 : 0;
-        sinceTick.restart();
-    });
-    // The probe starts once the sheet is on screen and the worker has begun: showing a
-    // window for the first time is not the sync's doing.
-    QObject::connect(sheet.SyncThread, &QThread::started, &probe, [&] {
-        sinceTick.start();
-        probe.start();
-    });
+    Probe probe(whileSyncing);
+    // The probe starts once the worker has begun: showing a window is not the sync's doing.
+    QObject::connect(sheet.SyncThread, &QThread::started, &loop, [&probe] { probe.Start(); });
     sheet.show();
     loop.exec();
-    probe.stop();
+    probe.Stop();
     return sheet.SyncThread->SavedItems;
 }
 
@@ -277,23 +304,15 @@ BENCHMARK(FirstSync_Floor)->Name("FirstSync/floor")->Iterations(1)->Unit(benchma
 BENCHMARK(SecondSync_Program)->Name("SecondSync/program")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SecondSync_Floor)->Name("SecondSync/floor")->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same probe for a few seconds on an idle event loop.
-double IdleStallMs() {
-    QElapsedTimer sinceTick;
+// The same probe on an idle event loop, for comparison: what the machine does to the
+// loop without any sync.
+void MeasureIdle(qint64 milliseconds) {
+    Probe probe(idle);
     QElapsedTimer running;
-    double longest = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    sinceTick.start();
     running.start();
-    probe.start();
-    while (running.elapsed() < 5000)
+    probe.Start();
+    while (running.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    return longest;
 }
 
 } // namespace
@@ -331,16 +350,17 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
+    MeasureIdle(10000);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("first sync program/floor", "FirstSync/program/iterations:1",
                         "FirstSync/floor/iterations:1", 3);
     reporter.PrintRatio("second sync program/floor", "SecondSync/program/iterations:1",
                         "SecondSync/floor/iterations:1", 3);
-    std::printf("longest event-loop stall while syncing: %.1f ms (goal: at most 50); gaps over 50 ms: %d\n",
-                longestStallMs, stallsOver50Ms);
-    std::printf("longest gap of the same timer with no sync running: %.1f ms (the machine's own noise)\n",
-                IdleStallMs());
+    MeasureIdle(10000);
+    for (const auto& [label, stalls] : {std::pair{"while syncing", whileSyncing}, std::pair{"idle", idle}})
+        std::printf("event loop %s: longest stall %.1f ms (goal: at most 50), %d gaps over 50 ms in %.0f s\n",
+                    label, stalls.longestMs, stalls.over50Ms, stalls.measuredMs / 1000.0);
     benchmark::Shutdown();
     return 0;
 }
