@@ -2,12 +2,14 @@
 #include "mainwindow/WINDOW_MAIN.h"
 
 #include "platform/Clock.h"
+#include "report/HTMLReporter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 
 int main(int argc, char* argv[]) {
     platform::Clock::KeepTimeZone();
+    HTMLReporter::PrepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Ostrelin");
     QApplication::setApplicationName("Fendrel");

@@ -17,6 +17,8 @@
 #include "platform/PictureCanvas.h"
 #include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
+#include "report/HTMLReporter.h"
+#include "report/WINDOW_Print.h"
 
 #include <QAction>
 #include <QApplication>
@@ -730,11 +732,11 @@ void WINDOW_MAIN::Action_EditKey(KeyPtr key) {
 }
 
 void WINDOW_MAIN::Action_Print() {
-    // Window: WINDOW_Print window(this);
-    //         window.HTMLReporter1->ReportFileContent = Fendrel::REPORT_Overview();
-    //         window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
-    //         window.HTMLReporter1->Run(nullptr);
-    //         window.exec();
+    WINDOW_Print window(this);
+    window.HTMLReporter1->ReportFileContent = Fendrel::REPORT_Overview();
+    window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
+    window.HTMLReporter1->Run();
+    window.exec();
     // The print window refreshes the main window itself when it closes.
 }
 

@@ -1,0 +1,157 @@
+#include "report/HTMLReporter.h"
+
+#include "core/Fendrel.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace {
+
+// A page that stays on the report it was given: links, form posts and redirects go
+// nowhere.
+class ReportPage : public QWebEnginePage {
+  public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl Allowed;
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        Q_UNUSED(type);
+        return isMainFrame && url == Allowed;
+    }
+};
+
+} // namespace
+
+void HTMLReporter::PrepareWebEngine() {
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+HTMLReporter::HTMLReporter(QWidget* parent) : QWidget(parent) {
+    PrepareWebEngine();
+    setFocusPolicy(Qt::NoFocus);
+
+    HTMLViewer1 = new QWebEngineView(this);
+    HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
+    auto* page = new ReportPage(HTMLViewer1);
+    HTMLViewer1->setPage(page);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    HTMLViewer1->setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(HTMLViewer1);
+
+    connect(HTMLViewer1, &QWebEngineView::loadStarted, this, [this] { myPage = PageLoading; });
+    connect(HTMLViewer1, &QWebEngineView::loadFinished, this, &HTMLReporter::View_LoadFinished);
+    connect(HTMLViewer1, &QWebEngineView::printFinished, this, &HTMLReporter::FinishPrinting);
+    connect(HTMLViewer1, &QWebEngineView::pdfPrintingFinished, this,
+            [this](const QString&, bool ok) { FinishPrinting(ok); });
+
+    Event_Open();
+}
+
+HTMLReporter::~HTMLReporter() {
+    // The view may still be printing into the printer: it goes first.
+    delete HTMLViewer1;
+    HTMLViewer1 = nullptr;
+}
+
+QPrinter* HTMLReporter::Printer() {
+    if (!myPrinter)
+        myPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return myPrinter.get();
+}
+
+void HTMLReporter::LoadReport(const QString& path) {
+    const QUrl url = QUrl::fromLocalFile(path);
+    static_cast<ReportPage*>(HTMLViewer1->page())->Allowed = url;
+    myPage = PageLoading;
+    // The same file name within one second: a plain load would keep the old page.
+    if (HTMLViewer1->url() == url)
+        HTMLViewer1->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+    else
+        HTMLViewer1->load(url);
+}
+
+void HTMLReporter::View_LoadFinished(bool ok) {
+    myPage = ok ? PageLoaded : PageFailed;
+    Q_EMIT ReportLoaded(ok);
+    if (myPrintWaitsForPage) {
+        myPrintWaitsForPage = false;
+        if (ok)
+            StartPrinting();
+        else
+            FinishPrinting(false);
+    }
+}
+
+void HTMLReporter::Print(bool withDialog) {
+    if (myPrinting)
+        return;
+    WritePrintCopy();
+    if (myPage == NoPage)
+        return;
+
+    myPrinting = true;
+    Q_EMIT PrintingChanged(true);
+    if (withDialog) {
+        QPrintDialog dialog(Printer(), this);
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted) {
+            myPrinting = false;
+            Q_EMIT PrintingChanged(false);
+            return;
+        }
+    }
+    if (myPage == PageLoaded)
+        StartPrinting();
+    else if (myPage == PageLoading)
+        myPrintWaitsForPage = true;
+    else
+        FinishPrinting(false);
+}
+
+void HTMLReporter::StartPrinting() {
+    QPrinter* printer = Printer();
+    // The web engine's own PDF keeps the text as text; printing into a QPrinter draws
+    // each page as a picture.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        HTMLViewer1->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    else
+        HTMLViewer1->print(printer);
+}
+
+void HTMLReporter::FinishPrinting(bool ok) {
+    if (!myPrinting)
+        return;
+    myPrinting = false;
+    Q_EMIT PrintingChanged(false);
+    Q_EMIT PrintFinished(ok);
+}
+
+void HTMLReporter::ShowMessage(const QString& message) {
+    platform::MessageBox::Warn(window(), Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
+}
+
+void HTMLReporter::SetBusy(bool busy) {
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}

@@ -1,0 +1,183 @@
+// The report pipeline: run, write, export. The template language and the lookups live in
+// ReportTemplate.cpp, the style block in ReportStyle.cpp.
+
+#include "report/ReportEngine.h"
+
+#include "core/Fendrel.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("Unbekannter Fehler beim Speichern von Daten");
+const QString kExportSaveFailed = QStringLiteral("Fehler: Unbekannter Fehler beim Speichern von Daten");
+const QString kExportBadProgram =
+    QStringLiteral("Fehler: Der Pfad zu Deiner Tabellenkalkulation scheint nicht zu stimmen.");
+const QString kExportFailed = QStringLiteral("Fehler: Unbekannter Fehler");
+const QString kStartFailed = QStringLiteral("Fehler beim Erstellen der Reportdatei!");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Files
+
+QString ReportEngine::ReportFileName(const QDateTime& moment) {
+    return QStringLiteral("report-") + moment.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+           QStringLiteral(".html");
+}
+
+QString ReportEngine::ReportFolder() {
+    // The temporary folder is shared with every other user, who could otherwise plant a
+    // link where the report goes, or a template where Start reads one. So the folder must
+    // be this user's own and closed to everybody else, or it is not used at all.
+    const QString path = QDir::tempPath() + QStringLiteral("/fendrel-") + QString::number(::geteuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return {};
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return {};
+    return path;
+}
+
+QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissing) {
+    *folderMissing = false;
+    const QString folder = ReportFolder();
+    if (folder.isEmpty()) {
+        *folderMissing = true;
+        return {};
+    }
+    // Written whole and renamed into place: a reader never sees half a report, and a
+    // link at that name is replaced, never followed.
+    const QString path = folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = content.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return path;
+}
+
+bool ReportEngine::WriteReport() {
+    if (ReportHTML.isEmpty())
+        return false;
+    QString copy = ReportHTML;
+    if (!copy.contains(QLatin1String("<style"), Qt::CaseInsensitive))
+        copy = PasteCSSinHTML(copy);
+    bool folderMissing = false;
+    const QString path = WriteReportFile(copy, &folderMissing);
+    if (path.isEmpty()) {
+        if (folderMissing)
+            ShowMessage(kSaveFailed);
+        return false;
+    }
+    LoadReport(path);
+    PathToFile = path;
+    return true;
+}
+
+bool ReportEngine::WritePrintCopy() {
+    QString copy = ReportHTML;
+    if (!copy.contains(QLatin1String("<style"), Qt::CaseInsensitive))
+        copy = PasteCSSinHTML(copy);
+    bool folderMissing = false;
+    return !WriteReportFile(copy, &folderMissing).isEmpty();
+}
+
+QString ReportEngine::PasteCSSinHTML(const QString& text) const {
+    if (text.isEmpty())
+        return text;
+    // Without a closing head tag the block goes in front of everything.
+    const qsizetype position =
+        qMax<qsizetype>(0, text.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive));
+    return text.left(position) + ReportCSS + text.mid(position);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pipeline
+
+bool ReportEngine::Run(const QString& templateFile) {
+    if (!templateFile.isEmpty()) {
+        QFile file(templateFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        ReportFileContent = QString::fromUtf8(file.readAll());
+    }
+    if (ReportFileContent.isEmpty())
+        return false;
+
+    Reportname = GetMetaTag(QStringLiteral("report"), ReportFileContent, false);
+    SQLHeader = GetMetaTag(QStringLiteral("sqlheader"), ReportFileContent, true);
+    SQLContent = GetMetaTag(QStringLiteral("sqlcontent"), ReportFileContent, true);
+    SQLFooter = GetMetaTag(QStringLiteral("sqlfooter"), ReportFileContent, true);
+    GetHeader();
+    GetContent();
+    GetFooter();
+    ReportCSS = StyleBlock(Zoom);
+    return WriteReport();
+}
+
+bool ReportEngine::ReRun(const QString& unused) {
+    Q_UNUSED(unused);
+    WriteReport();
+    return Run();
+}
+
+void ReportEngine::Start() {
+    SetBusy(true);
+    const QString folder = ReportFolder();
+    const bool done =
+        !folder.isEmpty() && Run(folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now()));
+    if (!done)
+        ShowMessage(kStartFailed);
+    SetBusy(false);
+}
+
+void ReportEngine::Export(const QString& program) {
+    if (ReportHTML.isEmpty())
+        return;
+    bool folderMissing = false;
+    const QString path = WriteReportFile(ReportHTML, &folderMissing);
+    if (path.isEmpty()) {
+        ShowMessage(folderMissing ? kExportSaveFailed : kExportFailed);
+        return;
+    }
+    // The program gets the file as its one argument; nothing of either is ever read by a
+    // shell.
+    const QString calc = program.isEmpty() ? App()->CALCPATH : program;
+    if (calc.isEmpty() || !QProcess::startDetached(calc, {path}, QStringLiteral("/")))
+        ShowMessage(kExportBadProgram);
+}
+
+void ReportEngine::Event_Open() {
+    Reportname = ReportFileName(platform::Clock::Now());
+}
+
+// ---------------------------------------------------------------------------------------
+// What a view adds
+
+void ReportEngine::LoadReport(const QString& path) {
+    Q_UNUSED(path);
+}
+
+void ReportEngine::ShowMessage(const QString& message) {
+    platform::MessageBox::Warn(nullptr, Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
+}
+
+void ReportEngine::SetBusy(bool busy) {
+    Q_UNUSED(busy);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The report engine: fills an HTML template from SQL, adds the style block for screen and
+// print, and writes the result into the user's private report folder. It holds no window;
+// HTMLReporter puts a web view over it and shows and prints what it writes.
+//
+// Templates carry their queries in meta tags ("sqlheader", "sqlcontent", "sqlfooter"),
+// name themselves with the meta tag "report", and mark up to three sections between
+// "[#start header#]" / "[#end header#]" (and the same for content and footer) that are
+// written once per row of their query. Inside a section "[#Column#]" stands for a column
+// of the row and "[#Function(Column)#]" for a field function applied to it. Every value
+// from the database is HTML-escaped before it enters the page.
+
+#include <QLocale>
+#include <QString>
+
+class QDateTime;
+
+namespace platform {
+class RecordSet;
+}
+
+class ReportEngine {
+  public:
+    ReportEngine() = default;
+    virtual ~ReportEngine() = default;
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    // The report HTML: set by the caller to the template, filled by the sections, written
+    // by WriteReport and Export.
+    QString ReportHTML;
+    // The template: set by the caller or read by Run from a file. Run cuts the three SQL
+    // meta tags out of it; it is the header section's source.
+    QString ReportFileContent;
+    // The file name of the moment the view opened, then the meta tag "report" after Run.
+    QString Reportname;
+    // Zoom of the screen style, in percent.
+    qint32 Zoom = 75;
+    // The report file that WriteReport wrote last.
+    QString PathToFile;
+
+    // Taken from the meta tags by Run, and the style block Run builds.
+    QString SQLHeader;
+    QString SQLContent;
+    QString SQLFooter;
+    QString ReportCSS;
+
+    // The value of the first meta tag of that name in text (the name and the tag's opening
+    // in any case), or "" when there is none. With remove, the tag is cut out of
+    // ReportFileContent, which text must be.
+    QString GetMetaTag(const QString& name, const QString& text, bool remove);
+
+    // Runs the pipeline: template from templateFile when one is given (else
+    // ReportFileContent as set), meta tags, header, content and footer, style block, and
+    // WriteReport. True when the report file was written.
+    bool Run(const QString& templateFile = QString());
+    // Writes the current HTML and runs the pipeline again on the template as it stands.
+    bool ReRun(const QString& unused = QString());
+    // Runs the report file of the current second as the template, under the wait cursor;
+    // says so when that fails.
+    void Start();
+    // Writes ReportHTML as it is (no style block) and opens it with the spreadsheet
+    // program (CALCPATH when program is empty) as its one argument; no shell is involved.
+    void Export(const QString& program);
+    // The handler of the view's opening: the report is named after the current moment.
+    void Event_Open();
+
+    // text with the style block in front of its first closing head tag.
+    QString PasteCSSinHTML(const QString& text) const;
+
+    // "report-yyyy-MM-dd-HHmmss.html" for the moment given.
+    static QString ReportFileName(const QDateTime& moment);
+    // The folder the report files go into: "fendrel-<user id>" in the temporary folder,
+    // made 0700 and used only when it is a real folder of this user that nobody else can
+    // read or write. "" when there is no such folder.
+    static QString ReportFolder();
+    // The screen and print style block for a zoom in percent.
+    static QString StyleBlock(qint32 zoom);
+    // &, <, >, " and ' as entities, so a value is always text on the page.
+    static QString EscapeHTML(const QString& text);
+
+  protected:
+    // What the view does with a written report file; the engine alone shows nothing.
+    virtual void LoadReport(const QString& path);
+    // The engine's error messages (one button).
+    virtual void ShowMessage(const QString& message);
+    // The wait cursor while Start runs.
+    virtual void SetBusy(bool busy);
+
+    // Writes the copy that printing starts from: ReportHTML with the style block unless it
+    // brings its own. False when it could not be written.
+    bool WritePrintCopy();
+
+  private:
+    bool WriteReport();
+    // Writes content as UTF-8 into the report folder under the name of the current
+    // second; the path, or "" on failure. folderMissing tells the two failures apart.
+    static QString WriteReportFile(const QString& content, bool* folderMissing);
+
+    void GetHeader();
+    void GetContent();
+    void GetFooter();
+    // Fills one section of source from query; the result replaces ReportHTML when it is
+    // not empty.
+    void FillSection(const QString& startMarker, const QString& endMarker, const QString& query,
+                     const QString& source);
+    // A placeholder's text, parsed once per section and evaluated once per row.
+    struct Field;
+    static Field ParseField(const QString& fieldSpec);
+    QString FieldText(const Field& field, const platform::RecordSet& rows, const QLocale& locale) const;
+
+    // Lookups by identifier; each gives its default when the identifier is 0 or the
+    // table is missing. Values are escaped, their own mark-up is not.
+    QString MapSupplierIDToName(qint32 identifier) const;
+    QString MapStatusIDToName(qint32 identifier) const;
+    QString MapProjectIDToName(qint32 identifier) const;
+    QString MapGroupIDToName(qint32 identifier) const;
+    QString MapSupplierIDToPhone(qint32 identifier) const;
+    QString MapSupplierIDToFax(qint32 identifier) const;
+    QString MapSupplierIDToAddress(qint32 identifier, bool withoutShortname) const;
+    QString MapIDToAddress(qint32 identifier) const;
+};

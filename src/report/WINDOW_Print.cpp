@@ -1,0 +1,196 @@
+#include "report/WINDOW_Print.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/AnchorLayout.h"
+#include "platform/ScaleFactor.h"
+#include "report/HTMLReporter.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize kContentSize(700, 403);
+const QSize kMinimumContentSize(568, 403);
+
+// Keeps a handler from running again while an earlier call of it is still on the stack
+// (a nested event loop of the print dialog); such a call is dropped, not queued.
+class ReentryGuard {
+  public:
+    explicit ReentryGuard(bool& flag) : myFlag(flag), myEntered(!flag) { myFlag = true; }
+    ~ReentryGuard() {
+        if (myEntered)
+            myFlag = false;
+    }
+    ReentryGuard(const ReentryGuard&) = delete;
+    ReentryGuard& operator=(const ReentryGuard&) = delete;
+    bool Entered() const { return myEntered; }
+
+  private:
+    bool& myFlag;
+    bool myEntered;
+};
+
+bool resetToolbarRunning = false;
+bool pushToolbuttonRunning = false;
+bool toolbarActionRunning = false;
+
+void SetIcon(QAction* item, const PicturePtr& picture) {
+    if (picture && !picture->isNull())
+        item->setIcon(QIcon(QPixmap::fromImage(*picture)));
+}
+
+} // namespace
+
+TOOLBAR_HTMLReporter::TOOLBAR_HTMLReporter(QWidget* parent) : QToolBar(parent) {
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(32, 32));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    tbPrint = new QAction(this);
+    tbPrint->setObjectName(QStringLiteral("tbPrint"));
+    tbPrint->setEnabled(true);
+    tbPrint->setText(QString());
+    // The tooltip has always been this German word, in every language.
+    tbPrint->setToolTip(QStringLiteral("Drucken"));
+    SetIcon(tbPrint, print32());
+    addAction(tbPrint);
+}
+
+WINDOW_Print::WINDOW_Print(QWidget* parent) : QDialog(parent) {
+    Layout();
+    CreateControls();
+    // Every way out (close button, Escape, accept or reject) ends in finished.
+    connect(this, &QDialog::finished, this, &WINDOW_Print::Event_Close);
+}
+
+void WINDOW_Print::Layout() {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::WindowModal);
+    setSizeGripEnabled(false);
+    setWindowTitle(QStringLiteral("Drucken"));
+}
+
+void WINDOW_Print::CreateControls() {
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+
+    ToolbarHTMLReporter1 = new TOOLBAR_HTMLReporter(this);
+    ToolbarHTMLReporter1->setObjectName(QStringLiteral("ToolbarHTMLReporter1"));
+    frame->addWidget(ToolbarHTMLReporter1);
+    connect(ToolbarHTMLReporter1, &QToolBar::actionTriggered, this,
+            &WINDOW_Print::ToolbarHTMLReporter1_Action);
+
+    // The content area below the toolbar has the design size; the view fills it.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("Content"));
+    content->setMinimumSize(kMinimumContentSize);
+    content->setMaximumSize(32000, 32000);
+    frame->addWidget(content, 1);
+    auto* layout = new platform::AnchorLayout(kContentSize, content);
+    HTMLReporter1 = new HTMLReporter(content);
+    HTMLReporter1->setObjectName(QStringLiteral("HTMLReporter1"));
+    HTMLReporter1->Zoom = 75;
+    layout->AddWidget(HTMLReporter1, QRect(QPoint(0, 0), kContentSize),
+                      platform::LockLeft | platform::LockTop | platform::LockRight | platform::LockBottom);
+    connect(HTMLReporter1, &HTMLReporter::PrintingChanged, this, &WINDOW_Print::Reporter_PrintingChanged);
+
+    const int toolbarHeight = ToolbarHTMLReporter1->sizeHint().height();
+    setMinimumSize(kMinimumContentSize.width(), kMinimumContentSize.height() + toolbarHeight);
+    resize(kContentSize.width(), kContentSize.height() + toolbarHeight);
+}
+
+void WINDOW_Print::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!myOpened) {
+        myOpened = true;
+        Event_Open();
+    }
+}
+
+void WINDOW_Print::Event_Open() {
+    SetLanguage();
+    ResetToolbar(false);
+}
+
+void WINDOW_Print::Event_Close() {
+    // The report may have been opened while keys went out or came back elsewhere.
+    WINDOW_MAIN* main = WINDOW_MAIN::ExistingInstance();
+    if (!main)
+        return;
+    main->GetLeasesFree();
+    main->GetLeasesPending();
+    main->GetLeasesOverdued();
+    main->ResetToolbar();
+}
+
+void WINDOW_Print::SetLanguage() {
+    const double s = ScalingFactor();
+    setWindowTitle(Fendrel::TEXT_Print());
+    ToolbarHTMLReporter1->tbPrint->setText(Fendrel::TEXT_Print());
+    SetIcon(ToolbarHTMLReporter1->tbPrint, platform::PictureForScale(print32(), print32x2(), s));
+}
+
+void WINDOW_Print::ResetToolbar(bool b) {
+    Q_UNUSED(b);
+    const ReentryGuard guard(resetToolbarRunning);
+    if (!guard.Entered())
+        return;
+    SetIcon(ToolbarHTMLReporter1->tbPrint,
+            platform::PictureForScale(print32(), print32x2(), ScalingFactor()));
+    ToolbarHTMLReporter1->update();
+}
+
+void WINDOW_Print::ToolbarHTMLReporter1_Action(QAction* item) {
+    const ReentryGuard guard(toolbarActionRunning);
+    if (!guard.Entered())
+        return;
+    if (item && item->objectName() == QLatin1String("tbPrint"))
+        Print();
+    ToolbarHTMLReporter1->update();
+}
+
+void WINDOW_Print::PushToolbutton(const QString& name) {
+    const ReentryGuard guard(pushToolbuttonRunning);
+    if (!guard.Entered())
+        return;
+    for (QAction* item : ToolbarHTMLReporter1->actions()) {
+        if (item->objectName() == name) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+    }
+    ToolbarHTMLReporter1->update();
+}
+
+void WINDOW_Print::SetExpandingProcess(bool b) {
+    if (b != ExpandingInProgress && ToolbarHTMLReporter1->isVisible())
+        ResetToolbar(false);
+    update();
+}
+
+void WINDOW_Print::Print() {
+    HTMLReporter1->Print(true);
+}
+
+void WINDOW_Print::Reporter_PrintingChanged(bool printing) {
+    // One print at a time: the button waits, and so does the pointer.
+    ToolbarHTMLReporter1->tbPrint->setEnabled(!printing);
+    if (printing)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+double WINDOW_Print::ScalingFactor() const {
+    return platform::ScaleFactor(this);
+}

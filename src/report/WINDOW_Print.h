@@ -1,0 +1,51 @@
+#pragma once
+// The print window: the report of the keys that are out, in a report view that fills the
+// window, under a toolbar with one Print button. The main window fills and runs the report
+// before it shows the window; when the window closes, by whatever path, the main window
+// brings its lease lists and toolbar up to date.
+
+#include <QDialog>
+#include <QToolBar>
+
+class QAction;
+class HTMLReporter;
+
+class TOOLBAR_HTMLReporter : public QToolBar {
+    Q_OBJECT
+  public:
+    explicit TOOLBAR_HTMLReporter(QWidget* parent = nullptr);
+    QAction* tbPrint = nullptr;
+};
+
+class WINDOW_Print : public QDialog {
+    Q_OBJECT
+  public:
+    explicit WINDOW_Print(QWidget* parent = nullptr);
+
+    bool ExpandingInProgress = false;
+    qint32 SelectedReport = 0;
+
+    HTMLReporter* HTMLReporter1 = nullptr;
+    TOOLBAR_HTMLReporter* ToolbarHTMLReporter1 = nullptr;
+
+    void ToolbarHTMLReporter1_Action(QAction* item);
+    void Event_Open();
+    void Event_Close();
+    void SetExpandingProcess(bool b);
+    void SetLanguage();
+    // The argument has no effect.
+    void ResetToolbar(bool b = false);
+    void PushToolbutton(const QString& name);
+    void Print();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    double ScalingFactor() const;
+    void Reporter_PrintingChanged(bool printing);
+
+    bool myOpened = false;
+};
