@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -59,9 +60,11 @@ QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissin
         *folderMissing = true;
         return {};
     }
-    // Written whole and renamed into place: a reader never sees half a report, and a
-    // link at that name is replaced, never followed.
+    // Written whole and renamed into place, so a reader never sees half a report. A link
+    // at that name is removed first: QSaveFile would write through it.
     const QString path = folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now());
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return {};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};

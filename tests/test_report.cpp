@@ -1,0 +1,626 @@
+// The report engine without a window: meta tags, sections and placeholders with their
+// functions (escaping, locale), the lookups, the overview report on a data file with open
+// and returned leases, the style block, the report file (name, folder, permissions) and
+// the pipeline's other entries (a template file, Start, ReRun, Export).
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "report/ReportEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+bool addLease(int status, const QString& keyNumber, const QString& keyName, const QString& contact,
+              const QVariant& start, const QVariant& estimatedEnd) {
+    return run(
+        QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate, "
+                       "EstEndDate) VALUES (?, ?, ?, ?, ?, ?)"),
+        {status, keyNumber, keyName, contact, start, estimatedEnd});
+}
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                          : QStringLiteral("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
+}
+
+// The template as the print command hands it over: as template and as starting HTML.
+QString fill(ReportEngine& engine, const QString& text) {
+    engine.ReportFileContent = text;
+    engine.ReportHTML = text;
+    engine.Run();
+    return engine.ReportHTML;
+}
+
+QString fill(const QString& text) {
+    ReportEngine engine;
+    return fill(engine, text);
+}
+
+// A content section over one query, between a fixed prefix and suffix.
+QString content(const QString& query, const QString& row) {
+    return QStringLiteral("<head><meta name=\"sqlcontent\" content=\"%1\"></head>A[#start content#]%2[#end "
+                          "content#]Z")
+        .arg(query, row);
+}
+
+// The part between "A" and "Z" of a filled content() report.
+QString rows(const QString& filled) {
+    const qsizetype from = filled.indexOf(QLatin1String("</head>A")) + 8;
+    return filled.mid(from, filled.lastIndexOf(QLatin1Char('Z')) - from);
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() { platform::Clock::SetNow(kNow); }
+
+    void init() {
+        testsupport::ResetDataFolder();
+        QDir(ReportEngine::ReportFolder()).removeRecursively();
+        QLocale::setDefault(QLocale::c());
+        platform::MessageBox::clearNextAnswer();
+        App()->CALCPATH.clear();
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")) != nullptr); // the data file exists
+    }
+
+    // ---- Meta tags
+
+    void metaTag_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("afterCut");
+
+        QTest::newRow("name in any case, value keeps its case, only the tag is cut")
+            << "sqlcontent"
+            << "\t\t<meta name=\"SQLcontent\" content=\"SELECT Leases.* FROM Leases\">\n<x>"
+            << "SELECT Leases.* FROM Leases"
+            << "\t\t\n<x>";
+        QTest::newRow("opening in capitals") << "report"
+                                             << "<META NAME=\"REPORT\" CONTENT=\"Name\">"
+                                             << "Name"
+                                             << "";
+        QTest::newRow("value ends at the first quote before >")
+            << "sqlheader"
+            << "<meta name=\"sqlheader\" content=\"a\">b\">"
+            << "a"
+            << "b\">";
+        QTest::newRow("value over several lines") << "sqlfooter"
+                                                  << "<meta name=\"sqlfooter\" content=\"SELECT\n *\">"
+                                                  << "SELECT\n *"
+                                                  << "";
+        QTest::newRow("only the first tag counts")
+            << "sqlcontent"
+            << "<meta name=\"sqlcontent\" content=\"1\"><meta name=\"sqlcontent\" content=\"2\">"
+            << "1"
+            << "<meta name=\"sqlcontent\" content=\"2\">";
+        QTest::newRow("empty value") << "report"
+                                     << "x<meta name=\"report\" content=\"\">y"
+                                     << ""
+                                     << "xy";
+        QTest::newRow("another attribute in between is no tag")
+            << "report"
+            << "<meta name=\"report\" lang=\"de\" content=\"x\">"
+            << ""
+            << "<meta name=\"report\" lang=\"de\" content=\"x\">";
+        QTest::newRow("no closing") << "report"
+                                    << "<meta name=\"report\" content=\"x"
+                                    << ""
+                                    << "<meta name=\"report\" content=\"x";
+    }
+
+    void metaTag() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, afterCut);
+        ReportEngine engine;
+        engine.ReportFileContent = text;
+        QCOMPARE(engine.GetMetaTag(name, engine.ReportFileContent, false), value);
+        QCOMPARE(engine.ReportFileContent, text);
+        QCOMPARE(engine.GetMetaTag(name, engine.ReportFileContent, true), value);
+        QCOMPARE(engine.ReportFileContent, afterCut);
+    }
+
+    // ---- Sections
+
+    void sections_data() {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("expected"); // "=" for the template unchanged
+
+        const QString two = QStringLiteral("SELECT 'a' AS V UNION ALL SELECT 'b'");
+        const QString none = QStringLiteral("SELECT 'a' AS V WHERE 0");
+        QTest::newRow("one row per result row, white space around the row trimmed")
+            << content(two, QStringLiteral("\n\t<i>[#V#]</i>\n")) << "<i>a</i><i>b</i>";
+        QTest::newRow("markers in any case")
+            << QStringLiteral(
+                   "<meta name=\"sqlcontent\" content=\"%1\">[#Start CONTENT#][#V#][#END Content#]")
+                   .arg(two)
+            << "ab";
+        QTest::newRow("no placeholder: the text once per row") << content(two, QStringLiteral("-")) << "--";
+        QTest::newRow("no rows: the section and its markers vanish")
+            << content(none, QStringLiteral("[#V#]")) << "";
+        QTest::newRow("no end marker: unchanged")
+            << QStringLiteral("<meta name=\"sqlcontent\" content=\"%1\">[#start content#][#V#]").arg(two)
+            << "=";
+        QTest::newRow("end marker before the start marker: unchanged")
+            << QStringLiteral(
+                   "<meta name=\"sqlcontent\" content=\"%1\">[#end content#][#V#][#start content#]")
+                   .arg(two)
+            << "=";
+        QTest::newRow("markers but no query: unchanged")
+            << QStringLiteral("[#start content#][#V#][#end content#]") << "=";
+        QTest::newRow("a failing query: unchanged, placeholders shown as text")
+            << content(QStringLiteral("SELECT * FROM NoSuchTable"), QStringLiteral("[#V#]")) << "=";
+        QTest::newRow("a stray #] is dropped, the text before it stays")
+            << content(two, QStringLiteral("x#]y[#V#]")) << "xya" + QStringLiteral("xyb");
+        QTest::newRow("a second [# in a placeholder drops the rest of it")
+            << content(two, QStringLiteral("<[#V[#junk#]>")) << "<a><b>";
+        QTest::newRow("[# behind the last #] stays as text")
+            << content(two, QStringLiteral("[#V#] [#")) << "a [#b [#";
+        QTest::newRow("a column the query lacks gives nothing")
+            << content(two, QStringLiteral("[#W#][#Date(W)#]|")) << "||";
+    }
+
+    void sections() {
+        QFETCH(QString, templateText);
+        QFETCH(QString, expected);
+        ReportEngine engine;
+        const QString filled = fill(engine, templateText);
+        if (expected == QLatin1String("="))
+            QCOMPARE(filled, templateText);
+        else if (templateText.startsWith(QLatin1String("<head>")))
+            QCOMPARE(rows(filled), expected);
+        else
+            QVERIFY2(filled.endsWith(expected), qPrintable(filled));
+    }
+
+    void emptyResultKeepsReportHTML() {
+        // A section that leaves nothing at all behind does not empty the report.
+        ReportEngine engine;
+        engine.ReportFileContent =
+            QStringLiteral("<meta name=\"sqlcontent\" content=\"SELECT 1 AS V WHERE 0\">");
+        engine.ReportHTML = QStringLiteral("[#start content#][#V#][#end content#]");
+        engine.Run();
+        QCOMPARE(engine.ReportHTML, QStringLiteral("[#start content#][#V#][#end content#]"));
+    }
+
+    void headerAndFooter() {
+        // A filled header takes the template (without its SQL tags) as its source, whatever
+        // ReportHTML held; content and footer then work on that result.
+        const QString text = QStringLiteral(
+            "<meta name=\"report\" content=\"R\"><meta name=\"sqlheader\" content=\"SELECT 'H' AS T\">"
+            "<meta name=\"sqlfooter\" content=\"SELECT 'F' AS T\">"
+            "[#start header#][#T#][#end header#]|[#start footer#][#T#][#end footer#]");
+        ReportEngine engine;
+        engine.ReportFileContent = text;
+        engine.ReportHTML = QStringLiteral("something else");
+        engine.Run();
+        QCOMPARE(engine.ReportHTML, QStringLiteral("<meta name=\"report\" content=\"R\">H|F"));
+        QCOMPARE(engine.Reportname, QStringLiteral("R"));
+        QCOMPARE(engine.SQLHeader, QStringLiteral("SELECT 'H' AS T"));
+        QCOMPARE(engine.SQLContent, QString());
+
+        // The SQL tags are gone from the template, so a second run fills nothing.
+        engine.ReportHTML = text;
+        engine.Run();
+        QCOMPARE(engine.ReportHTML, text);
+        QCOMPARE(engine.SQLHeader, QString());
+    }
+
+    // ---- Placeholders and their functions
+
+    void functions_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+
+        const QString de = QStringLiteral("de_DE");
+        const QString en = QStringLiteral("en_US");
+        QTest::newRow("column") << en << "[#S#]"
+                                << "1 2\t3";
+        QTest::newRow("date de") << de << "[#Date(D)#]"
+                                 << "05.03.24";
+        QTest::newRow("date en") << en << "[#date(D)#]"
+                                 << "3/5/24";
+        QTest::newRow("DATE in capitals") << de << "[#DATE(D)#]"
+                                          << "05.03.24";
+        QTest::newRow("a blank before ( is another name: the column") << de << "[#Date (D)#]"
+                                                                      << "2024-03-05 14:07:09";
+        QTest::newRow("date of NULL") << de << "[#Date(Nothing)#]"
+                                      << "";
+        QTest::newRow("longdate de") << de << "[#LongDate(D)#]"
+                                     << "Dienstag, 5. März 2024";
+        QTest::newRow("longdate en") << en << "[#longdate(D)#]"
+                                     << "Tuesday, March 5, 2024";
+        QTest::newRow("time de") << de << "[#Time(D)#]"
+                                 << "14:07";
+        QTest::newRow("timestamp") << de << "[#timestamp(D)#]"
+                                   << "2024-03-05 14:07:09";
+        QTest::newRow("number en") << en << "[#Number(N)#]"
+                                   << "-1,234.57";
+        QTest::newRow("number de") << de << "[#number(N)#]"
+                                   << "-1.234,57";
+        QTest::newRow("number half") << en << "[#number(P)#]"
+                                     << "1,234.50";
+        QTest::newRow("number zero") << en << "[#number(Z)#]"
+                                     << "0.00";
+        QTest::newRow("number nearly zero has no sign") << en << "[#number(T)#]"
+                                                        << "0.00";
+        QTest::newRow("number millions") << de << "[#number(M)#]"
+                                         << "12.345.678,00";
+        QTest::newRow("nospace keeps tabs") << en << "[#nospace(S)#]"
+                                            << "12\t3";
+        QTest::newRow("withBR") << en << "[#withBR(S)#]"
+                                << "1 2\t3<br>";
+        QTest::newRow("withBR of nothing") << en << "[#withbr(E)#]"
+                                           << "";
+        QTest::newRow("an unknown function gives the column") << en << "[#Whatever(S)#]"
+                                                              << "1 2\t3";
+        QTest::newRow("argument up to a second (, ) removed") << en << "[#nospace(S)(x)#]"
+                                                              << "12\t3";
+        QTest::newRow("column escaped") << en << "[#H#]"
+                                        << "&lt;b&gt;&amp;&quot;&#39;";
+        QTest::newRow("unknown function escaped") << en << "[#x(H)#]"
+                                                  << "&lt;b&gt;&amp;&quot;&#39;";
+        QTest::newRow("nospace escaped") << en << "[#nospace(H)#]"
+                                         << "&lt;b&gt;&amp;&quot;&#39;";
+        QTest::newRow("withBR escapes, then breaks") << en << "[#withBR(H)#]"
+                                                     << "&lt;b&gt;&amp;&quot;&#39;<br>";
+        QTest::newRow("group lookup default") << en << "[#getgroupbyid(I)#]"
+                                              << "ohne Status";
+        QTest::newRow("group lookup of 0") << en << "[#getgroupbyid(Z)#]"
+                                           << "ohne Status";
+        QTest::newRow("status lookup default") << en << "[#getstatusbyid(I)#]"
+                                               << "";
+        QTest::newRow("supplier lookups default") << en
+                                                  << "[#getsupplierbyid(I)#][#getcontactbyid(I)#][#"
+                                                     "getphonebysupplierid(I)#][#getfaxbycontactid(I)#]"
+                                                  << "";
+        QTest::newRow("address blocks default")
+            << en << "[#getaddressbyid(I)#][#getaddressbyidwithoutshortname(I)#][#getaddressbyaddressid(7)#]"
+            << "";
+        QTest::newRow("address by a number that is none") << en << "[#getaddressbyaddressid(abc)#]"
+                                                          << "";
+    }
+
+    void functions() {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        const QString query = QStringLiteral(
+            "SELECT '2024-03-05 14:07:09' AS D, NULL AS Nothing, -1234.567 AS N, 1234.5 AS P, 0 AS Z, "
+            "-0.001 AS T, 12345678 AS M, '1 2\t3' AS S, '' AS E, '<b>&\"''' AS H, 5 AS I");
+        QCOMPARE(rows(fill(content(query, field))), expected);
+    }
+
+    void lookupsEscapeTheirValues() {
+        // Our file has none of these tables; a file that has them shows what the lookups
+        // build, with every value escaped and only their own mark-up left as mark-up.
+        QVERIFY(run(
+            QStringLiteral("CREATE TABLE Suppliers (Identifier integer, Shortname text, Telefon text, "
+                           "Telefax text, Firma text, Firma2ndLine text, Titel text, Vorname text, "
+                           "Nachname text, Adresse text, PLZ text, Ort text, BillingAddressID integer)")));
+        QVERIFY(
+            run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
+                               "text, Adresse text, PLZ text, Ort text)")));
+        QVERIFY(run(QStringLiteral("CREATE TABLE Groups (Identifier integer, Shortname text)")));
+        QVERIFY(
+            run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<s>', ' 0 ', '', ' <i>Firm ', '', 'Dr', "
+                               "'', 'Ney', ' Street 1 ', ' 123', ' Town ', 99)")));
+        QVERIFY(
+            run(QStringLiteral("INSERT INTO Suppliers VALUES (2, '', '', '', '', '', '', '', '', 'a', 'b', "
+                               "'c', 3)")));
+        QVERIFY(run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '', 'x&y', '', '', '')")));
+        QVERIFY(run(QStringLiteral("INSERT INTO Groups VALUES (1, ''), (2, '<g>')")));
+
+        const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B, 3 AS C");
+        const struct {
+            const char* field;
+            const char* expected;
+        } cases[] = {
+            {"[#getsupplierbyid(A)#]", "&lt;s&gt;"},
+            {"[#getphonebysupplierid(A)#]", " 0 "},
+            {"[#getgroupbyid(A)#]", "ohne Status"},
+            {"[#getgroupbyid(B)#]", "&lt;g&gt;"},
+            // The billing address row is missing: the supplier's own address fills in.
+            {"[#getaddressbyid(A)#]",
+             "<strong>&lt;i&gt;Firm<br></strong>Dr  Ney<br>Street 1<br>123 Town<br>"},
+            {"[#getaddressbyidwithoutshortname(A)#]", "Street 1<br>123 Town<br>"},
+            // The firm lines come from the supplier, the address lines from its billing address.
+            {"[#getaddressbyid(B)#]", "<strong></strong><br><br>"},
+            {"[#getaddressbyaddressid(3)#]", "<strong>x&amp;y<br></strong><br> <br>"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(rows(fill(content(query, QString::fromLatin1(c.field)))), QString::fromUtf8(c.expected));
+    }
+
+    // ---- The overview report
+
+    void overviewReport() {
+        QVERIFY(addLease(1, QStringLiteral("K-1"), QStringLiteral("Front door"), QStringLiteral("Anna Berg"),
+                         QStringLiteral("2024-02-01 09:00:00"), QStringLiteral("2024-04-01 09:00:00")));
+        QVERIFY(addLease(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone Away"),
+                         QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        QVERIFY(addLease(1, QStringLiteral("K-3"), QStringLiteral("<script>alert(1)</script>"),
+                         QStringLiteral("<table"), QStringLiteral("2024-02-03 09:00:00"), QVariant()));
+        QVERIFY(addLease(1, QStringLiteral("K&4"), QStringLiteral("Gate"), QStringLiteral("Zoë"),
+                         QStringLiteral("2024-02-04 09:00:00"), QStringLiteral("2024-02-20 09:00:00")));
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+
+        ReportEngine engine;
+        const QString report = fill(engine, Fendrel::REPORT_Overview());
+        QCOMPARE(engine.Reportname, QStringLiteral("Testreport"));
+        QVERIFY(!report.contains(QLatin1String("[#")) && !report.contains(QLatin1String("#]")));
+        QVERIFY(report.contains(QStringLiteral("<h1>Übersicht über verliehene Schlüssel</h1>")));
+        // The report keeps its meta tags; the template has lost its SQL tag.
+        QVERIFY(report.contains(QLatin1String("<meta name=\"SQLcontent\"")));
+        QVERIFY(!engine.ReportFileContent.contains(QLatin1String("SQLcontent")));
+
+        const QRegularExpression cell(QStringLiteral("<td valign=\"top\">\\s*(.*?)\\s*</td>"));
+        QStringList cells;
+        for (const QRegularExpressionMatch& match : cell.globalMatch(report))
+            cells << match.captured(1);
+        QCOMPARE(cells,
+                 QStringList({"K-1", "Front door", "Anna Berg", "01.02.24", "01.04.24",                    //
+                              "K-3", "&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;table", "03.02.24", "", //
+                              "K&amp;4", "Gate", "Zoë", "04.02.24", "20.02.24"}));
+        QCOMPARE(report.count(QLatin1String("<tr>")), 3);
+    }
+
+    void overviewWithoutOpenLeases() {
+        QVERIFY(addLease(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone"),
+                         QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        const QString report = fill(Fendrel::REPORT_Overview());
+        QVERIFY(report.contains(QStringLiteral("<table id=\"out\">\n\t\n\t</table>")));
+        QVERIFY(!report.contains(QLatin1String("<tr>")));
+    }
+
+    // ---- The style block and the report file
+
+    void styleBlock() {
+        const QString block = ReportEngine::StyleBlock(75);
+        QCOMPARE(block.size(), 6177);
+        const qsizetype print = block.indexOf(QLatin1String("<style type=\"text/css\" media=\"print\">"));
+        QCOMPARE(print, 3304);
+        QVERIFY(block.startsWith(QLatin1String("<style type=\"text/css\" media=\"screen\">\n")));
+        QVERIFY(block.contains(
+            QLatin1String("zoom:75%;background-color:rgb(66,66,66);text-align:center} TABLE")));
+        QVERIFY(block.mid(print).contains(QLatin1String("zoom:100%} ")));
+        QVERIFY(block.endsWith(QLatin1String("</style>\n")));
+        QCOMPARE(block.count(QLatin1Char('\n')), 4);
+        QString zoomed = ReportEngine::StyleBlock(100);
+        QCOMPARE(zoomed.replace(QLatin1String("zoom:100%;"), QLatin1String("zoom:75%;")), block);
+        QVERIFY(ReportEngine::StyleBlock(-5).contains(QLatin1String("zoom:-5%;")));
+    }
+
+    void reportFile_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("styled");
+
+        QTest::newRow("block in front of the closing head tag, which keeps its capitals")
+            << "<html><head><title>Ü</title></HEAD><body>x</body></html>" << true;
+        QTest::newRow("<style anywhere keeps the block out")
+            << "<html><head><!-- <STYLE> --></head><body>x</body></html>" << false;
+    }
+
+    void reportFile() {
+        QFETCH(QString, html);
+        QFETCH(bool, styled);
+        ReportEngine engine;
+        engine.ReportFileContent = html;
+        engine.ReportHTML = html;
+        QVERIFY(engine.Run());
+
+        const QString folder = ReportEngine::ReportFolder();
+        const QString path = folder + QStringLiteral("/report-2024-03-05-140709.html");
+        QCOMPARE(engine.PathToFile, path);
+        QCOMPARE(QFileInfo(folder).path(), QDir::tempPath());
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        const QString written = readFile(path);
+        if (styled) {
+            QCOMPARE(written, html.left(html.indexOf(QLatin1String("</HEAD>"))) + engine.ReportCSS +
+                                  html.mid(html.indexOf(QLatin1String("</HEAD>"))));
+            QCOMPARE(engine.ReportCSS, ReportEngine::StyleBlock(75));
+        } else {
+            QCOMPARE(written, html);
+        }
+        QCOMPARE(engine.ReportHTML, html); // the block goes into the file only
+    }
+
+    void reportFileReplacedWithinTheSecond() {
+        ReportEngine engine;
+        engine.ReportFileContent = QStringLiteral("<style>first");
+        engine.ReportHTML = engine.ReportFileContent;
+        QVERIFY(engine.Run());
+        const QString path = engine.PathToFile;
+        engine.ReportFileContent = QStringLiteral("<style>second");
+        engine.ReportHTML = engine.ReportFileContent;
+        QVERIFY(engine.Run());
+        QCOMPARE(engine.PathToFile, path);
+        QCOMPARE(readFile(path), QStringLiteral("<style>second"));
+    }
+
+    void nothingToWrite() {
+        // A template without a filled header and an empty ReportHTML: nothing is written.
+        ReportEngine engine;
+        engine.ReportFileContent = QStringLiteral("<html></html>");
+        QVERIFY(!engine.Run());
+        QVERIFY(engine.PathToFile.isEmpty());
+        QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
+    }
+
+    void plantedFilesAreNotFollowed() {
+        // A link at the report's own name is replaced, never written through.
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        writeFile(victim, "keep");
+        const QString path = ReportEngine::ReportFolder() + QStringLiteral("/report-2024-03-05-140709.html");
+        QVERIFY(QFile::link(victim, path));
+        ReportEngine engine;
+        engine.ReportHTML = QStringLiteral("<style>report");
+        engine.ReportFileContent = engine.ReportHTML;
+        QVERIFY(engine.Run());
+        QCOMPARE(readFile(victim), QStringLiteral("keep"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(path), QStringLiteral("<style>report"));
+    }
+
+    void untrustedFolderIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link") << "link";
+        QTest::newRow("open to others") << "open";
+        QTest::newRow("a file") << "file";
+    }
+
+    void untrustedFolderIsRefused() {
+        QFETCH(QString, kind);
+        QString folder = ReportEngine::ReportFolder();
+        QVERIFY(QDir(folder).removeRecursively());
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        else if (kind == QLatin1String("file"))
+            writeFile(folder, "x");
+        else
+            QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QCOMPARE(ReportEngine::ReportFolder(), QString());
+
+        ReportEngine engine;
+        engine.ReportHTML = QStringLiteral("<style>x");
+        engine.ReportFileContent = engine.ReportHTML;
+        const int before = platform::MessageBox::questionCount();
+        QVERIFY(!engine.Run());
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(),
+                 QStringLiteral("Unbekannter Fehler beim Speichern von Daten"));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    }
+
+    // ---- The other entries: a template file, Start, ReRun, Export
+
+    void runFromFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.html"));
+        writeFile(path,
+                  "<meta name=\"sqlheader\" content=\"SELECT 'ä' AS V\">[#start header#][#V#][#end header#]");
+        ReportEngine engine;
+        QVERIFY(engine.Run(path));
+        QCOMPARE(engine.ReportHTML, QStringLiteral("ä"));
+
+        // A missing file changes nothing; an empty one empties the template and stops.
+        engine.ReportFileContent = QStringLiteral("kept");
+        QVERIFY(!engine.Run(dir.filePath(QStringLiteral("missing"))));
+        QCOMPARE(engine.ReportFileContent, QStringLiteral("kept"));
+        writeFile(path, "");
+        QVERIFY(!engine.Run(path));
+        QCOMPARE(engine.ReportFileContent, QString());
+        QCOMPARE(engine.ReportHTML, QStringLiteral("ä"));
+    }
+
+    void startAndReRun() {
+        ReportEngine engine;
+        const int before = platform::MessageBox::questionCount();
+        engine.Start(); // no report file of this second yet
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(),
+                 QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
+
+        // ReRun writes the current HTML; Start then runs that very file as its template.
+        engine.ReportHTML = QStringLiteral("<meta name=\"sqlheader\" content=\"SELECT 7 AS V\"><style>"
+                                           "[#start header#][#V#][#end header#]");
+        QVERIFY(!engine.ReRun()); // no template set
+        QVERIFY(QFileInfo::exists(engine.PathToFile));
+        engine.Start();
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(engine.ReportHTML, QStringLiteral("<style>7"));
+    }
+
+    void exportHandsTheFileToTheProgram() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("argument"));
+        const QString program = dir.filePath(QStringLiteral("calc"));
+        writeFile(program,
+                  QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(out).toUtf8());
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        ReportEngine engine;
+        engine.ReportHTML = QStringLiteral("<html><head></head>Ü</html>");
+        App()->CALCPATH = program;
+        engine.Export(QString());
+        QTRY_VERIFY(QFileInfo(out).size() > 0);
+        const QStringList got = readFile(out).split(QLatin1Char('|'));
+        QCOMPARE(got.at(0), QStringLiteral("1"));
+        QCOMPARE(readFile(got.at(1)), engine.ReportHTML); // no style block
+        QVERIFY(got.at(1).startsWith(ReportEngine::ReportFolder() + QLatin1Char('/')));
+    }
+
+    void exportRunsNoShell_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("none set") << "";
+        QTest::newRow("a command line") << "true; touch %1";
+        QTest::newRow("a missing program") << "/nonexistent/calc";
+    }
+
+    void exportRunsNoShell() {
+        QFETCH(QString, program);
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("planted"));
+        ReportEngine engine;
+        engine.ReportHTML = QStringLiteral("x");
+        engine.Export(program.contains(QLatin1String("%1")) ? program.arg(planted) : program);
+        QCOMPARE(platform::MessageBox::lastMessage(),
+                 QStringLiteral("Fehler: Der Pfad zu Deiner Tabellenkalkulation scheint nicht zu stimmen."));
+        QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(planted));
+
+        // Nothing to export: nothing is written and nothing said.
+        const int before = platform::MessageBox::questionCount();
+        QVERIFY(QDir(ReportEngine::ReportFolder()).removeRecursively());
+        engine.ReportHTML.clear();
+        engine.Export(QStringLiteral("/bin/true"));
+        QCOMPARE(platform::MessageBox::questionCount(), before);
+        QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "test_report.moc"
