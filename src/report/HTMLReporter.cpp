@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -57,8 +58,16 @@ HTMLReporter::HTMLReporter(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(HTMLViewer1);
 
-    connect(HTMLViewer1, &QWebEngineView::loadStarted, this, [this] { myPage = PageLoading; });
-    connect(HTMLViewer1, &QWebEngineView::loadFinished, this, &HTMLReporter::View_LoadFinished);
+    // Only the report's own load counts: a page's attempt to go elsewhere is refused but
+    // still reports a failed load.
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo& info) {
+        if (info.url() != page->Allowed || myPage != PageLoading)
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            View_LoadFinished(true);
+        else if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            View_LoadFinished(false);
+    });
     connect(HTMLViewer1, &QWebEngineView::printFinished, this, &HTMLReporter::FinishPrinting);
     connect(HTMLViewer1, &QWebEngineView::pdfPrintingFinished, this,
             [this](const QString&, bool ok) { FinishPrinting(ok); });

@@ -1,0 +1,281 @@
+// The print window over the report view, driven offscreen: the overview report printed to
+// PDF through the Print button and the print dialog, printing before the page has loaded,
+// what the view lets a page do, the window's texts, icon and size, and the main window
+// brought up to date however the window closes.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/Pictures.h"
+#include "core/TheCore.h"
+#include "mainwindow/MainMenuBar.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "report/HTMLReporter.h"
+#include "report/WINDOW_Print.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QListView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+bool addLease(int status, const QString& keyNumber, const QString& keyName, const QString& contact) {
+    return run(
+        QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate) "
+                       "VALUES (?, ?, ?, ?, '2024-02-01 09:00:00')"),
+        {status, keyNumber, keyName, contact});
+}
+
+// Acts once on the first window of type T that comes up modal within a few seconds, for
+// windows shown with exec(). Disarmed when it goes out of scope.
+template <typename T> class ModalCatcher {
+  public:
+    explicit ModalCatcher(std::function<void(T*)> act) : myTimer(new QTimer) {
+        const QDeadlineTimer deadline(10000);
+        QTimer* timer = myTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!modal && !deadline.hasExpired())
+                return;
+            timer->stop();
+            if (modal)
+                act(modal);
+        });
+        timer->start(10);
+    }
+    ~ModalCatcher() { delete myTimer; }
+    ModalCatcher(const ModalCatcher&) = delete;
+    ModalCatcher& operator=(const ModalCatcher&) = delete;
+
+  private:
+    QTimer* myTimer;
+};
+
+// The print window as the File menu's Print fills it.
+void fillOverview(WINDOW_Print& window) {
+    window.HTMLReporter1->ReportFileContent = Fendrel::REPORT_Overview();
+    window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
+    window.HTMLReporter1->Run();
+}
+
+QString pdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(pdftotext.errorString());
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+  public:
+    // Before the application object: the web view needs it.
+    static void initMain() { HTMLReporter::PrepareWebEngine(); }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setOrganizationName(QStringLiteral("Ostrelin"));
+        QApplication::setApplicationName(QStringLiteral("Fendrel"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        platform::Clock::SetNow(kNow);
+        QVERIFY(myFolder.isValid());
+    }
+
+    void init() {
+        testsupport::ResetDataFolder();
+        App()->Event_Open(); // creates the data file
+        App()->ShowWelcomeWindow = false;
+    }
+
+    void cleanup() {
+        delete WINDOW_MAIN::ExistingInstance();
+        platform::MessageBox::clearNextAnswer();
+    }
+
+    void printsOverviewToPdf() {
+        QVERIFY(
+            addLease(1, QStringLiteral("K-101"), QStringLiteral("Front door"), QStringLiteral("Anna Berg")));
+        QVERIFY(addLease(0, QStringLiteral("K-202"), QStringLiteral("Returned key"),
+                         QStringLiteral("Gone Away")));
+        QVERIFY(addLease(1, QStringLiteral("K-303"), QStringLiteral("<script>alert(1)</script>"),
+                         QStringLiteral("<table")));
+        QVERIFY(addLease(1, QStringLiteral("K-404"), QStringLiteral("Gate & Yard"),
+                         QStringLiteral("</td></tr>")));
+
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        WINDOW_Print window;
+        fillOverview(window);
+        QLocale::setDefault(QLocale::c());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+
+        const QString pdf = myFolder.filePath(QStringLiteral("overview.pdf"));
+        QPrinter* printer = window.HTMLReporter1->Printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        QSignalSpy finished(window.HTMLReporter1, &HTMLReporter::PrintFinished);
+
+        // The Print button asks through the print dialog; the button waits meanwhile.
+        QAction* tbPrint = window.ToolbarHTMLReporter1->tbPrint;
+        bool enabledDuringDialog = true;
+        ModalCatcher<QPrintDialog> answer([&](QPrintDialog* dialog) {
+            enabledDuringDialog = tbPrint->isEnabled();
+            dialog->accept();
+        });
+        tbPrint->trigger();
+        QVERIFY(!enabledDuringDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(tbPrint->isEnabled());
+
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Übersicht über verliehene Schlüssel")), qPrintable(text));
+        for (const char* shown : {"K-101", "Front door", "Anna Berg", "K-303", "<script>alert(1)</script>",
+                                  "<table", "K-404", "Gate & Yard", "</td></tr>", "01.02.24"}) {
+            const QString literal = QString::fromUtf8(shown);
+            QVERIFY2(text.contains(literal), qPrintable(literal + QStringLiteral(" missing from:\n") + text));
+        }
+        QVERIFY(!text.contains(QLatin1String("K-202")));
+        QVERIFY(!text.contains(QLatin1String("Returned key")));
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("K-\\d\\d\\d"))), 3);
+    }
+
+    void printWaitsForThePage() {
+        // Printing asked for while the page is still loading happens once it has loaded,
+        // straight to the printer without a dialog.
+        HTMLReporter reporter;
+        reporter.resize(700, 403);
+        reporter.show();
+        reporter.ReportHTML = QStringLiteral("<html><head></head><body><h1>Waiting page</h1></body></html>");
+        reporter.ReportFileContent = reporter.ReportHTML;
+        const QString pdf = myFolder.filePath(QStringLiteral("waiting.pdf"));
+        reporter.Printer()->setOutputFormat(QPrinter::PdfFormat);
+        reporter.Printer()->setOutputFileName(pdf);
+        QSignalSpy finished(&reporter, &HTMLReporter::PrintFinished);
+        QVERIFY(reporter.Run());
+        QVERIFY(!reporter.IsLoaded());
+        reporter.Print(false);
+        QVERIFY(reporter.IsPrinting());
+        reporter.Print(false); // a second request while printing is dropped
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QVERIFY(pdfText(pdf).contains(QLatin1String("Waiting page")));
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void pageRunsNoScriptAndStaysPut() {
+        HTMLReporter reporter;
+        reporter.show();
+        reporter.ReportHTML = QStringLiteral(
+            "<html><head><title>report</title></head><body><script>document.title='ran'</script>"
+            "<meta http-equiv=\"refresh\" content=\"0; url=https://example.invalid/\"></body></html>");
+        reporter.ReportFileContent = reporter.ReportHTML;
+        QVERIFY(reporter.Run());
+        QTRY_VERIFY_WITH_TIMEOUT(reporter.IsLoaded(), 20000);
+        QTest::qWait(300);
+        QCOMPARE(reporter.HTMLViewer1->title(), QStringLiteral("report"));
+        QCOMPARE(reporter.HTMLViewer1->url(), QUrl::fromLocalFile(reporter.PathToFile));
+    }
+
+    void windowTextsIconAndSize() {
+        WINDOW_Print window;
+        QAction* tbPrint = window.ToolbarHTMLReporter1->tbPrint;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Drucken"));
+        QCOMPARE(tbPrint->text(), QString());
+        QCOMPARE(tbPrint->toolTip(), QStringLiteral("Drucken"));
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle(), Fendrel::TEXT_Print());
+        QCOMPARE(tbPrint->text(), Fendrel::TEXT_Print());
+        QCOMPARE(tbPrint->toolTip(), QStringLiteral("Drucken"));
+        QCOMPARE(tbPrint->icon().availableSizes(), QList<QSize>{print32()->size()});
+
+        QCOMPARE(window.HTMLReporter1->geometry(), QRect(0, 0, 700, 403));
+        window.resize(100, 100);
+        QTRY_COMPARE(window.HTMLReporter1->size(), QSize(568, 403));
+        window.resize(900, 700);
+        QTRY_COMPARE(window.HTMLReporter1->size(), QSize(900, 700 - window.ToolbarHTMLReporter1->height()));
+    }
+
+    void doubleResolutionIcon() {
+        // The scale factor is fixed when the application starts: a child process of this
+        // test program runs this case with QT_SCALE_FACTOR=2.
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") != QLatin1String("2")) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("doubleResolutionIcon")});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        WINDOW_Print window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.ToolbarHTMLReporter1->tbPrint->icon().availableSizes(),
+                 QList<QSize>{print32x2()->size()});
+    }
+
+    void closingRefreshesTheMainWindow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close button") << "close";
+    }
+
+    void closingRefreshesTheMainWindow() {
+        // The File menu's Print opens the window over the main window; keys that come in
+        // while it is open show in the main window once it closes, however it closes.
+        QFETCH(QString, how);
+        QVERIFY(addLease(1, QStringLiteral("K-1"), QStringLiteral("Door"), QStringLiteral("Anna")));
+        WINDOW_MAIN* main = WINDOW_MAIN::Instance();
+        QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 0);
+
+        QString reportShown;
+        ModalCatcher<WINDOW_Print> act([&](WINDOW_Print* window) {
+            QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), 20000);
+            reportShown = window->HTMLReporter1->ReportHTML;
+            run(QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('K-9', 'New', 0)"));
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->close();
+        });
+        QAction* print = main->Menus()->findChild<QAction*>(QStringLiteral("PrintMenu"));
+        QVERIFY(print);
+        print->trigger();
+        QVERIFY(reportShown.contains(QLatin1String("K-1")));
+        QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 1);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+  private:
+    QTemporaryDir myFolder;
+};
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
