@@ -9,6 +9,7 @@ packages=(
   libgl-dev
   libsqlcipher-dev sqlcipher libssl-dev
   libbenchmark-dev
+  qt6-webengine-dev fonts-liberation2 fonts-dejavu poppler-utils
   xvfb xauth
   fonts-dejavu-core
   clang-format

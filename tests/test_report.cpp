@@ -325,7 +325,8 @@ class TestReport : public QObject {
         QLocale::setDefault(QLocale(locale));
         const QString query = QStringLiteral(
             "SELECT '2024-03-05 14:07:09' AS D, NULL AS Nothing, -1234.567 AS N, 1234.5 AS P, 0 AS Z, "
-            "-0.001 AS T, 12345678 AS M, '1 2\t3' AS S, '' AS E, '<b>&\"''' AS H, 5 AS I");
+            "-0.001 AS T, 12345678 AS M, '2024-03-05' AS DayOnly, '2024-02-30 10:00:00' AS Feb30, "
+            " '1 2\t3' AS S, '' AS E, '<b>&\"''' AS H, 5 AS I");
         QCOMPARE(rows(fill(content(query, field))), expected);
     }
 

@@ -10,11 +10,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,18 +60,19 @@ QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissin
         *folderMissing = true;
         return {};
     }
-    // Written whole and renamed into place, so a reader never sees half a report. A link
-    // at that name is removed first: QSaveFile would write through it.
+    // Written whole under a name of its own, then renamed into place: a reader never
+    // sees half a report, and a link at the report's name is replaced, never followed.
     const QString path = folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now());
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+    QTemporaryFile file(folder + QStringLiteral("/.report-XXXXXX"));
+    if (!file.open())
         return {};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return {};
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    const QByteArray from = QFile::encodeName(file.fileName());
+    if (!written || ::rename(from.constData(), QFile::encodeName(path).constData()) != 0)
+        return {}; // the temporary file removes itself
+    file.setAutoRemove(false);
     return path;
 }
 

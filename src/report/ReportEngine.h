@@ -10,7 +10,6 @@
 // of the row and "[#Function(Column)#]" for a field function applied to it. Every value
 // from the database is HTML-escaped before it enters the page.
 
-#include <QLocale>
 #include <QString>
 
 class QDateTime;
@@ -104,10 +103,12 @@ class ReportEngine {
     // not empty.
     void FillSection(const QString& startMarker, const QString& endMarker, const QString& query,
                      const QString& source);
-    // A placeholder's text, parsed once per section and evaluated once per row.
+    // A placeholder, parsed once per section and evaluated once per row, and what a
+    // section keeps between its rows (the locale, dates already formatted).
     struct Field;
+    struct Formats;
     static Field ParseField(const QString& fieldSpec);
-    QString FieldText(const Field& field, const platform::RecordSet& rows, const QLocale& locale) const;
+    QString FieldText(const Field& field, const platform::RecordSet& rows, Formats& formats) const;
 
     // Lookups by identifier; each gives its default when the identifier is 0 or the
     // table is missing. Values are escaped, their own mark-up is not.

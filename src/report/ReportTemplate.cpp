@@ -6,11 +6,17 @@
 #include "core/TheCore.h"
 #include "platform/Database.h"
 
+#include <QDate>
 #include <QHash>
+#include <QLocale>
+#include <QTime>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 struct ReportEngine::Field {
     enum Kind {
@@ -34,6 +40,15 @@ struct ReportEngine::Field {
     };
     Kind kind = Text;
     QString column; // for AddressById, the number written in the template
+    int index = -1; // of the column in the section's rows
+};
+
+struct ReportEngine::Formats {
+    QLocale locale;
+    QLocale grouped; // the locale with thousands separators, whatever its default
+    // A report lists many rows of the same few days; formatting a date is the slow part.
+    QHash<QDate, QString> shortDates;
+    QHash<QDate, QString> longDates;
 };
 
 namespace {
@@ -99,11 +114,63 @@ QString Escaped(const QString& text) {
     return ReportEngine::EscapeHTML(text);
 }
 
+// The column's position in the rows: by its exact name, else by the name in any case.
+int ColumnIndex(const platform::RecordSet& rows, const QString& name) {
+    const int count = rows.ColumnCount();
+    for (int column = 0; column < count; ++column)
+        if (rows.ColumnName(column) == name)
+            return column;
+    for (int column = 0; column < count; ++column)
+        if (rows.ColumnName(column).compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+// The day of a stored date. Dates are stored as "yyyy-MM-dd HH:mm:ss", which is read
+// here without building a date and time in the local zone; anything else takes the
+// database layer's full way.
+std::optional<QDate> DayAt(const platform::RecordSet& rows, int column) {
+    const QString text = rows.StringAt(column);
+    const auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const int digit = text.at(i).unicode() - '0';
+            if (digit < 0 || digit > 9)
+                return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') &&
+        text.at(16) == QLatin1Char(':')) {
+        const QDate day(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (day.isValid() && QTime::isValid(digits(11, 2), digits(14, 2), digits(17, 2)))
+            return day;
+    }
+    const platform::OptionalDate date = rows.DateAt(column);
+    return date ? std::optional<QDate>(date->date()) : std::nullopt;
+}
+
+const QString& Cached(QHash<QDate, QString>& cache, const QDate& date,
+                      const std::function<QString()>& format) {
+    auto it = cache.find(date);
+    if (it == cache.end())
+        it = cache.insert(date, Escaped(format()));
+    return it.value();
+}
+
 const QString kBreak = QStringLiteral("<br>");
 
 } // namespace
 
 QString ReportEngine::EscapeHTML(const QString& text) {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+               c == QLatin1Char('"') || c == QLatin1Char('\'');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text; // shared, not copied
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
@@ -178,16 +245,19 @@ void ReportEngine::FillSection(const QString& startMarker, const QString& endMar
     const QVector<Piece> pieces = SplitRow(source.mid(rowStart, end - rowStart).trimmed());
     QVector<Field> fields;
     fields.reserve(pieces.size());
-    for (const Piece& piece : pieces)
+    for (const Piece& piece : pieces) {
         fields.append(piece.hasField ? ParseField(piece.fieldSpec) : Field{});
+        fields.last().index = ColumnIndex(*rows, fields.last().column);
+    }
 
-    const QLocale locale;
+    Formats formats;
+    formats.grouped.setNumberOptions(formats.locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     QString output = source.left(start);
     while (!rows->EOF_()) {
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             output += pieces.at(i).text;
             if (pieces.at(i).hasField)
-                output += FieldText(fields.at(i), *rows, locale);
+                output += FieldText(fields.at(i), *rows, formats);
         }
         if (!rows->MoveNext())
             break;
@@ -233,16 +303,15 @@ ReportEngine::Field ReportEngine::ParseField(const QString& fieldSpec) {
     return Field{functions.value(fieldSpec.left(open).toLower(), Field::Text), argument};
 }
 
-QString ReportEngine::FieldText(const Field& field, const platform::RecordSet& rows,
-                                const QLocale& locale) const {
+QString ReportEngine::FieldText(const Field& field, const platform::RecordSet& rows, Formats& formats) const {
     if (field.kind == Field::AddressById) {
         // The argument is a number written in the template, not a column.
         const double number = field.column.trimmed().toDouble();
         return number >= 1 ? MapIDToAddress(static_cast<qint32>(qMin(number, 2147483647.0))) : QString();
     }
-    if (!rows.HasValue(field.column))
+    if (field.index < 0)
         return {};
-    const auto identifier = [&] { return static_cast<qint32>(rows.IntegerValue(field.column)); };
+    const auto identifier = [&] { return static_cast<qint32>(rows.IntegerAt(field.index)); };
     switch (field.kind) {
     case Field::SupplierAddressWithoutName:
         return MapSupplierIDToAddress(identifier(), true);
@@ -261,18 +330,23 @@ QString ReportEngine::FieldText(const Field& field, const platform::RecordSet& r
     case Field::ProjectName:
         return MapProjectIDToName(identifier());
     case Field::Date:
-    case Field::LongDate:
-    case Field::Time:
-    case Field::Timestamp: {
-        const platform::OptionalDate date = rows.DateValue(field.column);
-        if (!date)
+    case Field::LongDate: {
+        const std::optional<QDate> day = DayAt(rows, field.index);
+        if (!day)
             return {};
         if (field.kind == Field::Date)
-            return Escaped(locale.toString(date->date(), QLocale::ShortFormat));
-        if (field.kind == Field::LongDate)
-            return Escaped(locale.toString(date->date(), QLocale::LongFormat));
+            return Cached(formats.shortDates, *day,
+                          [&] { return formats.locale.toString(*day, QLocale::ShortFormat); });
+        return Cached(formats.longDates, *day,
+                      [&] { return formats.locale.toString(*day, QLocale::LongFormat); });
+    }
+    case Field::Time:
+    case Field::Timestamp: {
+        const platform::OptionalDate date = rows.DateAt(field.index);
+        if (!date)
+            return {};
         if (field.kind == Field::Time)
-            return Escaped(locale.toString(date->time(), QLocale::ShortFormat));
+            return Escaped(formats.locale.toString(date->time(), QLocale::ShortFormat));
         return platform::DateToSQL(*date);
     }
     case Field::Number: {
@@ -280,21 +354,19 @@ QString ReportEngine::FieldText(const Field& field, const platform::RecordSet& r
         // No minus sign in front of a value that rounds to zero.
         if (std::fabs(number) < 0.005)
             number = 0.0;
-        QLocale grouped = locale;
-        grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-        return Escaped(grouped.toString(number, 'f', 2));
+        return Escaped(formats.grouped.toString(number, 'f', 2));
     }
     case Field::NoSpace:
-        return Escaped(rows.StringValue(field.column).remove(QLatin1Char(' ')));
+        return Escaped(rows.StringAt(field.index).remove(QLatin1Char(' ')));
     case Field::WithBR: {
-        const QString text = rows.StringValue(field.column);
+        const QString text = rows.StringAt(field.index);
         return text.isEmpty() ? QString() : Escaped(text) + kBreak;
     }
     case Field::Text:
     case Field::AddressById:
         break;
     }
-    return Escaped(rows.StringValue(field.column));
+    return Escaped(rows.StringAt(field.index));
 }
 
 // ---------------------------------------------------------------------------------------

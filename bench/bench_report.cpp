@@ -1,0 +1,220 @@
+// The overview report on the seeded register: the engine's Run (query, filling, style
+// block, the report file written) against its floor, the report's query stepped on one
+// plain SQLite connection to an unencrypted copy, every row and column read. Once with the
+// seeded 2,000 open leases and once with 20,000, to see that the engine grows linearly.
+// At the end, one report in the real view: the time until the page has loaded and until
+// its PDF is written.
+
+#include "BenchSupport.h"
+#include "SeedData.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "report/HTMLReporter.h"
+#include "report/ReportEngine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString kQuery = QStringLiteral("SELECT Leases.* FROM Leases WHERE Status = 1");
+
+struct Register {
+    QByteArray dataHome; // XDG_DATA_HOME of its encrypted file
+    QByteArray plainFile;
+};
+Register small;
+Register large;
+
+void Use(const Register& data) {
+    qputenv("XDG_DATA_HOME", data.dataHome);
+}
+
+void Engine(benchmark::State& state, const Register* data) {
+    Use(*data);
+    ReportEngine engine;
+    const QString overview = Fendrel::REPORT_Overview();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        engine.ReportFileContent = overview;
+        engine.ReportHTML = overview;
+        if (!engine.Run()) {
+            state.SkipWithError("the report was not written");
+            return;
+        }
+        size = engine.ReportHTML.size();
+    }
+    state.counters["chars"] = double(size);
+}
+
+void Floor(benchmark::State& state, const Register* data) {
+    const QByteArray sql = kQuery.toUtf8();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3* plain = nullptr;
+        sqlite3_open_v2(data->plainFile.constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr);
+        const int columns = sqlite3_column_count(query);
+        rows = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            ++rows;
+            for (int column = 0; column < columns; ++column) {
+                benchmark::DoNotOptimize(sqlite3_column_text(query, column));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
+            }
+        }
+        sqlite3_finalize(query);
+        sqlite3_close_v2(plain);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// For comparison: the same query through the program's own data layer on the encrypted
+// file, every column of every row read as text. What lies between this and the floor is
+// the encryption and the data layer; what lies above it is the report itself.
+void Query(benchmark::State& state, const Register* data) {
+    Use(*data);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        std::unique_ptr<platform::RecordSet> set = TheCore().SQL(kQuery);
+        if (!set) {
+            state.SkipWithError("no record set");
+            return;
+        }
+        const int columns = set->ColumnCount();
+        rows = 0;
+        for (; set->HasRow(); set->MoveNext(), ++rows)
+            for (int column = 0; column < columns; ++column)
+                benchmark::DoNotOptimize(set->StringAt(column));
+    }
+    state.counters["rows"] = double(rows);
+}
+
+BENCHMARK_CAPTURE(Engine, 2000, &small)->Name("OverviewRun2000/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Floor, 2000, &small)->Name("OverviewRun2000/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Query, 2000, &small)->Name("OverviewRun2000/query")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Engine, 20000, &large)->Name("OverviewRun20000/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Floor, 20000, &large)->Name("OverviewRun20000/floor")->Unit(benchmark::kMillisecond);
+
+bool Seed(const QString& folder, const seed::SeedOptions& options, Register* data) {
+    data->dataHome = QFile::encodeName(folder);
+    Use(*data);
+    const QString encrypted = TheCore::DataFilePath();
+    const QString plain = folder + QStringLiteral("/plain.sqlite");
+    QDir().mkpath(QFileInfo(encrypted).path());
+    for (const auto& [path, key] :
+         {std::pair{encrypted, TheCore::DatabaseKey()}, std::pair{plain, QString()}}) {
+        const seed::SeedResult result = seed::CreateSeededFile(path, key, options);
+        if (!result.ok) {
+            std::fprintf(stderr, "bench_report: seeding %s failed: %s\n", qPrintable(path),
+                         qPrintable(result.error));
+            return false;
+        }
+        // The plain copy gets the indexes the program gives every file it opens.
+        platform::SQLiteDatabase database;
+        database.DatabaseFile = path;
+        database.EncryptionKey = key;
+        if (!database.Connect())
+            return false;
+        for (const QString& statement : TheCore::LookupIndexStatements())
+            if (!database.SQLExecute(statement))
+                return false;
+    }
+    data->plainFile = QFile::encodeName(plain);
+    std::printf("seeded %d open leases\n", options.openLeases);
+    return true;
+}
+
+// Waits for a signal with a time limit; false when it did not come.
+template <typename Sender, typename Signal> bool WaitFor(Sender* sender, Signal signal, int milliseconds) {
+    QEventLoop loop;
+    bool came = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        came = true;
+        loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return came;
+}
+
+void TimeTheView(const QString& pdf) {
+    Use(small);
+    HTMLReporter reporter;
+    reporter.resize(700, 403);
+    reporter.show();
+    reporter.Printer()->setOutputFormat(QPrinter::PdfFormat);
+    reporter.Printer()->setOutputFileName(pdf);
+
+    QElapsedTimer clock;
+    clock.start();
+    reporter.ReportFileContent = Fendrel::REPORT_Overview();
+    reporter.ReportHTML = Fendrel::REPORT_Overview();
+    reporter.Run();
+    const qint64 written = clock.elapsed();
+    if (!reporter.IsLoaded() && !WaitFor(&reporter, &HTMLReporter::ReportLoaded, 60000)) {
+        std::printf("view: the page did not load\n");
+        return;
+    }
+    const qint64 loaded = clock.elapsed();
+    reporter.Print(false);
+    if (!WaitFor(&reporter, &HTMLReporter::PrintFinished, 120000)) {
+        std::printf("view: no PDF\n");
+        return;
+    }
+    std::printf("view, 2000 open leases: file written after %lld ms, page loaded after %lld ms, PDF of %lld "
+                "KB written after %lld ms\n",
+                static_cast<long long>(written), static_cast<long long>(loaded),
+                static_cast<long long>(QFileInfo(pdf).size() / 1024),
+                static_cast<long long>(clock.elapsed()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::Environment environment;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    HTMLReporter::PrepareWebEngine();
+    QApplication application(argc, argv);
+    if (!environment.IsValid()) {
+        std::fprintf(stderr, "bench_report: no temporary folder\n");
+        return 1;
+    }
+
+    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    seed::SeedOptions large20000;
+    large20000.keys = 20000;
+    large20000.openLeases = 20000;
+    if (!Seed(environment.Path(QStringLiteral("small")), seed::SeedOptions(), &small) ||
+        !Seed(environment.Path(QStringLiteral("large")), large20000, &large))
+        return 1;
+
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("overview run 2000 engine/floor", "OverviewRun2000/engine", "OverviewRun2000/floor",
+                        3);
+    reporter.PrintRatio("overview query, encrypted file/floor", "OverviewRun2000/query",
+                        "OverviewRun2000/floor");
+    reporter.PrintRatio("overview run engine 20000/2000", "OverviewRun20000/engine", "OverviewRun2000/engine",
+                        12);
+    TimeTheView(environment.Path(QStringLiteral("overview.pdf")));
+    benchmark::Shutdown();
+    return 0;
+}
