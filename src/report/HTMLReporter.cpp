@@ -155,7 +155,11 @@ void HTMLReporter::FinishPrinting(bool ok) {
 }
 
 void HTMLReporter::ShowMessage(const QString& message) {
-    platform::MessageBox::Warn(window(), Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
+    // A report runs before its window is shown; the message then goes over the opener.
+    QWidget* over = window();
+    if (!over->isVisible() && over->parentWidget())
+        over = over->parentWidget()->window();
+    platform::MessageBox::Warn(over, Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
 }
 
 void HTMLReporter::SetBusy(bool busy) {
