@@ -527,6 +527,7 @@ class TestReport : public QObject {
         engine.ReportHTML = QStringLiteral("<style>x");
         engine.ReportFileContent = engine.ReportHTML;
         const int before = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QVERIFY(!engine.Run());
         QCOMPARE(platform::MessageBox::questionCount(), before + 1);
         QCOMPARE(platform::MessageBox::lastMessage(),
@@ -560,6 +561,7 @@ class TestReport : public QObject {
     void startAndReRun() {
         ReportEngine engine;
         const int before = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         engine.Start(); // no report file of this second yet
         QCOMPARE(platform::MessageBox::questionCount(), before + 1);
         QCOMPARE(platform::MessageBox::lastMessage(),
@@ -607,6 +609,7 @@ class TestReport : public QObject {
         const QString planted = dir.filePath(QStringLiteral("planted"));
         ReportEngine engine;
         engine.ReportHTML = QStringLiteral("x");
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         engine.Export(program.contains(QLatin1String("%1")) ? program.arg(planted) : program);
         QCOMPARE(platform::MessageBox::lastMessage(),
                  QStringLiteral("Fehler: Der Pfad zu Deiner Tabellenkalkulation scheint nicht zu stimmen."));
