@@ -39,8 +39,10 @@ struct Register {
 Register small;
 Register large;
 
+// Points the program at the register's encrypted file.
 void Use(const Register& data) {
     qputenv("XDG_DATA_HOME", data.dataHome);
+    TheCore::Start();
 }
 
 void Engine(benchmark::State& state, const Register* data) {
@@ -112,8 +114,7 @@ BENCHMARK_CAPTURE(Floor, 20000, &large)->Name("OverviewRun20000/floor")->Unit(be
 
 bool Seed(const QString& folder, const seed::SeedOptions& options, Register* data) {
     data->dataHome = QFile::encodeName(folder);
-    Use(*data);
-    const QString encrypted = TheCore::DataFilePath();
+    const QString encrypted = folder + QStringLiteral("/Ostrelin/FENDREL.DATA");
     const QString plain = folder + QStringLiteral("/plain.sqlite");
     QDir().mkpath(QFileInfo(encrypted).path());
     for (const auto& [path, key] :

@@ -252,17 +252,20 @@ void ReportEngine::FillSection(const QString& startMarker, const QString& endMar
 
     Formats formats;
     formats.grouped.setNumberOptions(formats.locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    QString output = source.left(start);
+    // The parts are joined once at the end: a report can run to megabytes, and growing
+    // one string row by row copies it again and again.
+    QStringList parts{source.left(start)};
     while (!rows->EOF_()) {
         for (qsizetype i = 0; i < pieces.size(); ++i) {
-            output += pieces.at(i).text;
+            parts.append(pieces.at(i).text);
             if (pieces.at(i).hasField)
-                output += FieldText(fields.at(i), *rows, formats);
+                parts.append(FieldText(fields.at(i), *rows, formats));
         }
         if (!rows->MoveNext())
             break;
     }
-    output += source.mid(end + endMarker.size());
+    parts.append(source.mid(end + endMarker.size()));
+    QString output = parts.join(QString());
     if (!output.isEmpty())
         ReportHTML = output;
 }
