@@ -185,6 +185,39 @@ class TestPrint : public QObject {
         QCOMPARE(finished.size(), 1);
     }
 
+    void closingWhilePrinting() {
+        // Closing the window while it prints closes it once the print is done.
+        WINDOW_Print window;
+        fillOverview(window);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+        window.HTMLReporter1->Printer()->setOutputFormat(QPrinter::PdfFormat);
+        window.HTMLReporter1->Printer()->setOutputFileName(myFolder.filePath(QStringLiteral("closing.pdf")));
+        QSignalSpy finished(&window, &QDialog::finished);
+        window.HTMLReporter1->Print(false);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QCOMPARE(finished.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QVERIFY(!window.isVisible());
+        QVERIFY(QFileInfo(myFolder.filePath(QStringLiteral("closing.pdf"))).size() > 0);
+
+        // A view that goes while it prints waits for the print; the web engine would not
+        // survive losing the page it is printing.
+        auto* reporter = new HTMLReporter;
+        reporter->show();
+        reporter->ReportHTML = QStringLiteral("<html><head></head><body>gone</body></html>");
+        reporter->ReportFileContent = reporter->ReportHTML;
+        QVERIFY(reporter->Run());
+        QTRY_VERIFY_WITH_TIMEOUT(reporter->IsLoaded(), 20000);
+        reporter->Printer()->setOutputFormat(QPrinter::PdfFormat);
+        reporter->Printer()->setOutputFileName(myFolder.filePath(QStringLiteral("gone.pdf")));
+        reporter->Print(false);
+        QVERIFY(reporter->IsPrinting());
+        delete reporter;
+        QTest::qWait(500);
+    }
+
     void pageRunsNoScriptAndStaysPut() {
         HTMLReporter reporter;
         reporter.show();

@@ -4,8 +4,10 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -76,7 +78,14 @@ HTMLReporter::HTMLReporter(QWidget* parent) : QWidget(parent) {
 }
 
 HTMLReporter::~HTMLReporter() {
-    // The view may still be printing into the printer: it goes first.
+    // The web engine does not survive losing a page it is printing: the print is waited
+    // out (within reason), then the view goes, and the printer last.
+    if (myPrinting) {
+        QEventLoop loop;
+        connect(this, &HTMLReporter::PrintingChanged, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     delete HTMLViewer1;
     HTMLViewer1 = nullptr;
 }

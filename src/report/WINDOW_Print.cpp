@@ -117,6 +117,14 @@ void WINDOW_Print::showEvent(QShowEvent* event) {
     }
 }
 
+void WINDOW_Print::done(int result) {
+    if (HTMLReporter1->IsPrinting()) {
+        myClosingResult = result;
+        return;
+    }
+    QDialog::done(result);
+}
+
 void WINDOW_Print::Event_Open() {
     SetLanguage();
     ResetToolbar(false);
@@ -189,6 +197,11 @@ void WINDOW_Print::Reporter_PrintingChanged(bool printing) {
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
+    if (!printing && myClosingResult) {
+        const int result = *myClosingResult;
+        myClosingResult.reset();
+        QDialog::done(result);
+    }
 }
 
 double WINDOW_Print::ScalingFactor() const {

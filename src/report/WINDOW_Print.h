@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QToolBar>
 
+#include <optional>
+
 class QAction;
 class HTMLReporter;
 
@@ -38,6 +40,10 @@ class WINDOW_Print : public QDialog {
     void PushToolbutton(const QString& name);
     void Print();
 
+  public Q_SLOTS:
+    // The window stays until a print under way has finished, then closes.
+    void done(int result) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -48,4 +54,5 @@ class WINDOW_Print : public QDialog {
     void Reporter_PrintingChanged(bool printing);
 
     bool myOpened = false;
+    std::optional<int> myClosingResult;
 };
