@@ -53,7 +53,7 @@ QString ReportEngine::ReportFolder() {
     return path;
 }
 
-QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissing) {
+QString ReportEngine::WriteReportFile(const QList<QStringView>& parts, bool* folderMissing) {
     *folderMissing = false;
     const QString folder = ReportFolder();
     if (folder.isEmpty()) {
@@ -66,8 +66,12 @@ QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissin
     QTemporaryFile file(folder + QStringLiteral("/.report-XXXXXX"));
     if (!file.open())
         return {};
-    const QByteArray bytes = content.toUtf8();
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    bool written = true;
+    for (const QStringView part : parts) {
+        const QByteArray bytes = part.toUtf8();
+        written = written && file.write(bytes) == bytes.size();
+    }
+    written = written && file.flush();
     file.close();
     const QByteArray from = QFile::encodeName(file.fileName());
     if (!written || ::rename(from.constData(), QFile::encodeName(path).constData()) != 0)
@@ -76,14 +80,24 @@ QString ReportEngine::WriteReportFile(const QString& content, bool* folderMissin
     return path;
 }
 
+QList<QStringView> ReportEngine::StyledParts(const QString& html) const {
+    // A page that brings its own style keeps it; "<style" anywhere counts, in any case.
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0;
+         at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (QStringView(html).mid(at + 1, 5).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+            return {html};
+    }
+    // The block goes in front of the first closing head tag, or in front of everything.
+    const qsizetype position =
+        qMax<qsizetype>(0, html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive));
+    return {QStringView(html).left(position), ReportCSS, QStringView(html).mid(position)};
+}
+
 bool ReportEngine::WriteReport() {
     if (ReportHTML.isEmpty())
         return false;
-    QString copy = ReportHTML;
-    if (!copy.contains(QLatin1String("<style"), Qt::CaseInsensitive))
-        copy = PasteCSSinHTML(copy);
     bool folderMissing = false;
-    const QString path = WriteReportFile(copy, &folderMissing);
+    const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
     if (path.isEmpty()) {
         if (folderMissing)
             ShowMessage(kSaveFailed);
@@ -95,20 +109,17 @@ bool ReportEngine::WriteReport() {
 }
 
 bool ReportEngine::WritePrintCopy() {
-    QString copy = ReportHTML;
-    if (!copy.contains(QLatin1String("<style"), Qt::CaseInsensitive))
-        copy = PasteCSSinHTML(copy);
     bool folderMissing = false;
-    return !WriteReportFile(copy, &folderMissing).isEmpty();
+    return !WriteReportFile(StyledParts(ReportHTML), &folderMissing).isEmpty();
 }
 
 QString ReportEngine::PasteCSSinHTML(const QString& text) const {
     if (text.isEmpty())
         return text;
-    // Without a closing head tag the block goes in front of everything.
-    const qsizetype position =
-        qMax<qsizetype>(0, text.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive));
-    return text.left(position) + ReportCSS + text.mid(position);
+    QString result;
+    for (const QStringView part : StyledParts(text))
+        result += part;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -155,7 +166,7 @@ void ReportEngine::Export(const QString& program) {
     if (ReportHTML.isEmpty())
         return;
     bool folderMissing = false;
-    const QString path = WriteReportFile(ReportHTML, &folderMissing);
+    const QString path = WriteReportFile({ReportHTML}, &folderMissing);
     if (path.isEmpty()) {
         ShowMessage(folderMissing ? kExportSaveFailed : kExportFailed);
         return;

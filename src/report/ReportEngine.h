@@ -10,7 +10,9 @@
 // of the row and "[#Function(Column)#]" for a field function applied to it. Every value
 // from the database is HTML-escaped before it enters the page.
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 class QDateTime;
 
@@ -64,7 +66,8 @@ class ReportEngine {
     // The handler of the view's opening: the report is named after the current moment.
     void Event_Open();
 
-    // text with the style block in front of its first closing head tag.
+    // text with the style block in front of its first closing head tag, unless it holds
+    // "<style" anywhere.
     QString PasteCSSinHTML(const QString& text) const;
 
     // "report-yyyy-MM-dd-HHmmss.html" for the moment given.
@@ -92,9 +95,12 @@ class ReportEngine {
 
   private:
     bool WriteReport();
-    // Writes content as UTF-8 into the report folder under the name of the current
-    // second; the path, or "" on failure. folderMissing tells the two failures apart.
-    static QString WriteReportFile(const QString& content, bool* folderMissing);
+    // Writes the parts one after the other as UTF-8 into the report folder under the name
+    // of the current second; the path, or "" on failure. folderMissing tells the two
+    // failures apart.
+    static QString WriteReportFile(const QList<QStringView>& parts, bool* folderMissing);
+    // The HTML as it is written: in parts around the style block, without copying it.
+    QList<QStringView> StyledParts(const QString& html) const;
 
     void GetHeader();
     void GetContent();
