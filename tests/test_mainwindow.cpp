@@ -776,22 +776,32 @@ void TestMainWindow::menuActions() {
     // The items that open a sheet bring the toolbar in step afterwards: counts changed
     // behind the toolbar's back show once the item has run. Return from the menu does not.
     // (The sync counts the contacts again before it does; test_sync covers it.)
-    const QList<std::pair<QString, bool>> openers = {{"ReturnMenu", false},
-                                                     {"NewLeaseMenu", true},
-                                                     {"NewContactMenu", true},
-                                                     {"NewKeyMenu", true},
-                                                     {"PrintMenu", false}};
-    for (const auto& [name, resets] : openers) {
+    struct Opener {
+        QString item;
+        QString sheet;
+        bool resets;
+    };
+    const QList<Opener> openers = {
+        {"ReturnMenu", "WINDOW_Return", false},     {"NewLeaseMenu", "WINDOW_NewLease", true},
+        {"NewContactMenu", "WINDOW_Contact", true}, {"NewKeyMenu", "WINDOW_Key", true},
+        {"PrintMenu", "WINDOW_Print", false},       {"SyncMenu", "WINDOW_Sync", true}};
+    for (const auto& [name, sheet, resets] : openers) {
         window->NumberOfContacts = 0;
         window->NumberOfAvailableKeys = 0;
         window->ResetToolbar();
         QVERIFY(!toolbar->tbNewLease->isEnabled());
         window->NumberOfContacts = 1;
         window->NumberOfAvailableKeys = 1;
-        ModalCatcher dismiss(dismissSheet);
+        QString opened;
+        ModalCatcher dismiss([&opened](QWidget* modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            dismissSheet(modal);
+        });
         bar->Item(name)->trigger();
+        QCOMPARE(opened, sheet);
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY2(toolbar->tbNewLease->isEnabled() == resets, qPrintable(name));
+        if (name != QLatin1String("SyncMenu"))
+            QVERIFY2(toolbar->tbNewLease->isEnabled() == resets, qPrintable(name));
     }
 
     // Page Layout does nothing.
