@@ -10,6 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher libssl-dev
   libbenchmark-dev
   qt6-webengine-dev fonts-liberation2 fonts-dejavu poppler-utils
+  qt6-translations-l10n
   xvfb xauth
   fonts-dejavu-core
   clang-format

@@ -4,6 +4,7 @@
 #include "core/Fendrel.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QStringList>
@@ -69,6 +70,13 @@ QString Fendrel::InstallTranslation() {
         if (translator->load(QStringLiteral(":/translations/fendrel_de.qm")) &&
             QCoreApplication::installTranslator(translator)) {
             g_translator = translator;
+            // Qt's own dialogs (the print dialog, the standard buttons) follow in German.
+            auto* toolkit = new QTranslator(QCoreApplication::instance());
+            if (toolkit->load(QStringLiteral("qtbase_de"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(toolkit);
+            else
+                delete toolkit;
         } else {
             // Without its translation the program still runs, in the built-in texts.
             delete translator;
