@@ -737,7 +737,9 @@ void WINDOW_MAIN::Action_Print() {
     window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
     window.HTMLReporter1->Run();
     window.exec();
-    // The print window refreshes the main window itself when it closes.
+    // However the window closed, keys may have gone out or come back meanwhile.
+    RefreshLeaseLists();
+    ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_EditAddressbook(ContactPtr contact) {

@@ -2,7 +2,6 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
-#include "mainwindow/WINDOW_MAIN.h"
 #include "platform/AnchorLayout.h"
 #include "platform/ScaleFactor.h"
 #include "report/HTMLReporter.h"
@@ -67,8 +66,6 @@ TOOLBAR_HTMLReporter::TOOLBAR_HTMLReporter(QWidget* parent) : QToolBar(parent) {
 WINDOW_Print::WINDOW_Print(QWidget* parent) : QDialog(parent) {
     Layout();
     CreateControls();
-    // Every way out (close button, Escape, accept or reject) ends in finished.
-    connect(this, &QDialog::finished, this, &WINDOW_Print::Event_Close);
 }
 
 void WINDOW_Print::Layout() {
@@ -128,17 +125,6 @@ void WINDOW_Print::done(int result) {
 void WINDOW_Print::Event_Open() {
     SetLanguage();
     ResetToolbar(false);
-}
-
-void WINDOW_Print::Event_Close() {
-    // The report may have been opened while keys went out or came back elsewhere.
-    WINDOW_MAIN* main = WINDOW_MAIN::ExistingInstance();
-    if (!main)
-        return;
-    main->GetLeasesFree();
-    main->GetLeasesPending();
-    main->GetLeasesOverdued();
-    main->ResetToolbar();
 }
 
 void WINDOW_Print::SetLanguage() {

@@ -32,7 +32,6 @@ class WINDOW_Print : public QDialog {
 
     void ToolbarHTMLReporter1_Action(QAction* item);
     void Event_Open();
-    void Event_Close();
     void SetExpandingProcess(bool b);
     void SetLanguage();
     // The argument has no effect.
