@@ -227,6 +227,25 @@ class TestCore : public QObject {
         QCOMPARE(SchemaNames().size(), 11);
     }
 
+    void registerWithoutTablesIsGivenThem() {
+        // A file that opens with the key but holds nothing, as an interrupted first start of
+        // earlier versions could leave it: nothing to lose, so it gets its tables.
+        QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
+        {
+            SQLiteDatabase database;
+            database.DatabaseFile = ExpectedDataFile();
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QVERIFY(database.SQLExecute(QStringLiteral("CREATE TABLE Scratch (a); DROP TABLE Scratch;")));
+        }
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+        QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+    }
+
     void emptyStatementOrOtherEngineOpensNothing() {
         QVERIFY(!TheCore().SQL(QString()));
         QVERIFY(!TheCore().RunSQL(QString()));

@@ -165,21 +165,30 @@ QString RegistrySettingsKey(const QString& keyPath, const QString& valueName) {
 // Makes the data file with its content, all or nothing: a file with half its tables would
 // never be made complete, because only a missing file is created. The caller holds
 // creationMutex.
+// The tables and indexes of a register, all or nothing.
+bool GiveContent(platform::SQLiteDatabase& database) {
+    platform::Transaction transaction(database);
+    bool complete = transaction.IsActive();
+    for (const QString& statement : TheCore::CreationStatements() + TheCore::LookupIndexStatements()) {
+        if (!complete)
+            break;
+        complete = database.SQLExecute(statement);
+    }
+    return complete && transaction.Commit();
+}
+
+// True for a file that opens with the key but holds nothing at all: what an interrupted
+// first start of earlier versions could leave. Such a file has nothing to lose.
+bool HoldsNothing(platform::SQLiteDatabase& database) {
+    const auto rows = database.SQLSelect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return rows && !rows->EOF_() && rows->IntegerAt(0) == 0;
+}
+
 bool CreateFile(const DataFile& file) {
     std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(file);
     if (!database->CreateDatabaseFile())
         return false; // nothing was made: the file was there already or could not be made
-    bool complete = false;
-    {
-        platform::Transaction transaction(*database);
-        complete = transaction.IsActive();
-        for (const QString& statement : TheCore::CreationStatements() + TheCore::LookupIndexStatements()) {
-            if (!complete)
-                break;
-            complete = database->SQLExecute(statement);
-        }
-        complete = complete && transaction.Commit();
-    }
+    const bool complete = GiveContent(*database);
     database->Close();
     if (!complete)
         RemoveIncompleteFile(file.path);
@@ -269,6 +278,11 @@ TheCore::StartResult TheCore::Start() {
         }
         if (result.problem != StartupProblem::None)
             result.place = file->path;
+        return result;
+    }
+    if (HoldsNothing(*database)) {
+        if (GiveContent(*database))
+            qCInfo(platform::lcDatabase, "gave the empty data file its tables");
         return result;
     }
     GiveLookupIndexes(*database);
