@@ -137,12 +137,19 @@ void LoadPicture(const Column<Record>& column, Record& record, std::optional<QIm
     }
 }
 
+// True while the picture is the very one loaded with the record.
+template <class Record>
+bool PictureAsLoaded(const Column<Record>& column, const Record& record,
+                     const std::optional<QImage>& picture) {
+    return column.loadedBytes && picture && !picture->isNull() && record.*column.loadedKey != 0 &&
+           picture->cacheKey() == record.*column.loadedKey;
+}
+
 // The bytes a save stores for the picture; empty when there is nothing to store.
 template <class Record>
 QByteArray StoredPicture(const Column<Record>& column, const Record& record,
                          const std::optional<QImage>& picture) {
-    if (column.loadedBytes && picture && !picture->isNull() && record.*column.loadedKey != 0 &&
-        picture->cacheKey() == record.*column.loadedKey)
+    if (PictureAsLoaded(column, record, picture))
         return record.*column.loadedBytes;
     return EncodePicture(picture);
 }
@@ -248,6 +255,10 @@ platform::DatabaseRecord WrittenColumns(const Table<Record>& table, const Record
                     if (value || (update && column.Has(UpdateClearsWhenUnset)))
                         written.DateColumn(name, value);
                 } else if constexpr (std::is_same_v<Value, std::optional<QImage>>) {
+                    // An update leaves a picture that was not changed where it is: rewriting
+                    // the same megabyte was most of the time a save took.
+                    if (update && PictureAsLoaded(column, record, value))
+                        return;
                     if (const QByteArray picture = StoredPicture(column, record, value); !picture.isEmpty())
                         written.BlobColumn(name, picture);
                 } else {
