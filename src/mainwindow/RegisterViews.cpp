@@ -621,5 +621,6 @@ void WINDOW_MAIN::OpenNewLeaseSheetOnKey(KeyPtr key) {
 void WINDOW_MAIN::OpenContactEditorOn(ContactPtr contact) {
     if (!contact)
         return;
-    Action_EditContact(contact); // an edit of the stored contact
+    // The stored contact titles the editor itself; nothing else follows the sheet.
+    ShowContactEditor(contact, std::nullopt);
 }

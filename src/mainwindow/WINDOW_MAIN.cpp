@@ -705,6 +705,12 @@ bool WINDOW_MAIN::ShowLendingSheet(QDialog& sheet) {
 }
 
 void WINDOW_MAIN::Action_EditContact(ContactPtr contact) {
+    // The opener's Edit decides the title: editing exactly when a contact was given.
+    ShowContactEditor(contact ? contact : std::make_shared<OBJECT_Contact>(), contact != nullptr);
+    ResetToolbar();
+}
+
+void WINDOW_MAIN::ShowContactEditor(const ContactPtr& contact, std::optional<bool> editing) {
     WINDOW_Contact editor(this);
     // Whatever closes the sheet (Save, Cancel, Escape, the title bar) refreshes the list.
     connect(&editor, &WINDOW_Contact::Saved, this, &WINDOW_MAIN::GetLeasesFree);
@@ -712,10 +718,10 @@ void WINDOW_MAIN::Action_EditContact(ContactPtr contact) {
         SearchContacts();
         ResetToolbar();
     });
-    editor.AssignObject(contact ? contact : std::make_shared<OBJECT_Contact>());
-    editor.Edit(contact != nullptr);
+    editor.AssignObject(contact);
+    if (editing)
+        editor.Edit(*editing);
     editor.exec();
-    ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_EditKey(KeyPtr key) {

@@ -210,6 +210,8 @@ class WINDOW_MAIN : public QMainWindow {
     void OpenReturnSheetOnLease(std::shared_ptr<class OBJECT_Lease> lease);
     void OpenNewLeaseSheetOnKey(KeyPtr key);
     void OpenContactEditorOn(ContactPtr contact);
+    // Shows the contact editor on the contact; Edit runs only when editing is given.
+    void ShowContactEditor(const ContactPtr& contact, std::optional<bool> editing);
     // Shows a lending sheet within this window; after a save the Overview lists and the
     // toolbar are brought in step. True when the sheet saved.
     bool ShowLendingSheet(class QDialog& sheet);
