@@ -1,9 +1,14 @@
 #include "lending/SheetParts.h"
 
+#include "core/Fendrel.h"
 #include "platform/AnchorLayout.h"
 #include "platform/IconButton.h"
+#include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
 
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -11,11 +16,76 @@
 #include <QStyleOptionViewItem>
 
 namespace lending {
+namespace {
+
+platform::SearchField* MakeSearchField(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot) {
+    auto* field = new platform::SearchField(sheet);
+    field->setObjectName(QString::fromLatin1(spot.name));
+    field->setFont(SheetFont(12));
+    field->setFocusPolicy(Qt::StrongFocus);
+    layout->AddWidget(field, spot.figures, platform::LockLeft | platform::LockTop);
+    return field;
+}
+
+// Hidden, no focus, its help tag as it always was.
+platform::IconButton* MakeClearButton(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot) {
+    auto* button = new platform::IconButton(sheet);
+    button->setObjectName(QString::fromLatin1(spot.name));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->SetPictures(close25(), close25x2());
+    button->setToolTip(QStringLiteral("Suchbegriff entfernen"));
+    button->setVisible(false);
+    layout->AddWidget(button, spot.figures, platform::LockLeft | platform::LockTop);
+    return button;
+}
+
+// A bordered one-column list; the rows' cells are painted by paint.
+QListView* MakePickList(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot,
+                        RecordListModel* rows, CellPaintDelegate::CellPaint paint) {
+    auto* list = new QListView(sheet);
+    list->setObjectName(QString::fromLatin1(spot.name));
+    list->setFont(SheetFont(12));
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->setFrameShape(QFrame::StyledPanel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setDragEnabled(false);
+    AttachListModel(list, rows, new CellPaintDelegate({-1}, {}, std::move(paint), sheet));
+    layout->AddWidget(list, spot.figures, platform::LockLeft | platform::LockTop);
+    return list;
+}
+
+// "Front door(No. 12)": no blank before the bracket.
+QString KeyRowText(const QString& no, const OBJECT_Key& key) {
+    return key.Shortname + QLatin1Char('(') + no + QLatin1Char(' ') + key.KeyNumber + QLatin1Char(')');
+}
+
+QString ContactRowText(const OBJECT_Contact& contact) {
+    if (contact.NaturalPerson)
+        return (contact.Nachname + QStringLiteral(", ") + contact.Vorname).trimmed();
+    if (!contact.Firma.isEmpty())
+        return contact.Firma;
+    return (contact.Vorname + QLatin1Char(' ') + contact.Nachname).trimmed();
+}
+
+bool IsReturnKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
 
 QFont SheetFont(int pixels) {
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(pixels);
     return font;
+}
+
+void MakeSheet(QDialog* sheet, const QSize& size) {
+    sheet->setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(size);
 }
 
 QLabel* MakeLabel(QWidget* sheet, platform::AnchorLayout* layout, const char* name, const QRect& figures,
@@ -43,68 +113,113 @@ QPushButton* MakeButton(QWidget* sheet, platform::AnchorLayout* layout, const ch
     return button;
 }
 
-platform::SearchField* MakeSearchField(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                                       const QRect& figures, int locks) {
-    auto* field = new platform::SearchField(sheet);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setFont(SheetFont(12));
-    field->setFocusPolicy(Qt::StrongFocus);
-    layout->AddWidget(field, figures, locks);
-    return field;
+// ---------------------------------------------------------------------------------------
+// What the lists list
+
+PickRows ContactsToPick() {
+    return {25,
+            user_male16,
+            user_male16x2,
+            user_male16white,
+            user_male16whitex2,
+            [](const QString& text, const PicturePtr& icon) -> std::optional<std::vector<ListRow>> {
+                auto found = records::ContactsMatching(text, records::ContactOrder::ByFamilyNameDescending);
+                if (!found)
+                    return std::nullopt;
+                std::vector<ListRow> rows;
+                rows.reserve(found->records.size());
+                for (auto& contact : found->records) {
+                    QString rowText = ContactRowText(*contact);
+                    rows.push_back(ListRow{std::move(rowText), std::move(contact), icon});
+                }
+                return rows;
+            }};
 }
 
-platform::IconButton* MakeClearButton(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                                      const QRect& figures, int locks) {
-    auto* button = new platform::IconButton(sheet);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->SetPictures(close25(), close25x2());
-    button->setToolTip(QStringLiteral("Suchbegriff entfernen"));
-    button->setVisible(false);
-    layout->AddWidget(button, figures, locks);
-    return button;
+PickRows KeysToPick(records::KeyStatusFilter status) {
+    return {30,
+            key16,
+            key16x2,
+            key16white,
+            key16whitex2,
+            [status](const QString& text, const PicturePtr& icon) -> std::optional<std::vector<ListRow>> {
+                auto found = records::KeysMatching(text, status);
+                if (!found)
+                    return std::nullopt;
+                const QString no = Fendrel::TEXT_No();
+                std::vector<ListRow> rows;
+                rows.reserve(found->records.size());
+                for (auto& key : found->records) {
+                    QString rowText = KeyRowText(no, *key);
+                    rows.push_back(ListRow{std::move(rowText), std::move(key), icon});
+                }
+                return rows;
+            }};
 }
 
-QListView* MakePickList(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                        const QRect& figures, int locks, RecordListModel* rows,
-                        CellPaintDelegate::CellPaint paint) {
-    auto* list = new QListView(sheet);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setFont(SheetFont(12));
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->setAttribute(Qt::WA_MacShowFocusRect, false);
-    list->setFrameShape(QFrame::StyledPanel);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setDragEnabled(false);
-    AttachListModel(list, rows, new CellPaintDelegate({-1}, {}, std::move(paint), sheet));
-    layout->AddWidget(list, figures, locks);
-    return list;
+// ---------------------------------------------------------------------------------------
+// The search over a picking list
+
+PickSearch::PickSearch(QDialog* sheet, platform::AnchorLayout* layout, const Spot& field,
+                       const Spot& clearButton, const Spot& list, PickRows rows)
+    : QObject(sheet), mySheet(sheet), myPickRows(std::move(rows)) {
+    ClearButton = MakeClearButton(sheet, layout, clearButton);
+    myRows = new RecordListModel(myPickRows.rowHeight, this);
+    List = MakePickList(
+        sheet, layout, list, myRows,
+        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintRow(g, o, r, c); });
+    Field = MakeSearchField(sheet, layout, field);
+
+    connect(Field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ClearButton->setVisible(!text.isEmpty());
+        Q_EMIT TextChanged();
+    });
+    connect(Field, &QLineEdit::returnPressed, this, &PickSearch::ReturnPressed);
+    connect(ClearButton, &platform::IconButton::pressed, this, [this] {
+        Field->setText(QString());
+        Q_EMIT Cleared();
+    });
+    connect(List, &QListView::pressed, this,
+            [this](const QModelIndex& index) { Q_EMIT Picked(index.row()); });
+    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& index) {
+                if (List->selectionModel()->isSelected(index))
+                    Q_EMIT Picked(index.row());
+            });
+    // The field passes Return on to the sheet once it has asked for the search.
+    sheet->installEventFilter(this);
 }
 
-QString KeyRowText(const QString& no, const OBJECT_Key& key) {
-    return key.Shortname + QLatin1Char('(') + no + QLatin1Char(' ') + key.KeyNumber + QLatin1Char(')');
+void PickSearch::Search() {
+    myRows->Clear();
+    const PicturePtr icon = Twin() ? myPickRows.iconTwin() : myPickRows.icon();
+    if (auto rows = myPickRows.find(Field->text(), icon))
+        myRows->SetRows(std::move(*rows));
 }
 
-QString ContactRowText(const OBJECT_Contact& contact) {
-    if (contact.NaturalPerson)
-        return (contact.Nachname + QStringLiteral(", ") + contact.Vorname).trimmed();
-    if (!contact.Firma.isEmpty())
-        return contact.Firma;
-    return (contact.Vorname + QLatin1Char(' ') + contact.Nachname).trimmed();
+bool PickSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mySheet && event->type() == QEvent::KeyPress && mySheet->focusWidget() == Field &&
+        IsReturnKey(static_cast<QKeyEvent*>(event)->key())) {
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
-bool PaintPickRow(QPainter& g, const QStyleOptionViewItem& option, const RecordListModel& rows, int row,
-                  int column, const PicturePtr& selectedIcon) {
+bool PickSearch::PaintRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) const {
     const bool selected = option.state & QStyle::State_Selected;
-    listpaint::DrawIconRowText(g, option, rows.Text(row), selected ? Qt::white : Qt::black);
-    if (column == 0)
-        listpaint::DrawCellPicture(g, option, selected ? selectedIcon : rows.Icon(row), 16);
+    listpaint::DrawIconRowText(g, option, myRows->Text(row), selected ? Qt::white : Qt::black);
+    if (column == 0) {
+        const PicturePtr icon = !selected ? myRows->Icon(row)
+                                : Twin()  ? myPickRows.selectedIconTwin()
+                                          : myPickRows.selectedIcon();
+        listpaint::DrawCellPicture(g, option, icon, 16);
+    }
     return true;
 }
 
-bool IsReturnKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
+bool PickSearch::Twin() const {
+    return platform::ScaleFactor(mySheet) > 1.0;
 }
 
 } // namespace lending

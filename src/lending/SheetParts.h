@@ -1,17 +1,22 @@
 #pragma once
-// What the new-lease and return sheets share: their fonts and labels, the search field
-// with its clear button, the picking lists with their rows and painting, and the Return
-// key in a search field (it runs the search and never presses the sheet's default button).
+// What the new-lease and return sheets share: the sheet window, their fonts and labels,
+// and the search over a picking list (field, clear button, list, rows and painting, the
+// Return key in the field, picking a row).
 
 #include "core/Pictures.h"
 #include "mainwindow/ListModels.h"
-#include "records/OBJECT_Contact.h"
-#include "records/OBJECT_Key.h"
+#include "records/Finders.h"
 
 #include <QColor>
+#include <QObject>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QDialog;
 class QLabel;
 class QListView;
 class QPainter;
@@ -29,30 +34,75 @@ namespace lending {
 
 QFont SheetFont(int pixels);
 
+// Sheet, title bar with only the close button, window-modal, of a fixed size.
+void MakeSheet(QDialog* sheet, const QSize& size);
+
 QLabel* MakeLabel(QWidget* sheet, platform::AnchorLayout* layout, const char* name, const QRect& figures,
                   int locks, int size, const QColor& color);
 QPushButton* MakeButton(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
                         const QRect& figures, int locks);
-platform::SearchField* MakeSearchField(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                                       const QRect& figures, int locks);
-// The clear button beside a search field: hidden, no focus, its help tag as it always was.
-platform::IconButton* MakeClearButton(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                                      const QRect& figures, int locks);
-// A bordered one-column picking list; the rows' cells are painted by paint.
-QListView* MakePickList(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                        const QRect& figures, int locks, RecordListModel* rows,
-                        CellPaintDelegate::CellPaint paint);
 
-// "Front door(No. 12)": no blank before the bracket.
-QString KeyRowText(const QString& no, const OBJECT_Key& key);
-QString ContactRowText(const OBJECT_Contact& contact);
+// What a picking list lists: the height of its rows, the picture before a row (the white
+// one for a selected row, each with its double-resolution twin), and the rows matching a
+// search text, each with the picture given (std::nullopt when the search failed).
+struct PickRows {
+    using Picture = PicturePtr (*)();
+    int rowHeight;
+    Picture icon;
+    Picture iconTwin;
+    Picture selectedIcon;
+    Picture selectedIconTwin;
+    std::function<std::optional<std::vector<ListRow>>(const QString& text, const PicturePtr& icon)> find;
+};
+// Every contact matching the text, by family name descending.
+PickRows ContactsToPick();
+// The keys of the status matching the text.
+PickRows KeysToPick(records::KeyStatusFilter status);
 
-// One row of a picking list: its text 20 to the right of the list's place for it, black
-// or white when selected, and its icon in 16 x 16 (the white one for a selected row).
-bool PaintPickRow(QPainter& g, const QStyleOptionViewItem& option, const RecordListModel& rows, int row,
-                  int column, const PicturePtr& selectedIcon);
+// A control's name and its figures in the sheet.
+struct Spot {
+    const char* name;
+    QRect figures;
+};
 
-// True for Return or Enter.
-bool IsReturnKey(int key);
+// A search over a picking list, as the lending sheets have it: the search field, the
+// clear button beside it (shown while the field holds text; pressing it empties the field)
+// and the list below. Return in the field asks for a search and never presses the sheet's
+// default button. A click picks its row, also the row that is still selected; moving the
+// selection with the keys picks as it goes. When to search and what a pick means is the
+// sheet's.
+class PickSearch : public QObject {
+    Q_OBJECT
+  public:
+    PickSearch(QDialog* sheet, platform::AnchorLayout* layout, const Spot& field, const Spot& clearButton,
+               const Spot& list, PickRows rows);
+
+    platform::SearchField* Field = nullptr;
+    platform::IconButton* ClearButton = nullptr;
+    QListView* List = nullptr;
+
+    const RecordListModel& Rows() const { return *myRows; }
+    // Lists the rows matching the field's text; a failed search leaves the list empty.
+    void Search();
+
+  Q_SIGNALS:
+    // The field's text changed, by typing or from code.
+    void TextChanged();
+    void ReturnPressed();
+    void Picked(int row);
+    // The clear button emptied the field.
+    void Cleared();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool PaintRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) const;
+    bool Twin() const;
+
+    QDialog* mySheet;
+    PickRows myPickRows;
+    RecordListModel* myRows = nullptr;
+};
 
 } // namespace lending

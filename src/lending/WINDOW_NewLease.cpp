@@ -1,24 +1,17 @@
 #include "lending/WINDOW_NewLease.h"
 
 #include "core/Fendrel.h"
-#include "core/Pictures.h"
 #include "lending/SheetParts.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/DateControl.h"
-#include "platform/IconButton.h"
-#include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
-#include "records/Finders.h"
 #include "records/Lending.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -34,7 +27,8 @@ constexpr qint64 kContactSearchDelay = 30;
 } // namespace
 
 WINDOW_NewLease::WINDOW_NewLease(QWidget* parent) : QDialog(parent) {
-    Layout();
+    lending::MakeSheet(this, QSize(508, 412));
+    setWindowTitle(QStringLiteral("New Lease"));
     CreateControls();
     Event_Open();
 
@@ -44,14 +38,6 @@ WINDOW_NewLease::WINDOW_NewLease(QWidget* parent) : QDialog(parent) {
     INPUT_EstEndDate->SetDateValue(now.date());
     INPUT_EstEndDate->SetChecked(false);
     AssignObject(lease);
-}
-
-void WINDOW_NewLease::Layout() {
-    setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(508, 412);
-    setWindowTitle(QStringLiteral("New Lease"));
 }
 
 void WINDOW_NewLease::CreateControls() {
@@ -89,23 +75,19 @@ void WINDOW_NewLease::CreateControls() {
     TEXT_Remarks = MakeLabel(this, layout, "TEXT_Remarks", QRect(28, 252, 452, 20), kTopLeft, 12, Qt::black);
 
     // The two searches with their lists.
-    BUTTON_CancelContactSearch =
-        MakeClearButton(this, layout, "BUTTON_CancelContactSearch", QRect(241, 97, 25, 25), kTopLeft);
-    BUTTON_CancelKeySearch =
-        MakeClearButton(this, layout, "BUTTON_CancelKeySearch", QRect(481, 97, 25, 25), kTopLeft);
-    myContactRows = new RecordListModel(25, this);
-    LISTBOX_Contacts =
-        MakePickList(this, layout, "LISTBOX_Contacts", QRect(28, 127, 212, 112), kTopLeft, myContactRows,
-                     [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) {
-                         return PaintContactRow(g, o, r, c);
-                     });
-    myKeyRows = new RecordListModel(30, this);
-    LISTBOX_Keys = MakePickList(
-        this, layout, "LISTBOX_Keys", QRect(269, 127, 211, 112), kTopLeft, myKeyRows,
-        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintKeyRow(g, o, r, c); });
-    INPUT_KeySearch = MakeSearchField(this, layout, "INPUT_KeySearch", QRect(269, 97, 211, 24), kTopLeft);
-    INPUT_ContactSearch =
-        MakeSearchField(this, layout, "INPUT_ContactSearch", QRect(28, 97, 212, 24), kTopLeft);
+    myContactSearch = new PickSearch(this, layout, {"INPUT_ContactSearch", QRect(28, 97, 212, 24)},
+                                     {"BUTTON_CancelContactSearch", QRect(241, 97, 25, 25)},
+                                     {"LISTBOX_Contacts", QRect(28, 127, 212, 112)}, ContactsToPick());
+    INPUT_ContactSearch = myContactSearch->Field;
+    BUTTON_CancelContactSearch = myContactSearch->ClearButton;
+    LISTBOX_Contacts = myContactSearch->List;
+    myKeySearch = new PickSearch(this, layout, {"INPUT_KeySearch", QRect(269, 97, 211, 24)},
+                                 {"BUTTON_CancelKeySearch", QRect(481, 97, 25, 25)},
+                                 {"LISTBOX_Keys", QRect(269, 127, 211, 112)},
+                                 KeysToPick(records::KeyStatusFilter::Available));
+    INPUT_KeySearch = myKeySearch->Field;
+    BUTTON_CancelKeySearch = myKeySearch->ClearButton;
+    LISTBOX_Keys = myKeySearch->List;
 
     SearchTimer = new QTimer(this);
     SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
@@ -123,32 +105,18 @@ void WINDOW_NewLease::CreateControls() {
 
     connect(BUTTON_Ok, &QPushButton::clicked, this, &WINDOW_NewLease::BUTTON_Ok_Action);
     connect(BUTTON_Cancel, &QPushButton::clicked, this, &WINDOW_NewLease::BUTTON_Cancel_Action);
-    connect(BUTTON_CancelContactSearch, &platform::IconButton::pressed, this,
-            &WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown);
-    connect(BUTTON_CancelKeySearch, &platform::IconButton::pressed, this,
-            &WINDOW_NewLease::BUTTON_CancelKeySearch_MouseDown);
-    // A click picks the row, also the row that is still selected; keys pick as they move.
-    connect(LISTBOX_Contacts, &QListView::pressed, this,
-            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row(), 0); });
-    connect(LISTBOX_Contacts->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& index) {
-                if (LISTBOX_Contacts->selectionModel()->isSelected(index))
-                    LISTBOX_Contacts_CellClick(index.row(), 0);
-            });
-    connect(LISTBOX_Keys, &QListView::pressed, this,
-            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row(), 0); });
-    connect(LISTBOX_Keys->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& index) {
-                if (LISTBOX_Keys->selectionModel()->isSelected(index))
-                    LISTBOX_Keys_CellClick(index.row(), 0);
-            });
-    connect(INPUT_KeySearch, &QLineEdit::textChanged, this, &WINDOW_NewLease::INPUT_KeySearch_TextChange);
-    connect(INPUT_KeySearch, &QLineEdit::returnPressed, this,
-            [this] { INPUT_KeySearch_KeyUp(QStringLiteral("\r")); });
-    connect(INPUT_ContactSearch, &QLineEdit::textChanged, this,
+    // The contact search waits for typing to pause; Return runs it at once.
+    connect(myContactSearch, &PickSearch::TextChanged, this,
             &WINDOW_NewLease::INPUT_ContactSearch_TextChange);
-    connect(INPUT_ContactSearch, &QLineEdit::returnPressed, this,
-            [this] { INPUT_ContactSearch_KeyUp(QStringLiteral("\r")); });
+    connect(myContactSearch, &PickSearch::ReturnPressed, this, &WINDOW_NewLease::SearchContacts);
+    connect(myContactSearch, &PickSearch::Picked, this, &WINDOW_NewLease::LISTBOX_Contacts_CellClick);
+    connect(myContactSearch, &PickSearch::Cleared, this,
+            &WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown);
+    // The key search runs at every change.
+    connect(myKeySearch, &PickSearch::TextChanged, this, &WINDOW_NewLease::SearchKeys);
+    connect(myKeySearch, &PickSearch::ReturnPressed, this, &WINDOW_NewLease::SearchKeys);
+    connect(myKeySearch, &PickSearch::Picked, this, &WINDOW_NewLease::LISTBOX_Keys_CellClick);
+    connect(myKeySearch, &PickSearch::Cleared, this, &WINDOW_NewLease::BUTTON_CancelKeySearch_MouseDown);
     connect(SearchTimer, &QTimer::timeout, this, &WINDOW_NewLease::SearchTimer_Action);
 }
 
@@ -260,81 +228,46 @@ void WINDOW_NewLease::Save() {
 // Searching and picking
 
 void WINDOW_NewLease::SearchContacts() {
-    myContactRows->Clear();
     SearchTimer->stop();
-    auto found =
-        records::ContactsMatching(INPUT_ContactSearch->text(), records::ContactOrder::ByFamilyNameDescending);
-    if (!found)
-        return;
-    const PicturePtr icon = ScalingFactor() > 1.0 ? user_male16x2() : user_male16();
-    std::vector<ListRow> rows;
-    rows.reserve(found->records.size());
-    for (auto& contact : found->records) {
-        QString text = lending::ContactRowText(*contact);
-        rows.push_back(ListRow{std::move(text), std::move(contact), icon});
-    }
-    myContactRows->SetRows(std::move(rows));
+    myContactSearch->Search();
 }
 
 void WINDOW_NewLease::SearchKeys() {
-    myKeyRows->Clear();
     // One timer for the sheet: a key search drops a contact search still waiting.
     SearchTimer->stop();
-    auto found = records::KeysMatching(INPUT_KeySearch->text(), records::KeyStatusFilter::Available);
-    if (!found)
-        return;
-    const PicturePtr icon = ScalingFactor() > 1.0 ? key16x2() : key16();
-    const QString no = Fendrel::TEXT_No();
-    std::vector<ListRow> rows;
-    rows.reserve(found->records.size());
-    for (auto& key : found->records) {
-        QString text = lending::KeyRowText(no, *key);
-        rows.push_back(ListRow{std::move(text), std::move(key), icon});
-    }
-    myKeyRows->SetRows(std::move(rows));
+    myKeySearch->Search();
+}
+
+const RecordListModel& WINDOW_NewLease::ContactRows() const {
+    return myContactSearch->Rows();
+}
+
+const RecordListModel& WINDOW_NewLease::KeyRows() const {
+    return myKeySearch->Rows();
 }
 
 void WINDOW_NewLease::CheckSubmitButton() {
     BUTTON_Ok->setEnabled(ThisKey && ThisContact);
 }
 
-bool WINDOW_NewLease::LISTBOX_Contacts_CellClick(int row, int) {
-    if (ContactPtr contact = myContactRows->ContactAt(row))
+void WINDOW_NewLease::LISTBOX_Contacts_CellClick(int row) {
+    if (ContactPtr contact = ContactRows().ContactAt(row))
         ThisContact = contact;
     CheckSubmitButton();
-    return false;
 }
 
-bool WINDOW_NewLease::LISTBOX_Keys_CellClick(int row, int) {
-    if (KeyPtr key = myKeyRows->KeyAt(row))
+void WINDOW_NewLease::LISTBOX_Keys_CellClick(int row) {
+    if (KeyPtr key = KeyRows().KeyAt(row))
         ThisKey = key;
     CheckSubmitButton();
-    return false;
 }
 
 void WINDOW_NewLease::INPUT_ContactSearch_TextChange() {
-    const bool hasText = !INPUT_ContactSearch->text().isEmpty();
-    BUTTON_CancelContactSearch->setVisible(hasText);
-    if (hasText)
-        SearchTimer->start();
-    else
+    if (INPUT_ContactSearch->text().isEmpty())
         SearchTimer->stop();
+    else
+        SearchTimer->start();
     DeltaInputKeyContacts = platform::Clock::Ticks();
-}
-
-void WINDOW_NewLease::INPUT_ContactSearch_KeyUp(const QString& key) {
-    if (key == QLatin1String("\r"))
-        SearchContacts();
-}
-
-void WINDOW_NewLease::INPUT_KeySearch_TextChange() {
-    BUTTON_CancelKeySearch->setVisible(!INPUT_KeySearch->text().isEmpty());
-    SearchKeys();
-}
-
-void WINDOW_NewLease::INPUT_KeySearch_KeyUp(const QString& key) {
-    if (key == QLatin1String("\r"))
-        SearchKeys();
 }
 
 void WINDOW_NewLease::SearchTimer_Action() {
@@ -346,41 +279,16 @@ void WINDOW_NewLease::SearchTimer_Action() {
 }
 
 bool WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown() {
-    // Emptying the field runs no search: the list keeps its rows and its selection.
-    INPUT_ContactSearch->setText(QString());
+    // The field has been emptied, which runs no search: the list keeps its rows and its
+    // selection.
     ThisContact.reset();
     CheckSubmitButton();
     return false;
 }
 
 bool WINDOW_NewLease::BUTTON_CancelKeySearch_MouseDown() {
-    INPUT_KeySearch->setText(QString());
+    // The field has been emptied, which listed every available key again.
     ThisKey.reset();
     CheckSubmitButton();
     return false;
-}
-
-bool WINDOW_NewLease::PaintContactRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) {
-    const bool twin = ScalingFactor() > 1.0;
-    return lending::PaintPickRow(g, option, *myContactRows, row, column,
-                                 twin ? user_male16whitex2() : user_male16white());
-}
-
-bool WINDOW_NewLease::PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) {
-    const bool twin = ScalingFactor() > 1.0;
-    return lending::PaintPickRow(g, option, *myKeyRows, row, column, twin ? key16whitex2() : key16white());
-}
-
-void WINDOW_NewLease::keyPressEvent(QKeyEvent* event) {
-    // Return in a search field has run that field's search; it never saves.
-    QWidget* focus = focusWidget();
-    if (lending::IsReturnKey(event->key()) && (focus == INPUT_ContactSearch || focus == INPUT_KeySearch)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-double WINDOW_NewLease::ScalingFactor() const {
-    return platform::ScaleFactor(this);
 }

@@ -14,11 +14,13 @@
 
 class QLabel;
 class QListView;
-class QPainter;
 class QPlainTextEdit;
 class QPushButton;
-class QStyleOptionViewItem;
 class QTimer;
+
+namespace lending {
+class PickSearch;
+}
 
 namespace platform {
 class DateControl;
@@ -59,12 +61,9 @@ class WINDOW_NewLease : public QDialog {
     void BUTTON_Cancel_Action();
     bool BUTTON_CancelContactSearch_MouseDown();
     bool BUTTON_CancelKeySearch_MouseDown();
-    bool LISTBOX_Contacts_CellClick(int row, int column);
-    bool LISTBOX_Keys_CellClick(int row, int column);
-    void INPUT_KeySearch_TextChange();
-    void INPUT_KeySearch_KeyUp(const QString& key);
+    void LISTBOX_Contacts_CellClick(int row);
+    void LISTBOX_Keys_CellClick(int row);
     void INPUT_ContactSearch_TextChange();
-    void INPUT_ContactSearch_KeyUp(const QString& key);
     void SearchTimer_Action();
 
     // Operations.
@@ -77,22 +76,15 @@ class WINDOW_NewLease : public QDialog {
     void SearchKeys();
     void CheckSubmitButton();
 
-    const RecordListModel& ContactRows() const { return *myContactRows; }
-    const RecordListModel& KeyRows() const { return *myKeyRows; }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    const RecordListModel& ContactRows() const;
+    const RecordListModel& KeyRows() const;
 
   private:
-    void Layout();
     void CreateControls();
     void Event_Open();
-    bool PaintContactRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    bool PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    double ScalingFactor() const;
 
     // Tick count of the last change of the contact search text; 0: no search pending.
     qint64 DeltaInputKeyContacts = 0;
-    RecordListModel* myContactRows = nullptr;
-    RecordListModel* myKeyRows = nullptr;
+    lending::PickSearch* myContactSearch = nullptr;
+    lending::PickSearch* myKeySearch = nullptr;
 };

@@ -1,21 +1,14 @@
 #include "lending/WINDOW_Return.h"
 
 #include "core/Fendrel.h"
-#include "core/Pictures.h"
 #include "lending/SheetParts.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
-#include "platform/IconButton.h"
-#include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
-#include "records/Finders.h"
 #include "records/Lending.h"
 
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -29,20 +22,13 @@ const QColor kBlue(0x21, 0x6B, 0xAA);
 }
 
 WINDOW_Return::WINDOW_Return(QWidget* parent) : QDialog(parent) {
-    Layout();
+    lending::MakeSheet(this, QSize(340, 306));
     CreateControls();
     Event_Open();
 
     auto lease = std::make_shared<OBJECT_Lease>();
     lease->StartDate = platform::Clock::Now();
     AssignObject(lease);
-}
-
-void WINDOW_Return::Layout() {
-    setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(340, 306);
 }
 
 void WINDOW_Return::CreateControls() {
@@ -58,14 +44,13 @@ void WINDOW_Return::CreateControls() {
         MakeLabel(this, layout, "TEXT_Header", QRect(28, 21, 452, 32), LockLeft | LockTop, 25, kBlue);
     TEXT_SelectKeyForReturn = MakeLabel(this, layout, "TEXT_SelectKeyForReturn", QRect(28, 74, 284, 20),
                                         LockLeft | LockTop | LockRight, 12, Qt::black);
-    BUTTON_CancelKeySearch =
-        MakeClearButton(this, layout, "BUTTON_CancelKeySearch", QRect(313, 97, 25, 25), LockLeft | LockTop);
-    myKeyRows = new RecordListModel(30, this);
-    LISTBOX_Keys = MakePickList(
-        this, layout, "LISTBOX_Keys", QRect(28, 128, 284, 112), LockLeft | LockTop, myKeyRows,
-        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintKeyRow(g, o, r, c); });
-    INPUT_KeySearch =
-        MakeSearchField(this, layout, "INPUT_KeySearch", QRect(28, 98, 284, 24), LockLeft | LockTop);
+    myKeySearch =
+        new PickSearch(this, layout, {"INPUT_KeySearch", QRect(28, 98, 284, 24)},
+                       {"BUTTON_CancelKeySearch", QRect(313, 97, 25, 25)},
+                       {"LISTBOX_Keys", QRect(28, 128, 284, 112)}, KeysToPick(records::KeyStatusFilter::Out));
+    INPUT_KeySearch = myKeySearch->Field;
+    BUTTON_CancelKeySearch = myKeySearch->ClearButton;
+    LISTBOX_Keys = myKeySearch->List;
 
     SearchTimer = new QTimer(this);
     SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
@@ -77,18 +62,11 @@ void WINDOW_Return::CreateControls() {
 
     connect(BUTTON_Ok, &QPushButton::clicked, this, &WINDOW_Return::BUTTON_Ok_Action);
     connect(BUTTON_Cancel, &QPushButton::clicked, this, &WINDOW_Return::BUTTON_Cancel_Action);
-    connect(BUTTON_CancelKeySearch, &platform::IconButton::pressed, this,
-            &WINDOW_Return::BUTTON_CancelKeySearch_MouseDown);
-    connect(LISTBOX_Keys, &QListView::pressed, this,
-            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row(), 0); });
-    connect(LISTBOX_Keys->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& index) {
-                if (LISTBOX_Keys->selectionModel()->isSelected(index))
-                    LISTBOX_Keys_CellClick(index.row(), 0);
-            });
-    connect(INPUT_KeySearch, &QLineEdit::textChanged, this, &WINDOW_Return::INPUT_KeySearch_TextChange);
-    connect(INPUT_KeySearch, &QLineEdit::returnPressed, this,
-            [this] { INPUT_KeySearch_KeyUp(QStringLiteral("\r")); });
+    // The key search runs at every change.
+    connect(myKeySearch, &PickSearch::TextChanged, this, &WINDOW_Return::SearchKeys);
+    connect(myKeySearch, &PickSearch::ReturnPressed, this, &WINDOW_Return::SearchKeys);
+    connect(myKeySearch, &PickSearch::Picked, this, &WINDOW_Return::LISTBOX_Keys_CellClick);
+    connect(myKeySearch, &PickSearch::Cleared, this, &WINDOW_Return::BUTTON_CancelKeySearch_MouseDown);
     connect(SearchTimer, &QTimer::timeout, this, &WINDOW_Return::SearchTimer_Action);
 }
 
@@ -154,46 +132,22 @@ void WINDOW_Return::Save() {
 }
 
 void WINDOW_Return::SearchKeys() {
-    myKeyRows->Clear();
     SearchTimer->stop();
-    auto found = records::KeysMatching(INPUT_KeySearch->text(), records::KeyStatusFilter::Out);
-    if (!found)
-        return;
-    const PicturePtr icon = ScalingFactor() > 1.0 ? key16x2() : key16();
-    const QString no = Fendrel::TEXT_No();
-    std::vector<ListRow> rows;
-    rows.reserve(found->records.size());
-    for (auto& key : found->records) {
-        QString text = lending::KeyRowText(no, *key);
-        rows.push_back(ListRow{std::move(text), std::move(key), icon});
-    }
-    myKeyRows->SetRows(std::move(rows));
+    myKeySearch->Search();
+}
+
+const RecordListModel& WINDOW_Return::KeyRows() const {
+    return myKeySearch->Rows();
 }
 
 void WINDOW_Return::CheckSubmitButton() {
     BUTTON_Ok->setEnabled(ThisKey || myLeaseKeyIsGone);
 }
 
-bool WINDOW_Return::LISTBOX_Keys_CellClick(int row, int) {
-    if (KeyPtr key = myKeyRows->KeyAt(row))
+void WINDOW_Return::LISTBOX_Keys_CellClick(int row) {
+    if (KeyPtr key = KeyRows().KeyAt(row))
         ThisKey = key;
     CheckSubmitButton();
-    return false;
-}
-
-void WINDOW_Return::INPUT_KeySearch_TextChange() {
-    const bool hasText = !INPUT_KeySearch->text().isEmpty();
-    BUTTON_CancelKeySearch->setVisible(hasText);
-    if (hasText)
-        SearchTimer->start();
-    else
-        SearchTimer->stop();
-    SearchKeys();
-}
-
-void WINDOW_Return::INPUT_KeySearch_KeyUp(const QString& key) {
-    if (key == QLatin1String("\r"))
-        SearchKeys();
 }
 
 void WINDOW_Return::SearchTimer_Action() {
@@ -201,26 +155,8 @@ void WINDOW_Return::SearchTimer_Action() {
 }
 
 bool WINDOW_Return::BUTTON_CancelKeySearch_MouseDown() {
-    INPUT_KeySearch->setText(QString());
+    // The field has been emptied, which listed every key that is out again.
     ThisKey.reset();
     CheckSubmitButton();
     return false;
-}
-
-bool WINDOW_Return::PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column) {
-    const bool twin = ScalingFactor() > 1.0;
-    return lending::PaintPickRow(g, option, *myKeyRows, row, column, twin ? key16whitex2() : key16white());
-}
-
-void WINDOW_Return::keyPressEvent(QKeyEvent* event) {
-    // Return in the search field has run the search; it never saves.
-    if (lending::IsReturnKey(event->key()) && focusWidget() == INPUT_KeySearch) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-double WINDOW_Return::ScalingFactor() const {
-    return platform::ScaleFactor(this);
 }

@@ -14,10 +14,12 @@
 
 class QLabel;
 class QListView;
-class QPainter;
 class QPushButton;
-class QStyleOptionViewItem;
 class QTimer;
+
+namespace lending {
+class PickSearch;
+}
 
 namespace platform {
 class IconButton;
@@ -46,9 +48,7 @@ class WINDOW_Return : public QDialog {
     void BUTTON_Ok_Action();
     void BUTTON_Cancel_Action();
     bool BUTTON_CancelKeySearch_MouseDown();
-    bool LISTBOX_Keys_CellClick(int row, int column);
-    void INPUT_KeySearch_TextChange();
-    void INPUT_KeySearch_KeyUp(const QString& key);
+    void LISTBOX_Keys_CellClick(int row);
     void SearchTimer_Action();
 
     // Takes the lease to close (the caller's record itself) and presets its key. A lease
@@ -60,19 +60,13 @@ class WINDOW_Return : public QDialog {
     void SearchKeys();
     void CheckSubmitButton();
 
-    const RecordListModel& KeyRows() const { return *myKeyRows; }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    const RecordListModel& KeyRows() const;
 
   private:
-    void Layout();
     void CreateControls();
     void Event_Open();
-    bool PaintKeyRow(QPainter& g, const QStyleOptionViewItem& option, int row, int column);
-    double ScalingFactor() const;
 
-    RecordListModel* myKeyRows = nullptr;
+    lending::PickSearch* myKeySearch = nullptr;
     // The stored lease handed in names a key that no longer exists.
     bool myLeaseKeyIsGone = false;
 };
