@@ -51,15 +51,22 @@ void SheetBuilder::Place(QWidget* control, const char* name, const QRect& figure
     myLayout->AddWidget(control, figures, locks);
 }
 
+template <typename Control>
+Control* SheetBuilder::Add(const char* name, const QRect& figures, platform::Locks locks) {
+    auto* control = new Control(mySheet);
+    Place(control, name, figures, locks);
+    control->setFont(SheetFont(12));
+    return control;
+}
+
 void SheetBuilder::Tab(QWidget* control, int tabIndex) {
     myTabs.emplace_back(tabIndex, control);
 }
 
 QLabel* SheetBuilder::Label(const char* name, const QRect& figures, const QString& text,
                             platform::Locks locks) {
-    auto* label = new QLabel(text, mySheet);
-    Place(label, name, figures, locks);
-    label->setFont(SheetFont(12));
+    auto* label = Add<QLabel>(name, figures, locks);
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Paint(label, QPalette::WindowText, Qt::black);
@@ -75,9 +82,7 @@ QLabel* SheetBuilder::Header(const char* name, const QRect& figures, const QStri
 }
 
 QLineEdit* SheetBuilder::Field(const char* name, const QRect& figures, int tabIndex, platform::Locks locks) {
-    auto* field = new QLineEdit(mySheet);
-    Place(field, name, figures, locks);
-    field->setFont(SheetFont(12));
+    auto* field = Add<QLineEdit>(name, figures, locks);
     // No length limit: what is typed is kept whole.
     field->setMaxLength(std::numeric_limits<int>::max());
     Tab(field, tabIndex);
@@ -86,9 +91,7 @@ QLineEdit* SheetBuilder::Field(const char* name, const QRect& figures, int tabIn
 
 QPlainTextEdit* SheetBuilder::Remarks(const char* name, const QRect& figures, int tabIndex,
                                       platform::Locks locks) {
-    auto* area = new QPlainTextEdit(mySheet);
-    Place(area, name, figures, locks);
-    area->setFont(SheetFont(12));
+    auto* area = Add<QPlainTextEdit>(name, figures, locks);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -100,9 +103,8 @@ QPlainTextEdit* SheetBuilder::Remarks(const char* name, const QRect& figures, in
 
 QPushButton* SheetBuilder::Button(const char* name, const QRect& figures, const QString& text, int tabIndex,
                                   platform::Locks locks) {
-    auto* button = new QPushButton(text, mySheet);
-    Place(button, name, figures, locks);
-    button->setFont(SheetFont(12));
+    auto* button = Add<QPushButton>(name, figures, locks);
+    button->setText(text);
     button->setAutoDefault(false);
     Tab(button, tabIndex);
     return button;
@@ -110,9 +112,8 @@ QPushButton* SheetBuilder::Button(const char* name, const QRect& figures, const 
 
 QCheckBox* SheetBuilder::CheckBox(const char* name, const QRect& figures, const QString& text, int tabIndex,
                                   platform::Locks locks) {
-    auto* box = new QCheckBox(text, mySheet);
-    Place(box, name, figures, locks);
-    box->setFont(SheetFont(12));
+    auto* box = Add<QCheckBox>(name, figures, locks);
+    box->setText(text);
     Tab(box, tabIndex);
     return box;
 }

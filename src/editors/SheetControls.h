@@ -48,6 +48,8 @@ class SheetBuilder {
     void ChainTabs();
 
   private:
+    // A new control of the sheet, named, placed and in the sheets' font.
+    template <typename Control> Control* Add(const char* name, const QRect& figures, platform::Locks locks);
     void Tab(QWidget* control, int tabIndex);
 
     QDialog* mySheet;
