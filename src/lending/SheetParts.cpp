@@ -61,14 +61,6 @@ QString KeyRowText(const QString& no, const OBJECT_Key& key) {
     return key.Shortname + QLatin1Char('(') + no + QLatin1Char(' ') + key.KeyNumber + QLatin1Char(')');
 }
 
-QString ContactRowText(const OBJECT_Contact& contact) {
-    if (contact.NaturalPerson)
-        return (contact.Nachname + QStringLiteral(", ") + contact.Vorname).trimmed();
-    if (!contact.Firma.isEmpty())
-        return contact.Firma;
-    return (contact.Vorname + QLatin1Char(' ') + contact.Nachname).trimmed();
-}
-
 bool IsReturnKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -129,7 +121,7 @@ PickRows ContactsToPick() {
                 std::vector<ListRow> rows;
                 rows.reserve(found->records.size());
                 for (auto& contact : found->records) {
-                    QString rowText = ContactRowText(*contact);
+                    QString rowText = contact->ListName();
                     rows.push_back(ListRow{std::move(rowText), std::move(contact), icon});
                 }
                 return rows;

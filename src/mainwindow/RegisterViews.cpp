@@ -67,14 +67,6 @@ QString FreeKeyRowText(const QString& no, const QString& serialNo, const OBJECT_
     return text.trimmed();
 }
 
-QString ContactRowText(const OBJECT_Contact& contact) {
-    if (contact.NaturalPerson)
-        return (contact.Nachname + QStringLiteral(", ") + contact.Vorname).trimmed();
-    if (!contact.Firma.isEmpty())
-        return contact.Firma;
-    return (contact.Vorname + QLatin1Char(' ') + contact.Nachname).trimmed();
-}
-
 // The key list writes "No.17": no blank between the caption and the number.
 QString KeyRowText(const QString& no, const OBJECT_Key& key) {
     QString text;
@@ -290,7 +282,7 @@ void WINDOW_MAIN::SearchContacts() {
     if (!found)
         return;
     myContactRows->SetRows(ListRows(*found, [](ContactPtr contact) {
-        return ListRow{ContactRowText(*contact), std::move(contact), nullptr};
+        return ListRow{contact->ListName(), std::move(contact), nullptr};
     }));
 }
 

@@ -77,3 +77,11 @@ QString OBJECT_Contact::DerivedShortname() const {
         NaturalPerson ? Vorname + QLatin1Char(' ') + Nachname : Firma + QLatin1Char(' ') + Firma2ndLine;
     return joined.trimmed();
 }
+
+QString OBJECT_Contact::ListName() const {
+    if (NaturalPerson)
+        return (Nachname + QStringLiteral(", ") + Vorname).trimmed();
+    if (!Firma.isEmpty())
+        return Firma;
+    return (Vorname + QLatin1Char(' ') + Nachname).trimmed();
+}

@@ -30,6 +30,9 @@ class OBJECT_Contact {
     // The short name a save stores: "Vorname Nachname" for a person, "Firma Firma2ndLine"
     // for a company, trimmed.
     QString DerivedShortname() const;
+    // How the lists name the contact: "Nachname, Vorname" for a person, the company for a
+    // company, "Vorname Nachname" for a company without one; trimmed, a company as stored.
+    QString ListName() const;
 
     qint32 Identifier = 0;
     QString Shortname;
