@@ -5,8 +5,17 @@
 #include <QDir>
 
 #include <cstdio>
+#include <string>
 
 namespace benchsupport {
+
+namespace {
+std::string program = "bench";
+}
+
+const char* Program() {
+    return program.c_str();
+}
 
 Environment::Environment() {
     if (!root_.isValid())
@@ -18,6 +27,21 @@ Environment::Environment() {
     qputenv("TMPDIR", QFile::encodeName(root_.filePath(QStringLiteral("tmp"))));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Clock::KeepTimeZone(); // as the program's main() does
+}
+
+bool Environment::Initialize(int* argc, char** argv) {
+    if (*argc > 0) {
+        program = argv[0];
+        program.erase(0, program.find_last_of('/') + 1);
+    }
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    if (!IsValid()) {
+        std::fprintf(stderr, "%s: no temporary folder\n", Program());
+        return false;
+    }
+    return true;
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {

@@ -19,11 +19,18 @@ class Environment {
   public:
     Environment();
     bool IsValid() const { return root_.isValid(); }
+    // Takes the benchmark's own flags off the command line, before the Qt application
+    // object is made. False, after saying why on stderr, when a flag is unknown or the
+    // folders could not be made.
+    bool Initialize(int* argc, char** argv);
     QString Path(const QString& name) const { return root_.filePath(name); }
 
   private:
     QTemporaryDir root_;
 };
+
+// The program's name for its messages, known once Environment::Initialize has run.
+const char* Program();
 
 // The console output, plus the mean real time of every benchmark for ratios afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -5,7 +5,7 @@
 // stored bytes written back as they are.
 
 #include "BenchSupport.h"
-#include "SeedData.h"
+#include "Floor.h"
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
@@ -17,21 +17,16 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QRandomGenerator>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 
 namespace {
 
 QByteArray plainFile;
-sqlite3* plain = nullptr;
 QByteArray picturePng;      // the contact's picture as stored
 const qint32 kContact = 17; // a seeded contact, given the picture
 const QStringList kNumbers = {QStringLiteral("1"), QStringLiteral("250"), QStringLiteral("9999"),
@@ -46,59 +41,6 @@ const QString kSave = QStringLiteral(
     "Vorname=?, Nachname=?, Position=?, Shortname=?, Firma=?, Firma2ndLine=?, Adresse=?, PLZ=?, Ort=?, "
     "Telefon=?, Telefon2=?, Mobile=?, Telefax=?, Email=?, Birthday=?, Image=?, LastModified=? "
     "WHERE Identifier=?");
-
-bool Bind(sqlite3_stmt* query, const QVariantList& parameters) {
-    int index = 1;
-    for (const QVariant& value : parameters) {
-        int rc;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(query, index);
-        } else if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray blob = value.toByteArray();
-            rc = sqlite3_bind_blob(query, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
-        } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            rc = sqlite3_bind_int64(query, index, value.toLongLong());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(query, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK)
-            return false;
-        ++index;
-    }
-    return true;
-}
-
-// Runs one statement on the plain connection, stepping every row and reading every column.
-bool Floor(const QString& statement, const QVariantList& parameters = {}) {
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK)
-        return false;
-    if (!Bind(query, parameters)) {
-        sqlite3_finalize(query);
-        return false;
-    }
-    const int columns = sqlite3_column_count(query);
-    int rc;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
-        for (int column = 0; column < columns; ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_blob(query, column));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
-        }
-    }
-    sqlite3_finalize(query);
-    return rc == SQLITE_DONE;
-}
-
-class PlainConnection {
-  public:
-    PlainConnection() { sqlite3_open_v2(plainFile.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr); }
-    ~PlainConnection() {
-        sqlite3_close_v2(plain);
-        plain = nullptr;
-    }
-};
 
 // ---- 1. The key-number check: the count the sheet runs when the typing pauses.
 
@@ -123,8 +65,8 @@ void KeyNumberCheck_Sheet(benchmark::State& state) {
 void KeyNumberCheck_Floor(benchmark::State& state) {
     qsizetype next = 0;
     for (auto _ : state) {
-        PlainConnection connection;
-        Floor(kCount, {kNumbers[next++ % kNumbers.size()], 42});
+        const benchsupport::PlainConnection plain(plainFile);
+        plain.Step(kCount, {kNumbers[next++ % kNumbers.size()], 42}, benchsupport::Columns::AsBytes);
     }
 }
 
@@ -152,32 +94,34 @@ void ContactOpenSave_Editor(benchmark::State& state) {
 void ContactOpenSave_Floor(benchmark::State& state) {
     const QString now = platform::DateToSQL(platform::Clock::Now());
     for (auto _ : state) {
-        PlainConnection connection;
-        Floor(kLoad, {kContact});
-        Floor(kSave, {QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      1,
-                      QString(),
-                      QStringLiteral("Vera"),
-                      QStringLiteral("Bild"),
-                      QString(),
-                      QStringLiteral("Vera Bild"),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QString(),
-                      QVariant(),
-                      picturePng,
-                      now,
-                      kContact});
+        const benchsupport::PlainConnection plain(plainFile);
+        plain.Step(kLoad, {kContact}, benchsupport::Columns::AsBytes);
+        plain.Step(kSave,
+                   {QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    1,
+                    QString(),
+                    QStringLiteral("Vera"),
+                    QStringLiteral("Bild"),
+                    QString(),
+                    QStringLiteral("Vera Bild"),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QVariant(),
+                    picturePng,
+                    now,
+                    kContact},
+                   benchsupport::Columns::AsBytes);
     }
 }
 
@@ -206,14 +150,9 @@ bool GivePicture(const QString& path, const QString& key) {
     platform::SQLiteDatabase database;
     database.DatabaseFile = path;
     database.EncryptionKey = key;
-    database.MultiUser = true; // the program's journal mode, on the floor's copy as well
-    if (!database.Connect())
-        return false;
-    // The indexes the program adds to every file it opens, on both files alike.
-    for (const QString& statement : TheCore::LookupIndexStatements())
-        if (!database.SQLExecute(statement))
-            return false;
-    return database.SQLExecute(QStringLiteral("UPDATE Contacts SET Image=?, NaturalPerson=1, Vorname='Vera', "
+    database.MultiUser = true;
+    return database.Connect() &&
+           database.SQLExecute(QStringLiteral("UPDATE Contacts SET Image=?, NaturalPerson=1, Vorname='Vera', "
                                               "Nachname='Bild' WHERE Identifier=?"),
                                {picturePng, kContact});
 }
@@ -222,28 +161,19 @@ bool GivePicture(const QString& path, const QString& key) {
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_editors: no temporary folder\n");
-        return 1;
-    }
 
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     picturePng = MakePicture();
     const QString encryptedFile = TheCore::DataFilePath();
     const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    QDir().mkpath(QFileInfo(encryptedFile).path());
-    for (const auto& [path, key] :
-         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainPath, QString()}}) {
-        const seed::SeedResult result = seed::CreateSeededFile(path, key);
-        if (!result.ok || !GivePicture(path, key)) {
-            std::fprintf(stderr, "bench_editors: seeding %s failed: %s\n", qPrintable(path),
-                         qPrintable(result.error));
-            return 1;
-        }
+    if (!benchsupport::SeedBoth(encryptedFile, plainPath))
+        return 1;
+    if (!GivePicture(encryptedFile, TheCore::DatabaseKey()) || !GivePicture(plainPath, QString())) {
+        std::fprintf(stderr, "bench_editors: the picture could not be stored\n");
+        return 1;
     }
     std::printf("seeded both files; the contact's picture is %lld bytes of PNG\n",
                 static_cast<long long>(picturePng.size()));

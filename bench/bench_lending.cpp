@@ -5,7 +5,7 @@
 // operation as the program opens one per operation.
 
 #include "BenchSupport.h"
-#include "SeedData.h"
+#include "Floor.h"
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
@@ -16,9 +16,7 @@
 #include "records/Lending.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -29,7 +27,6 @@ namespace {
 
 WINDOW_MAIN* window = nullptr;
 QByteArray plainFile;
-sqlite3* plain = nullptr;
 qint64 someContact = 0;
 // Keys to lend and to take back, one per iteration; the floor has its own, since its
 // file is another one.
@@ -53,57 +50,13 @@ const QString kCountOpen = QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Key
 const QString kSetStatus =
     QStringLiteral("UPDATE Keys SET Status = ?, LastModified = ? WHERE Identifier = ?");
 
-bool Floor(const QString& statement, const QVariantList& parameters = {}) {
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK)
-        return false;
-    int index = 1;
-    for (const QVariant& value : parameters) {
-        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(query, index++, value.toLongLong());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            sqlite3_bind_text(query, index++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    const int columns = sqlite3_column_count(query);
-    int rc;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
-        for (int column = 0; column < columns; ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_text(query, column));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
-        }
-    }
-    sqlite3_finalize(query);
-    return rc == SQLITE_DONE;
-}
-
 QString Now() {
     return platform::DateToSQL(platform::Clock::Now());
 }
 
-class PlainConnection {
-  public:
-    PlainConnection() {
-        sqlite3_open_v2(plainFile.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(plain, 5000);
-    }
-    ~PlainConnection() {
-        sqlite3_close_v2(plain);
-        plain = nullptr;
-    }
-};
-
-std::vector<qint64> Identifiers(const char* statement) {
-    std::vector<qint64> identifiers;
-    PlainConnection connection;
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(plain, statement, -1, &query, nullptr);
-    while (query && sqlite3_step(query) == SQLITE_ROW)
-        identifiers.push_back(sqlite3_column_int64(query, 0));
-    sqlite3_finalize(query);
-    return identifiers;
+// One operation's connection to the plain copy; it waits for a lock as the program does.
+benchsupport::PlainConnection Plain() {
+    return benchsupport::PlainConnection(plainFile, SQLITE_OPEN_READWRITE, 5000);
 }
 
 // ---- 1. Opening the new-lease sheet: all contacts and all available keys listed.
@@ -122,9 +75,9 @@ void OpenSheet_Window(benchmark::State& state) {
 
 void OpenSheet_Floor(benchmark::State& state) {
     for (auto _ : state) {
-        PlainConnection connection;
-        Floor(kAllContacts);
-        Floor(kAvailableKeys, {0});
+        const auto plain = Plain();
+        plain.Step(kAllContacts);
+        plain.Step(kAvailableKeys, {0});
     }
 }
 
@@ -165,13 +118,13 @@ void LendSave_Floor(benchmark::State& state) {
             break;
         }
         const qint64 key = floorAvailableKeys[next++];
-        PlainConnection connection;
-        Floor(QStringLiteral("BEGIN IMMEDIATE"));
-        Floor(kInsertLease, {key, someContact, 1, QStringLiteral("12"), QStringLiteral("S-12"),
-                             QStringLiteral("Door"), QStringLiteral("Someone"), QString(), Now()});
-        Floor(kMarkOut, {1, Now(), key, 0});
-        Floor(kChanges);
-        Floor(QStringLiteral("COMMIT"));
+        const auto plain = Plain();
+        plain.Step(QStringLiteral("BEGIN IMMEDIATE"));
+        plain.Step(kInsertLease, {key, someContact, 1, QStringLiteral("12"), QStringLiteral("S-12"),
+                                  QStringLiteral("Door"), QStringLiteral("Someone"), QString(), Now()});
+        plain.Step(kMarkOut, {1, Now(), key, 0});
+        plain.Step(kChanges);
+        plain.Step(QStringLiteral("COMMIT"));
         floorKeysOut.push_back(key);
     }
 }
@@ -200,14 +153,14 @@ void ReturnSave_Floor(benchmark::State& state) {
             break;
         }
         const qint64 key = floorKeysOut[next++];
-        PlainConnection connection;
-        Floor(QStringLiteral("BEGIN IMMEDIATE"));
-        Floor(kCloseLeasesOfKey, {Now(), Now(), key});
-        Floor(kChanges);
-        Floor(kCountOpen, {key});
-        Floor(kSetStatus, {0, Now(), key});
-        Floor(kChanges);
-        Floor(QStringLiteral("COMMIT"));
+        const auto plain = Plain();
+        plain.Step(QStringLiteral("BEGIN IMMEDIATE"));
+        plain.Step(kCloseLeasesOfKey, {Now(), Now(), key});
+        plain.Step(kChanges);
+        plain.Step(kCountOpen, {key});
+        plain.Step(kSetStatus, {0, Now(), key});
+        plain.Step(kChanges);
+        plain.Step(QStringLiteral("COMMIT"));
     }
 }
 
@@ -221,58 +174,24 @@ BENCHMARK(LendSave_Floor)->Name("LendSave/floor")->Iterations(kSaves)->Unit(benc
 BENCHMARK(ReturnSave_Window)->Name("ReturnSave/window")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReturnSave_Floor)->Name("ReturnSave/floor")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
 
-bool RunOn(const QString& path, const QString& key, const QStringList& statements) {
-    platform::SQLiteDatabase database;
-    database.DatabaseFile = path;
-    database.EncryptionKey = key;
-    database.MultiUser = true;
-    if (!database.Connect())
-        return false;
-    for (const QString& statement : statements)
-        if (!database.SQLExecute(statement))
-            return false;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_lending: no temporary folder\n");
-        return 1;
-    }
 
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
-    const QString encryptedFile = TheCore::DataFilePath();
     const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    QDir().mkpath(QFileInfo(encryptedFile).path());
-    for (const auto& [path, key] :
-         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainPath, QString()}}) {
-        const seed::SeedResult result = seed::CreateSeededFile(path, key);
-        if (!result.ok) {
-            std::fprintf(stderr, "bench_lending: seeding %s failed: %s\n", qPrintable(path),
-                         qPrintable(result.error));
-            return 1;
-        }
-        // Both files with the program's indexes and its journal.
-        if (!RunOn(path, key, TheCore::LookupIndexStatements())) {
-            std::fprintf(stderr, "bench_lending: the indexes could not be made\n");
-            return 1;
-        }
-        std::printf("seeded %s file in %lld ms\n", key.isEmpty() ? "plain" : "encrypted",
-                    static_cast<long long>(result.milliseconds));
-    }
+    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainPath))
+        return 1;
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
     plainFile = QFile::encodeName(plainPath);
-    availableKeys = Identifiers("SELECT Identifier FROM Keys WHERE Status = 0 ORDER BY Identifier");
+    availableKeys = Plain().Identifiers("SELECT Identifier FROM Keys WHERE Status = 0 ORDER BY Identifier");
     floorAvailableKeys = availableKeys;
-    const auto contacts = Identifiers("SELECT Identifier FROM Contacts LIMIT 1");
+    const auto contacts = Plain().Identifiers("SELECT Identifier FROM Contacts LIMIT 1");
     if (availableKeys.size() < size_t(kSaves) || contacts.empty()) {
         std::fprintf(stderr, "bench_lending: the seeded file has too few keys or no contact\n");
         return 1;

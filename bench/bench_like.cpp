@@ -98,12 +98,11 @@ BENCHMARK_CAPTURE(Search, pattern, true, kPattern, "%X%X%X%Y")
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QCoreApplication application(argc, argv);
     file = QFile::encodeName(environment.Path(QStringLiteral("names.sqlite")));
-    if (!environment.IsValid() || !MakeFile()) {
+    if (!MakeFile()) {
         std::fprintf(stderr, "bench_like: the table could not be made\n");
         return 1;
     }

@@ -4,16 +4,14 @@
 // through the same database layer without a key.
 
 #include "BenchSupport.h"
-#include "SeedData.h"
+#include "Floor.h"
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -71,17 +69,16 @@ void OpenAndSelectRow_RawSQLite(benchmark::State& state) {
     const QByteArray sql = kRowQuery.toUtf8();
     sqlite3_int64 identifier = 1;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
+        const benchsupport::PlainConnection plain(file);
         sqlite3_stmt* statement = nullptr;
-        const bool ok =
-            sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK &&
-            sqlite3_bind_int64(statement, 1, identifier) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW;
+        const bool ok = plain.IsOpen() &&
+                        sqlite3_prepare_v2(plain.Handle(), sql.constData(), int(sql.size()), &statement,
+                                           nullptr) == SQLITE_OK &&
+                        sqlite3_bind_int64(statement, 1, identifier) == SQLITE_OK &&
+                        sqlite3_step(statement) == SQLITE_ROW;
         if (ok)
             benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
-        sqlite3_close_v2(db);
         if (!ok) {
             state.SkipWithError("the query failed");
             break;
@@ -113,29 +110,13 @@ BENCHMARK(OpenCold_Encrypted)->Name("OpenColdDerivingKey/encrypted")->Unit(bench
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QCoreApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_open: no temporary folder\n");
-        return 1;
-    }
 
-    const QString encryptedFile = TheCore::DataFilePath();
     plainFile = environment.Path(QStringLiteral("plain.sqlite"));
-    QDir().mkpath(QFileInfo(encryptedFile).path());
-    for (const auto& [path, key] :
-         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainFile, QString()}}) {
-        const seed::SeedResult result = seed::CreateSeededFile(path, key);
-        if (!result.ok) {
-            std::fprintf(stderr, "bench_open: seeding %s failed: %s\n", qPrintable(path),
-                         qPrintable(result.error));
-            return 1;
-        }
-        std::printf("seeded %s file in %lld ms\n", key.isEmpty() ? "plain" : "encrypted",
-                    static_cast<long long>(result.milliseconds));
-    }
+    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainFile, {}, benchsupport::LookupIndexes::Left))
+        return 1;
 
     App()->DatabaseEngine = QStringLiteral("SQLlite");
     // Both files must give the same answer, or the comparison means nothing. The record

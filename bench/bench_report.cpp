@@ -6,7 +6,7 @@
 // its PDF is written.
 
 #include "BenchSupport.h"
-#include "SeedData.h"
+#include "Floor.h"
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
@@ -16,7 +16,6 @@
 #include "report/ReportEngine.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -65,23 +64,8 @@ void Engine(benchmark::State& state, const Register* data) {
 void Floor(benchmark::State& state, const Register* data) {
     const QByteArray sql = kQuery.toUtf8();
     qint64 rows = 0;
-    for (auto _ : state) {
-        sqlite3* plain = nullptr;
-        sqlite3_open_v2(data->plainFile.constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &query, nullptr);
-        const int columns = sqlite3_column_count(query);
-        rows = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) {
-            ++rows;
-            for (int column = 0; column < columns; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(query, column));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
-            }
-        }
-        sqlite3_finalize(query);
-        sqlite3_close_v2(plain);
-    }
+    for (auto _ : state)
+        rows = benchsupport::PlainConnection(data->plainFile, SQLITE_OPEN_READONLY).Step(sql);
     state.counters["rows"] = double(rows);
 }
 
@@ -114,27 +98,9 @@ BENCHMARK_CAPTURE(Floor, 20000, &large)->Name("OverviewRun20000/floor")->Unit(be
 
 bool Seed(const QString& folder, const seed::SeedOptions& options, Register* data) {
     data->dataHome = QFile::encodeName(folder);
-    const QString encrypted = folder + QStringLiteral("/Ostrelin/FENDREL.DATA");
     const QString plain = folder + QStringLiteral("/plain.sqlite");
-    QDir().mkpath(QFileInfo(encrypted).path());
-    for (const auto& [path, key] :
-         {std::pair{encrypted, TheCore::DatabaseKey()}, std::pair{plain, QString()}}) {
-        const seed::SeedResult result = seed::CreateSeededFile(path, key, options);
-        if (!result.ok) {
-            std::fprintf(stderr, "bench_report: seeding %s failed: %s\n", qPrintable(path),
-                         qPrintable(result.error));
-            return false;
-        }
-        // The plain copy gets the indexes the program gives every file it opens.
-        platform::SQLiteDatabase database;
-        database.DatabaseFile = path;
-        database.EncryptionKey = key;
-        if (!database.Connect())
-            return false;
-        for (const QString& statement : TheCore::LookupIndexStatements())
-            if (!database.SQLExecute(statement))
-                return false;
-    }
+    if (!benchsupport::SeedBoth(folder + QStringLiteral("/Ostrelin/FENDREL.DATA"), plain, options))
+        return false;
     data->plainFile = QFile::encodeName(plain);
     std::printf("seeded %d open leases\n", options.openLeases);
     return true;
@@ -188,15 +154,10 @@ void TimeTheView(const QString& pdf) {
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     HTMLReporter::PrepareWebEngine();
     QApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_report: no temporary folder\n");
-        return 1;
-    }
 
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     App()->DatabaseEngine = QStringLiteral("SQLlite");

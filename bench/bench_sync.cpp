@@ -7,6 +7,7 @@
 // the window's event loop was kept from its work.
 
 #include "BenchSupport.h"
+#include "Floor.h"
 
 #include "addressbook/SyncWorker.h"
 #include "addressbook/WINDOW_Sync.h"
@@ -186,11 +187,6 @@ const char* const kUpdate =
     "Adresse = '', PLZ = '', Ort = '', Telefon = ?, Telefon2 = ?, Mobile = ?, Telefax = ?, Email = ?, "
     "Birthday = NULL, LastModified = datetime('now') WHERE Identifier = ?";
 
-void BindText(sqlite3_stmt* statement, int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 QString PhoneOf(const platform::AddressBookPerson& person, const char* label) {
     QString value;
     for (const platform::AddressBookPhone& phone : person.PhoneNumbers)
@@ -201,13 +197,13 @@ QString PhoneOf(const platform::AddressBookPerson& person, const char* label) {
 
 bool FloorSync() {
     for (const platform::AddressBookPerson& person : persons) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(plainFile.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        const benchsupport::PlainConnection plain(plainFile, SQLITE_OPEN_READWRITE, 5000);
+        if (!plain.IsOpen())
             return false;
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3* db = plain.Handle();
         sqlite3_stmt* lookUp = nullptr;
         sqlite3_prepare_v2(db, kLookUp, -1, &lookUp, nullptr);
-        BindText(lookUp, 1, person.Identifier);
+        benchsupport::BindText(lookUp, 1, person.Identifier);
         const bool found = sqlite3_step(lookUp) == SQLITE_ROW;
         const qint64 identifier = found ? sqlite3_column_int64(lookUp, 0) : 0;
         for (int column = 0; found && column < sqlite3_column_count(lookUp); ++column)
@@ -226,7 +222,7 @@ bool FloorSync() {
                                         phones[1],          phones[2],
                                         phones[3],          person.EmailAddresses.value(0)};
             for (int i = 0; i < values.size(); ++i)
-                BindText(save, i + 1, values[i]);
+                benchsupport::BindText(save, i + 1, values[i]);
             sqlite3_bind_int64(save, 11, identifier);
         } else {
             const QStringList values = {person.Identifier,  person.FirstName, person.LastName,
@@ -234,7 +230,7 @@ bool FloorSync() {
                                         phones[1],          phones[3],        person.EmailAddresses.value(0),
                                         shortname};
             for (int i = 0; i < values.size(); ++i)
-                BindText(save, i + 1, values[i]);
+                benchsupport::BindText(save, i + 1, values[i]);
             if (person.PhotoData.isEmpty())
                 sqlite3_bind_null(save, 11);
             else
@@ -243,7 +239,6 @@ bool FloorSync() {
         }
         const bool saved = sqlite3_step(save) == SQLITE_DONE;
         sqlite3_finalize(save);
-        sqlite3_close_v2(db);
         if (!saved)
             return false;
     }
@@ -252,14 +247,10 @@ bool FloorSync() {
 
 bool MakePlainFile() {
     QFile::remove(QString::fromLocal8Bit(plainFile));
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(plainFile.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-        return false;
-    bool ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const benchsupport::PlainConnection plain(plainFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    bool ok = plain.IsOpen() && plain.Step(QByteArrayLiteral("PRAGMA journal_mode=WAL")) >= 0;
     for (const QString& statement : TheCore::CreationStatements())
-        ok = ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
+        ok = ok && plain.Step(statement) >= 0;
     return ok;
 }
 
@@ -277,16 +268,8 @@ void FirstSync_Floor(benchmark::State& state) {
 }
 
 qint64 PlainContacts() {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* count = nullptr;
-    qint64 n = -1;
-    if (sqlite3_open_v2(plainFile.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Contacts", -1, &count, nullptr) == SQLITE_OK &&
-        sqlite3_step(count) == SQLITE_ROW)
-        n = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close_v2(db);
-    return n;
+    const auto count = benchsupport::PlainConnection(plainFile).Identifiers("SELECT COUNT(*) FROM Contacts");
+    return count.empty() ? -1 : count.front();
 }
 
 void SecondSync_Floor(benchmark::State& state) {
@@ -319,14 +302,9 @@ void MeasureIdle(qint64 milliseconds) {
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_sync: no temporary folder\n");
-        return 1;
-    }
     cardFolder = environment.Path(QStringLiteral("cards"));
     QElapsedTimer writing;
     writing.start();

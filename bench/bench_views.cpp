@@ -9,24 +9,19 @@
 // the program adds to the queries it runs.
 
 #include "BenchSupport.h"
-#include "SeedData.h"
+#include "Floor.h"
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "mainwindow/ListModels.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QListView>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <vector>
@@ -35,53 +30,15 @@ namespace {
 
 WINDOW_MAIN* window = nullptr;
 QByteArray plainFile;
-sqlite3* plain = nullptr;             // the floor's connection while an operation runs
 std::vector<qint64> contactsWithKeys; // contacts holding at least one key
 
-// Runs one statement on the plain connection, stepping every row and reading every column.
-bool Floor(const records::Query& query) {
-    const QByteArray sql = query.statement.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(plain, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
-        return false;
-    int index = 1;
-    for (const QVariant& value : query.parameters) {
-        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(statement, index++, value.toLongLong());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            sqlite3_bind_text(statement, index++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    const int columns = sqlite3_column_count(statement);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int column = 0; column < columns; ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(statement, column));
-        }
-    }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE;
-}
-
-// One operation's connection to the plain copy.
-class PlainConnection {
-  public:
-    PlainConnection() { sqlite3_open_v2(plainFile.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr); }
-    ~PlainConnection() {
-        sqlite3_close_v2(plain);
-        plain = nullptr;
-    }
-};
-
-void FillOverviewFloor() {
+void FillOverviewFloor(const benchsupport::PlainConnection& plain) {
     const QDateTime now = platform::Clock::Now();
-    Floor(records::OpenLeasesPendingQuery(now));
-    Floor(records::OpenLeasesOverdueQuery(now));
-    Floor(records::CountContactsQuery());
-    Floor(records::AvailableKeysNewestFirstQuery());
-    Floor(records::CountKeysOutQuery());
+    plain.Step(records::OpenLeasesPendingQuery(now));
+    plain.Step(records::OpenLeasesOverdueQuery(now));
+    plain.Step(records::CountContactsQuery());
+    plain.Step(records::AvailableKeysNewestFirstQuery());
+    plain.Step(records::CountKeysOutQuery());
 }
 
 // ---- 1. The open handler: the Overview, all contacts, all keys.
@@ -96,10 +53,10 @@ void OpenHandler_Window(benchmark::State& state) {
 
 void OpenHandler_Floor(benchmark::State& state) {
     for (auto _ : state) {
-        PlainConnection connection;
-        FillOverviewFloor();
-        Floor(records::ContactsMatchingQuery(QString(), records::ContactOrder::ByFamilyThenGivenName));
-        Floor(records::KeysMatchingQuery(QString()));
+        const benchsupport::PlainConnection plain(plainFile);
+        FillOverviewFloor(plain);
+        plain.Step(records::ContactsMatchingQuery(QString(), records::ContactOrder::ByFamilyThenGivenName));
+        plain.Step(records::KeysMatchingQuery(QString()));
     }
 }
 
@@ -118,8 +75,8 @@ void KeySearchKeystroke_Window(benchmark::State& state) {
 void KeySearchKeystroke_Floor(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
-        PlainConnection connection;
-        Floor(records::KeysMatchingQuery(kTyped[step++ % 2]));
+        const benchsupport::PlainConnection plain(plainFile);
+        plain.Step(records::KeysMatchingQuery(kTyped[step++ % 2]));
     }
 }
 
@@ -146,10 +103,10 @@ void ContactClick_Window(benchmark::State& state) {
 void ContactClick_Floor(benchmark::State& state) {
     size_t next = 0;
     for (auto _ : state) {
-        PlainConnection connection;
+        const benchsupport::PlainConnection plain(plainFile);
         const qint64 contact = contactsWithKeys[next++ % contactsWithKeys.size()];
-        Floor(records::ContactByIdentifierQuery(qint32(contact)));
-        Floor(records::OpenLeasesOfContactQuery(qint32(contact)));
+        plain.Step(records::ContactByIdentifierQuery(qint32(contact)));
+        plain.Step(records::OpenLeasesOfContactQuery(qint32(contact)));
     }
 }
 
@@ -160,63 +117,24 @@ BENCHMARK(KeySearchKeystroke_Floor)->Name("KeySearchKeystroke/floor")->Unit(benc
 BENCHMARK(ContactClick_Window)->Name("ContactClick/window")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContactClick_Floor)->Name("ContactClick/floor")->Unit(benchmark::kMicrosecond);
 
-bool RunOn(const QString& path, const QString& key, const QStringList& statements) {
-    platform::SQLiteDatabase database;
-    database.DatabaseFile = path;
-    database.EncryptionKey = key;
-    if (!database.Connect())
-        return false;
-    for (const QString& statement : statements)
-        if (!database.SQLExecute(statement))
-            return false;
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchsupport::Environment environment;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
-    if (!environment.IsValid()) {
-        std::fprintf(stderr, "bench_views: no temporary folder\n");
-        return 1;
-    }
 
     // One fixed "now" for the seeding and the window, so both files and every run agree.
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
-    const QString encryptedFile = TheCore::DataFilePath();
     const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    QDir().mkpath(QFileInfo(encryptedFile).path());
-    for (const auto& [path, key] :
-         {std::pair{encryptedFile, TheCore::DatabaseKey()}, std::pair{plainPath, QString()}}) {
-        const seed::SeedResult result = seed::CreateSeededFile(path, key);
-        if (!result.ok) {
-            std::fprintf(stderr, "bench_views: seeding %s failed: %s\n", qPrintable(path),
-                         qPrintable(result.error));
-            return 1;
-        }
-        if (!RunOn(path, key, TheCore::LookupIndexStatements())) {
-            std::fprintf(stderr, "bench_views: the indexes could not be made\n");
-            return 1;
-        }
-        std::printf("seeded %s file in %lld ms, with the lookup indexes\n",
-                    key.isEmpty() ? "plain" : "encrypted", static_cast<long long>(result.milliseconds));
-    }
+    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainPath))
+        return 1;
     App()->Event_Open(); // the program's own start, as main() makes it
 
     plainFile = QFile::encodeName(plainPath);
-    {
-        PlainConnection connection;
-        sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(plain, "SELECT DISTINCT ContactID FROM Leases WHERE Status = 1 LIMIT 50", -1,
-                           &query, nullptr);
-        while (query && sqlite3_step(query) == SQLITE_ROW)
-            contactsWithKeys.push_back(sqlite3_column_int64(query, 0));
-        sqlite3_finalize(query);
-    }
+    contactsWithKeys = benchsupport::PlainConnection(plainFile).Identifiers(
+        "SELECT DISTINCT ContactID FROM Leases WHERE Status = 1 LIMIT 50");
     if (contactsWithKeys.empty()) {
         std::fprintf(stderr, "bench_views: no contact of the seeded file holds a key\n");
         return 1;
