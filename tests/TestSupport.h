@@ -1,12 +1,61 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QListView;
+class QTimer;
+class QWidget;
+class RecordListModel;
 
 namespace testsupport {
 
 // Removes the data file folder (<XDG_DATA_HOME>/Ostrelin) so the next access starts fresh,
 // and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
+
+// Watches for the active modal window every 10 ms until take accepts one, then hands it to
+// act once; gives up after the wait. Stopped when it goes out of scope.
+class ModalWatch {
+  public:
+    ModalWatch(std::function<bool(QObject*)> take, std::function<void(QObject*)> act, int waitMilliseconds);
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+  private:
+    QTimer* myTimer;
+};
+
+// Acts on the first modal window of type T that comes up while it is armed (at most a few
+// seconds); for sheets shown with exec(), which would otherwise block the test. Disarmed
+// when it goes out of scope, so that it never catches a window of a later step.
+template <typename T = QWidget> class ModalCatcher {
+  public:
+    explicit ModalCatcher(std::function<void(T*)> act, int waitMilliseconds = 5000)
+        : myWatch([](QObject* modal) { return qobject_cast<T*>(modal) != nullptr; },
+                  [act](QObject* modal) { act(qobject_cast<T*>(modal)); }, waitMilliseconds) {}
+
+  private:
+    ModalWatch myWatch;
+};
+
+// Closes whatever sheet an action opens, so that the tests go on once the sheets exist.
+void DismissSheet(QWidget* modal);
+
+// The rows' texts as the list shows them; none when the list holds no records.
+QStringList RowTexts(const RecordListModel& rows);
+QStringList RowTexts(const QListView* list);
+
+// The first row that shows text; -1 when none does.
+int RowOf(const RecordListModel& rows, const QString& text);
+int RowOf(const QListView* list, const QString& text);
+
+// Clicks the middle of a row, scrolled into view first; twice adds a double click there.
+void ClickRow(QListView* list, int row, bool twice = false);
 
 } // namespace testsupport

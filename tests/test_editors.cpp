@@ -41,6 +41,9 @@
 
 namespace {
 
+using testsupport::RowOf;
+using testsupport::RowTexts;
+
 bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
     return TheCore().RunSQL(statement, parameters);
 }
@@ -72,18 +75,6 @@ KeyPtr key(const QString& number, const QString& shortname) {
     key->KeyNumber = number;
     key->Shortname = shortname;
     return key->Save() ? key : nullptr;
-}
-
-QStringList texts(QListView* view) {
-    QStringList list;
-    auto* rows = qobject_cast<RecordListModel*>(view->model());
-    for (int row = 0; rows && row < rows->RowCount(); ++row)
-        list << rows->Text(row);
-    return list;
-}
-
-int rowOf(QListView* view, const QString& text) {
-    return static_cast<int>(texts(view).indexOf(text));
 }
 
 QImage quadrants(int size) {
@@ -158,12 +149,7 @@ class TestEditors : public QObject {
 
     void clickRow(QListView* view, int row, bool twice = false) {
         QVERIFY(row >= 0);
-        const QModelIndex index = view->model()->index(row, 0);
-        view->scrollTo(index);
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        if (twice)
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        testsupport::ClickRow(view, row, twice);
     }
 
     void trigger(const char* menuItem) {
@@ -197,7 +183,7 @@ class TestEditors : public QObject {
     void openContact(const QString& opener, const ContactPtr& contact) {
         if (opener == QLatin1String("double-click")) {
             showContact(contact);
-            const int row = rowOf(w->LISTBOX_Contacts,
+            const int row = RowOf(w->LISTBOX_Contacts,
                                   (contact->Nachname + QStringLiteral(", ") + contact->Vorname).trimmed());
             clickRow(w->LISTBOX_Contacts, row, true);
         } else if (opener == QLatin1String("edit button")) {
@@ -287,7 +273,7 @@ class TestEditors : public QObject {
         QVERIFY(stored->NaturalPerson);
         QVERIFY(stored->Image && samePicture(*stored->Image, *user_male128x2()));
         // Listed, counted and ready to be lent a key.
-        QCOMPARE(texts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Lund, Ida")});
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Lund, Ida")});
         QCOMPARE(w->NumberOfContacts, 1);
         QVERIFY(w->TOOLBAR_Main1->tbNewLease->isEnabled());
     }
@@ -334,7 +320,7 @@ class TestEditors : public QObject {
         QCOMPARE(stored->Description, QStringLiteral("Keeps the spare"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
         QCOMPARE(w->CurrentContact->Nachname, QStringLiteral("Lund-Berg"));
-        QVERIFY(texts(w->LISTBOX_Contacts).contains(QStringLiteral("Lund-Berg, Ida")));
+        QVERIFY(RowTexts(w->LISTBOX_Contacts).contains(QStringLiteral("Lund-Berg, Ida")));
     }
 
     void companyOpensAsCompany() {
@@ -545,7 +531,7 @@ class TestEditors : public QObject {
         });
         trigger("NewContactMenu");
         QVERIFY(contactSheet.seen && !contactSheet.leftOpen);
-        QCOMPARE(texts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Back, Behind")});
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Back, Behind")});
 
         OnSheet<WINDOW_Key> keySheet([&](WINDOW_Key* sheet) {
             QVERIFY(key(QStringLiteral("9"), QStringLiteral("Behind")));
@@ -554,7 +540,7 @@ class TestEditors : public QObject {
         });
         trigger("NewKeyMenu");
         QVERIFY(keySheet.seen && !keySheet.leftOpen);
-        QCOMPARE(texts(w->LISTBOX_Keys), QStringList{QStringLiteral("No.9 Behind")});
+        QCOMPARE(RowTexts(w->LISTBOX_Keys), QStringList{QStringLiteral("No.9 Behind")});
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Keys")), 1);
     }
@@ -693,7 +679,7 @@ class TestEditors : public QObject {
         QCOMPARE(stored->KeyNumber, QStringLiteral(" 12 "));
         QCOMPARE(stored->Status, 0);
         // Listed, available, and ready to be lent.
-        QVERIFY(texts(w->LISTBOX_Keys).contains(QStringLiteral("No. 12  Side door")));
+        QVERIFY(RowTexts(w->LISTBOX_Keys).contains(QStringLiteral("No. 12  Side door")));
         QCOMPARE(w->NumberOfAvailableKeys, 1);
         QVERIFY(w->TOOLBAR_Main1->tbNewLease->isEnabled());
     }
@@ -736,7 +722,7 @@ class TestEditors : public QObject {
         });
         showKey(gate);
         if (opener == QLatin1String("double-click"))
-            clickRow(w->LISTBOX_Keys, rowOf(w->LISTBOX_Keys, QStringLiteral("No.7 Gate")), true);
+            clickRow(w->LISTBOX_Keys, RowOf(w->LISTBOX_Keys, QStringLiteral("No.7 Gate")), true);
         else
             QTest::mousePress(w->BUTTON_KeyEdit, Qt::LeftButton);
         QVERIFY(act.seen && !act.leftOpen);

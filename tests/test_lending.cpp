@@ -45,6 +45,10 @@
 
 namespace {
 
+using testsupport::ClickRow;
+using testsupport::RowOf;
+using testsupport::RowTexts;
+
 const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
 
 bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
@@ -106,26 +110,6 @@ QString storedEndDate(qint32 lease) {
     const auto rows =
         TheCore().SQL(QStringLiteral("SELECT EndDate FROM Leases WHERE Identifier = ?"), {lease});
     return rows && !rows->EOF_() ? rows->StringAt(0) : QStringLiteral("<none>");
-}
-
-QStringList rowTexts(const RecordListModel& rows) {
-    QStringList texts;
-    for (int row = 0; row < rows.RowCount(); ++row)
-        texts << rows.Text(row);
-    return texts;
-}
-
-void clickRow(QListView* view, int row) {
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
-int rowOf(const RecordListModel& rows, const QString& text) {
-    for (int row = 0; row < rows.RowCount(); ++row)
-        if (rows.Text(row) == text)
-            return row;
-    return -1;
 }
 
 // Runs act on the sheet that comes up next (shown with exec(), which would block the
@@ -286,8 +270,8 @@ class TestLending : public QObject {
         QVERIFY(sheet.INPUT_Description->tabChangesFocus());
 
         // Contacts by family name descending; only available keys, "short name(No. number)".
-        QCOMPARE(rowTexts(sheet.ContactRows()), (QStringList{"Berg, Bert", "Adler, Anna"}));
-        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+        QCOMPARE(RowTexts(sheet.ContactRows()), (QStringList{"Berg, Bert", "Adler, Anna"}));
+        QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
 
         // The tab chain as the sheet lists its controls (Save enabled by both picks).
         sheet.AssignContact(anna);
@@ -350,18 +334,18 @@ class TestLending : public QObject {
         WINDOW_NewLease lend;
         lend.INPUT_KeySearch->insert(typed); // as typed, which keyClicks cannot do for every letter
         QVERIFY(lend.BUTTON_CancelKeySearch->isVisibleTo(&lend));
-        QCOMPARE(rowTexts(lend.KeyRows()), available);
+        QCOMPARE(RowTexts(lend.KeyRows()), available);
         WINDOW_Return giveBack;
         giveBack.INPUT_KeySearch->insert(typed);
         QVERIFY(giveBack.BUTTON_CancelKeySearch->isVisibleTo(&giveBack));
-        QCOMPARE(rowTexts(giveBack.KeyRows()), out);
+        QCOMPARE(RowTexts(giveBack.KeyRows()), out);
     }
 
     void contactSearchWaitsAndReturnSearchesWithoutSaving() {
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         WINDOW_NewLease sheet;
         sheet.AssignKey(door);
-        clickRow(sheet.LISTBOX_Contacts, rowOf(sheet.ContactRows(), QStringLiteral("Adler, Anna")));
+        ClickRow(sheet.LISTBOX_Contacts, RowOf(sheet.ContactRows(), QStringLiteral("Adler, Anna")));
         QCOMPARE(sheet.ThisContact->Identifier, anna->Identifier);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());
 
@@ -369,7 +353,7 @@ class TestLending : public QObject {
         QTest::keyClicks(sheet.INPUT_ContactSearch, QStringLiteral("ber"));
         QCOMPARE(sheet.ContactRows().RowCount(), 2);
         QVERIFY(sheet.SearchTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(sheet.ContactRows()), QStringList{"Berg, Bert"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(RowTexts(sheet.ContactRows()), QStringList{"Berg, Bert"}, 3000);
         QVERIFY(!sheet.SearchTimer->isActive());
         QCOMPARE(sheet.ThisContact->Identifier, anna->Identifier);
 
@@ -378,7 +362,7 @@ class TestLending : public QObject {
         sheet.show();
         sheet.INPUT_ContactSearch->setFocus();
         QTest::keyClick(sheet.INPUT_ContactSearch, Qt::Key_Return);
-        QCOMPARE(rowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
+        QCOMPARE(RowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
         sheet.INPUT_KeySearch->setFocus();
         QTest::keyClick(sheet.INPUT_KeySearch, Qt::Key_Enter);
         QVERIFY(sheet.isVisible());
@@ -387,19 +371,19 @@ class TestLending : public QObject {
 
         // The contact's clear button empties the field and the pick; the rows and the
         // selection stay. The key's refills the list and drops the key.
-        clickRow(sheet.LISTBOX_Contacts, 0);
+        ClickRow(sheet.LISTBOX_Contacts, 0);
         QTest::mousePress(sheet.BUTTON_CancelContactSearch, Qt::LeftButton);
         QVERIFY(sheet.INPUT_ContactSearch->text().isEmpty() && sheet.BUTTON_CancelContactSearch->isHidden());
         QVERIFY(!sheet.ThisContact && !sheet.BUTTON_Ok->isEnabled());
-        QCOMPARE(rowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
+        QCOMPARE(RowTexts(sheet.ContactRows()), QStringList{"Adler, Anna"});
         QVERIFY(sheet.LISTBOX_Contacts->selectionModel()->isRowSelected(0));
-        clickRow(sheet.LISTBOX_Contacts, 0); // the still selected row picks again
+        ClickRow(sheet.LISTBOX_Contacts, 0); // the still selected row picks again
         QVERIFY(sheet.BUTTON_Ok->isEnabled());
         QTest::keyClicks(sheet.INPUT_KeySearch, QStringLiteral("zzz"));
         QCOMPARE(sheet.KeyRows().RowCount(), 0);
         QTest::mousePress(sheet.BUTTON_CancelKeySearch, Qt::LeftButton);
         QVERIFY(!sheet.ThisKey && !sheet.BUTTON_Ok->isEnabled());
-        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+        QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
         sheet.reject();
     }
 
@@ -427,7 +411,7 @@ class TestLending : public QObject {
         onNextSheet([&](QWidget* modal) {
             auto* sheet = qobject_cast<WINDOW_NewLease*>(modal);
             QVERIFY(sheet);
-            clickRow(sheet->LISTBOX_Contacts, rowOf(sheet->ContactRows(), QStringLiteral("Berg, Bert")));
+            ClickRow(sheet->LISTBOX_Contacts, RowOf(sheet->ContactRows(), QStringLiteral("Berg, Bert")));
             QVERIFY(sheet->BUTTON_Ok->isEnabled()); // the key came from the row
             if (ticked)
                 sheet->INPUT_EstEndDate->CheckBox->click();
@@ -436,7 +420,7 @@ class TestLending : public QObject {
             platform::Clock::SetNow(kNow.addSecs(90)); // saved later than opened
             QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
         });
-        clickRow(w->LISTBOX_Free, 0);
+        ClickRow(w->LISTBOX_Free, 0);
 
         const auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Leases"));
         QVERIFY(rows && !rows->EOF_());
@@ -524,11 +508,11 @@ class TestLending : public QObject {
         QVERIFY(!sheet.BUTTON_Ok->isEnabled());
         QVERIFY(sheet.BUTTON_CancelKeySearch->isHidden());
         QCOMPARE(sheet.focusWidget(), sheet.INPUT_KeySearch);
-        QCOMPARE(rowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
+        QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
         QCOMPARE(sheet.ThisObject->Identifier, 0);
 
         // Return in the search field searches again; it never presses Save.
-        clickRow(sheet.LISTBOX_Keys, 0);
+        ClickRow(sheet.LISTBOX_Keys, 0);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());
         sheet.show();
         sheet.INPUT_KeySearch->setFocus();
@@ -560,7 +544,7 @@ class TestLending : public QObject {
 
         WINDOW_Return sheet;
         if (opening == QLatin1String("fresh")) {
-            clickRow(sheet.LISTBOX_Keys, rowOf(sheet.KeyRows(), QStringLiteral("Front door(No. 12)")));
+            ClickRow(sheet.LISTBOX_Keys, RowOf(sheet.KeyRows(), QStringLiteral("Front door(No. 12)")));
         } else if (opening == QLatin1String("lease")) {
             sheet.AssignObject(doorLease);
             QCOMPARE(sheet.INPUT_KeySearch->text(), QStringLiteral("Front door"));
@@ -569,7 +553,7 @@ class TestLending : public QObject {
             sheet.AssignObject(doorLease);
             QTest::mousePress(sheet.BUTTON_CancelKeySearch, Qt::LeftButton);
             QVERIFY(!sheet.BUTTON_Ok->isEnabled());
-            clickRow(sheet.LISTBOX_Keys, rowOf(sheet.KeyRows(), QStringLiteral("Gate(No. 13)")));
+            ClickRow(sheet.LISTBOX_Keys, RowOf(sheet.KeyRows(), QStringLiteral("Gate(No. 13)")));
         } else if (opening == QLatin1String("closed")) {
             sheet.AssignObject(doorLease);
             platform::Clock::SetNow(kNow.addSecs(30)); // closed elsewhere meanwhile
@@ -691,11 +675,11 @@ class TestLending : public QObject {
                 QCOMPARE(sheet->INPUT_ContactSearch->text(), presetContact);
                 QCOMPARE(sheet->INPUT_KeySearch->text(), presetKey);
                 if (presetContact.isEmpty())
-                    clickRow(sheet->LISTBOX_Contacts,
-                             rowOf(sheet->ContactRows(), QStringLiteral("Adler, Anna")));
+                    ClickRow(sheet->LISTBOX_Contacts,
+                             RowOf(sheet->ContactRows(), QStringLiteral("Adler, Anna")));
                 if (presetKey.isEmpty())
-                    clickRow(sheet->LISTBOX_Keys,
-                             rowOf(sheet->KeyRows(), QStringLiteral("Front door(No. 12)")));
+                    ClickRow(sheet->LISTBOX_Keys,
+                             RowOf(sheet->KeyRows(), QStringLiteral("Front door(No. 12)")));
                 QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
             } else {
                 auto* sheet = qobject_cast<WINDOW_Return*>(modal);
@@ -705,7 +689,7 @@ class TestLending : public QObject {
                     QCOMPARE(sheet->ThisObject->Identifier,
                              (opener == QLatin1String("pending row") ? cellarLease : gateLease)->Identifier);
                 if (presetKey.isEmpty())
-                    clickRow(sheet->LISTBOX_Keys, rowOf(sheet->KeyRows(), QStringLiteral("Gate(No. 13)")));
+                    ClickRow(sheet->LISTBOX_Keys, RowOf(sheet->KeyRows(), QStringLiteral("Gate(No. 13)")));
                 QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
             }
         });
@@ -725,7 +709,7 @@ class TestLending : public QObject {
             w->CurrentKey = door;
             QTest::mousePress(w->BUTTON_KeyLease, Qt::LeftButton);
         } else if (opener == QLatin1String("available row")) {
-            clickRow(w->LISTBOX_Free, 0);
+            ClickRow(w->LISTBOX_Free, 0);
         } else if (opener == QLatin1String("return toolbar"))
             w->TOOLBAR_Main1->tbReturn->trigger();
         else if (opener == QLatin1String("return menu"))
@@ -736,14 +720,14 @@ class TestLending : public QObject {
             w->CurrentKey = gate;
             QTest::mousePress(w->BUTTON_KeyReturn, Qt::LeftButton);
         } else if (opener == QLatin1String("overdue row")) {
-            clickRow(w->LISTBOX_Overdued, 0);
+            ClickRow(w->LISTBOX_Overdued, 0);
         } else if (opener == QLatin1String("pending row")) {
-            clickRow(w->LISTBOX_Pending, 0);
+            ClickRow(w->LISTBOX_Pending, 0);
         } else {
             w->ResetView(WINDOW_MAIN::View::Contacts);
             w->GetInfoOfContact(bert);
             QCOMPARE(w->LISTBOX_ContactKeyList->model()->rowCount(), 1);
-            clickRow(w->LISTBOX_ContactKeyList, 0);
+            ClickRow(w->LISTBOX_ContactKeyList, 0);
         }
         QVERIFY(shown);
         QVERIFY(!QApplication::activeModalWidget());

@@ -22,7 +22,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QListView>
@@ -34,7 +33,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
@@ -44,6 +42,9 @@
 #include <memory>
 
 namespace {
+
+using testsupport::DismissSheet;
+using testsupport::ModalCatcher;
 
 WINDOW_MAIN::View viewNamed(const QString& name) {
     if (name == QLatin1String("Contacts"))
@@ -70,40 +71,6 @@ class UrlCatcher : public QObject {
   public Q_SLOTS:
     void open(const QUrl& url) { urls.append(url); }
 };
-
-// Acts on the first modal window that comes up while it is armed (at most a few seconds);
-// for sheets shown with exec(), which would otherwise block the test. Disarmed when it goes
-// out of scope, so that it never catches a window of a later step.
-class ModalCatcher {
-  public:
-    explicit ModalCatcher(std::function<void(QWidget*)> act) : myTimer(new QTimer) {
-        const QDeadlineTimer deadline(5000);
-        QTimer* timer = myTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal && !deadline.hasExpired())
-                return;
-            timer->stop();
-            if (modal)
-                act(modal);
-        });
-        timer->start(10);
-    }
-    ~ModalCatcher() { delete myTimer; }
-    ModalCatcher(const ModalCatcher&) = delete;
-    ModalCatcher& operator=(const ModalCatcher&) = delete;
-
-  private:
-    QTimer* myTimer;
-};
-
-// Closes whatever sheet an action opens, so that the tests go on once the sheets exist.
-void dismissSheet(QWidget* modal) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-    else
-        modal->close();
-}
 
 void clickButton(QWidget* box, const QString& text) {
     for (QPushButton* button : box->findChildren<QPushButton*>()) {
@@ -325,7 +292,7 @@ void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
         QString button;
         bool closeButton = true;
     } seen;
-    ModalCatcher catcher([&seen](QWidget* modal) {
+    ModalCatcher<> catcher([&seen](QWidget* modal) {
         auto* welcome = qobject_cast<WINDOW_Welcome*>(modal);
         if (!welcome)
             return;
@@ -358,9 +325,9 @@ void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
     App()->Event_Open();
     QCOMPARE(App()->ShowWelcomeWindow, false);
     bool modalSeen = false;
-    ModalCatcher watcher([&modalSeen](QWidget* modal) {
+    ModalCatcher<> watcher([&modalSeen](QWidget* modal) {
         modalSeen = true;
-        dismissSheet(modal);
+        DismissSheet(modal);
     });
     WINDOW_MAIN* later = openWindow();
     QTest::qWait(100);
@@ -397,7 +364,7 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
         int buttons = 0;
     } seen;
     const int before = platform::MessageBox::questionCount();
-    ModalCatcher catcher([&seen](QWidget* modal) {
+    ModalCatcher<> catcher([&seen](QWidget* modal) {
         seen.welcome = qobject_cast<WINDOW_Welcome*>(modal) != nullptr;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.message = box->text();
@@ -405,7 +372,7 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
             seen.buttons = box->buttons().size();
             clickButton(box, Fendrel::BUTTON_Ok());
         } else {
-            dismissSheet(modal);
+            DismissSheet(modal);
         }
     });
     WINDOW_MAIN* window = openWindow();
@@ -461,7 +428,7 @@ void TestMainWindow::closeQuestion() {
         QString title, message, explanation, defaultButton;
         Qt::WindowModality modality = Qt::NonModal;
     } asked;
-    auto no = std::make_unique<ModalCatcher>([&asked](QWidget* modal) {
+    auto no = std::make_unique<ModalCatcher<>>([&asked](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
         asked.icon = box->icon();
@@ -485,13 +452,13 @@ void TestMainWindow::closeQuestion() {
 
     // Escape is No as well.
     {
-        ModalCatcher escape([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        ModalCatcher<> escape([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QVERIFY(!window->close());
         QVERIFY(window->isVisible());
     }
 
     // Yes lets it close.
-    ModalCatcher yes([](QWidget* modal) { clickButton(modal, QStringLiteral("Yes")); });
+    ModalCatcher<> yes([](QWidget* modal) { clickButton(modal, QStringLiteral("Yes")); });
     QVERIFY(window->close());
     QTRY_VERIFY(!WINDOW_MAIN::ExistingInstance());
 }
@@ -793,9 +760,9 @@ void TestMainWindow::menuActions() {
         window->NumberOfContacts = 1;
         window->NumberOfAvailableKeys = 1;
         QString opened;
-        ModalCatcher dismiss([&opened](QWidget* modal) {
+        ModalCatcher<> dismiss([&opened](QWidget* modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());
-            dismissSheet(modal);
+            DismissSheet(modal);
         });
         bar->Item(name)->trigger();
         QCOMPARE(opened, sheet);
@@ -1010,7 +977,7 @@ void TestMainWindow::iconButtonsActOnPress() {
     // The Add buttons act on the press: the toolbar is brought in step before release.
     window->NumberOfContacts = 1;
     window->NumberOfAvailableKeys = 1;
-    ModalCatcher dismiss(dismissSheet);
+    ModalCatcher<> dismiss(DismissSheet);
     QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
 }
@@ -1098,7 +1065,7 @@ void TestMainWindow::doubleResolutionIcons() {
 
     freshData(true);
     PicturePtr welcomePicture;
-    ModalCatcher catcher([&welcomePicture](QWidget* modal) {
+    ModalCatcher<> catcher([&welcomePicture](QWidget* modal) {
         if (auto* welcome = qobject_cast<WINDOW_Welcome*>(modal)) {
             welcomePicture = welcome->WelcomeImage;
             welcome->BUTTON_ok->click();

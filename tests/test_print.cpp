@@ -16,7 +16,6 @@
 #include "report/WINDOW_Print.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QListView>
 #include <QPrintDialog>
@@ -24,14 +23,16 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
+
+using testsupport::ModalCatcher;
+
+// The print window loads its page in the web engine first, so it gets longer to come up.
+constexpr int kSheetWait = 10000;
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
@@ -45,31 +46,6 @@ bool addLease(int status, const QString& keyNumber, const QString& keyName, cons
                        "VALUES (?, ?, ?, ?, '2024-02-01 09:00:00')"),
         {status, keyNumber, keyName, contact});
 }
-
-// Acts once on the first window of type T that comes up modal within a few seconds, for
-// windows shown with exec(). Disarmed when it goes out of scope.
-template <typename T> class ModalCatcher {
-  public:
-    explicit ModalCatcher(std::function<void(T*)> act) : myTimer(new QTimer) {
-        const QDeadlineTimer deadline(10000);
-        QTimer* timer = myTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
-            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!modal && !deadline.hasExpired())
-                return;
-            timer->stop();
-            if (modal)
-                act(modal);
-        });
-        timer->start(10);
-    }
-    ~ModalCatcher() { delete myTimer; }
-    ModalCatcher(const ModalCatcher&) = delete;
-    ModalCatcher& operator=(const ModalCatcher&) = delete;
-
-  private:
-    QTimer* myTimer;
-};
 
 // The print window as the File menu's Print fills it.
 void fillOverview(WINDOW_Print& window) {
@@ -140,10 +116,12 @@ class TestPrint : public QObject {
         // The Print button asks through the print dialog; the button waits meanwhile.
         QAction* tbPrint = window.ToolbarHTMLReporter1->tbPrint;
         bool enabledDuringDialog = true;
-        ModalCatcher<QPrintDialog> answer([&](QPrintDialog* dialog) {
-            enabledDuringDialog = tbPrint->isEnabled();
-            dialog->accept();
-        });
+        ModalCatcher<QPrintDialog> answer(
+            [&](QPrintDialog* dialog) {
+                enabledDuringDialog = tbPrint->isEnabled();
+                dialog->accept();
+            },
+            kSheetWait);
         tbPrint->trigger();
         QVERIFY(!enabledDuringDialog);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -289,15 +267,18 @@ class TestPrint : public QObject {
         QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 0);
 
         QString reportShown;
-        ModalCatcher<WINDOW_Print> act([&](WINDOW_Print* window) {
-            QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), 20000);
-            reportShown = window->HTMLReporter1->ReportHTML;
-            run(QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('K-9', 'New', 0)"));
-            if (how == QLatin1String("escape"))
-                QTest::keyClick(window, Qt::Key_Escape);
-            else
-                window->close();
-        });
+        ModalCatcher<WINDOW_Print> act(
+            [&](WINDOW_Print* window) {
+                QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), 20000);
+                reportShown = window->HTMLReporter1->ReportHTML;
+                run(QStringLiteral(
+                    "INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('K-9', 'New', 0)"));
+                if (how == QLatin1String("escape"))
+                    QTest::keyClick(window, Qt::Key_Escape);
+                else
+                    window->close();
+            },
+            kSheetWait);
         QAction* print = main->Menus()->findChild<QAction*>(QStringLiteral("PrintMenu"));
         QVERIFY(print);
         print->trigger();

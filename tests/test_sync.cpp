@@ -34,6 +34,8 @@
 
 namespace {
 
+using testsupport::ModalCatcher;
+
 const QString kSyncInfo = QStringLiteral("synced items between Addressbook and Fendrel");
 
 // Every stored contact by its card identifier (hand-typed ones under "").
@@ -87,31 +89,6 @@ QByteArray generatedCard(int n, bool withPhoto) {
         card += "PHOTO;ENCODING=b;TYPE=PNG:" + fixtures::PngBase64(16, Qt::darkCyan) + "\r\n";
     return card + "END:VCARD\r\n";
 }
-
-// Acts on the first modal window that comes up (at most a few seconds), for sheets shown
-// with exec().
-class ModalCatcher {
-  public:
-    explicit ModalCatcher(std::function<void(QWidget*)> act) : myTimer(new QTimer) {
-        const QDeadlineTimer deadline(5000);
-        QTimer* timer = myTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal && !deadline.hasExpired())
-                return;
-            timer->stop();
-            if (modal)
-                act(modal);
-        });
-        timer->start(10);
-    }
-    ~ModalCatcher() { delete myTimer; }
-    ModalCatcher(const ModalCatcher&) = delete;
-    ModalCatcher& operator=(const ModalCatcher&) = delete;
-
-  private:
-    QTimer* myTimer;
-};
 
 // Collects the addresses handed to the desktop's opener for one scheme.
 class UrlCatcher : public QObject {
@@ -400,7 +377,7 @@ class TestSync : public QObject {
             [&] { window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger(); }};
         for (const auto& start : starters) {
             bool closedWhenDone = false;
-            ModalCatcher finish([&](QWidget* modal) {
+            ModalCatcher<> finish([&](QWidget* modal) {
                 auto* sheet = qobject_cast<WINDOW_Sync*>(modal);
                 if (!sheet)
                     return modal->close();

@@ -34,6 +34,9 @@
 
 namespace {
 
+using testsupport::RowOf;
+using testsupport::RowTexts;
+
 const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
 
 bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
@@ -93,13 +96,6 @@ LeasePtr lease(const KeyPtr& key, const ContactPtr& contact, int status, const p
     lease->EstEndDate = estEnd;
     lease->EndDate = end;
     return lease->Save() ? lease : nullptr;
-}
-
-QStringList texts(const RecordListModel* rows) {
-    QStringList list;
-    for (int row = 0; row < rows->RowCount(); ++row)
-        list << rows->Text(row);
-    return list;
 }
 
 QString shortDate(const QDateTime& date) {
@@ -171,18 +167,9 @@ class TestViews : public QObject {
 
     void refreshOverview() { w->RefreshLeaseLists(); }
 
-    int rowOf(const RecordListModel* rows, const QString& text) {
-        for (int row = 0; row < rows->RowCount(); ++row)
-            if (rows->Text(row) == text)
-                return row;
-        return -1;
-    }
-
     void clickRow(QListView* view, int row) {
         QVERIFY(row >= 0);
-        const QModelIndex index = view->model()->index(row, 0);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        testsupport::ClickRow(view, row);
     }
 
     QImage paintContactPicture() {
@@ -268,13 +255,12 @@ class TestViews : public QObject {
         QVERIFY(lease(plain, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
 
         refreshOverview();
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Pending)),
-                 QStringList{QStringLiteral("No. 17 Front door\nAnna Miller")});
+        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 17 Front door\nAnna Miller")});
         // No key number: the short name alone; no contact short name: the first line only.
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Overdued)), QStringList{QStringLiteral("Shed")});
+        QCOMPARE(RowTexts(w->LISTBOX_Overdued), QStringList{QStringLiteral("Shed")});
         // Available keys, newest first; the lists are independent, so a key of status 0
         // with an open lease is listed as available as well.
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Free)),
+        QCOMPARE(RowTexts(w->LISTBOX_Free),
                  (QStringList{QStringLiteral("Shed"), QStringLiteral("No. 17 Front door\nSerial No B-12")}));
         QCOMPARE(rowsOf(w->LISTBOX_Free)->KeyAt(1)->Identifier, numbered->Identifier);
     }
@@ -457,7 +443,7 @@ class TestViews : public QObject {
 
         w->INPUT_ContactSearch->setText(search);
         QTest::keyClick(w->INPUT_ContactSearch, Qt::Key_Return);
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Contacts)), rows);
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts), rows);
         QCOMPARE(rowCount(QStringLiteral("Contacts")), 6);
     }
 
@@ -481,7 +467,7 @@ class TestViews : public QObject {
         advanceTicks(1);
         QMetaObject::invokeMethod(w->SearchTimer, "timeout");
         QVERIFY(searches.count() > 0);
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Contacts)),
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts),
                  (QStringList{QStringLiteral("Miller, Anna"), QStringLiteral("Mitchell, Bert")}));
         QVERIFY(!w->SearchTimer->isActive());
         searches.clear();
@@ -492,7 +478,7 @@ class TestViews : public QObject {
         // Return searches at once, and the pending search is dropped.
         typeInto(w->INPUT_ContactSearch, QStringLiteral("l"));
         QTest::keyClick(w->INPUT_ContactSearch, Qt::Key_Return);
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Contacts)), QStringList{QStringLiteral("Miller, Anna")});
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Miller, Anna")});
         QVERIFY(!w->SearchTimer->isActive());
 
         // Emptying the field searches nothing: the list keeps its rows, the cancel hides.
@@ -613,7 +599,7 @@ class TestViews : public QObject {
                 !w->BUTTON_ContactLease->isHidden() && !w->PIC_ContactInfo_Picture->isHidden());
         // Held keys: open leases only, newest first; an unset start date reads empty.
         QCOMPARE(
-            texts(rowsOf(w->LISTBOX_ContactKeyList)),
+            RowTexts(w->LISTBOX_ContactKeyList),
             (QStringList{QStringLiteral("Key 18 ()"), QStringLiteral("Key 18 (%1)").arg(shortDate(start18)),
                          QStringLiteral("Key 17 (%1)").arg(shortDate(start17))}));
         QVERIFY(!w->TEXT_PendingKeys->isHidden());
@@ -658,7 +644,7 @@ class TestViews : public QObject {
         QVERIFY(lease(k, anna, 1, kNow.addDays(-1), kNow.addDays(2)));
         refreshOverview();
         w->SearchContacts();
-        const int row = rowOf(rowsOf(w->LISTBOX_Contacts), QStringLiteral("Miller, Anna"));
+        const int row = RowOf(w->LISTBOX_Contacts, QStringLiteral("Miller, Anna"));
         clickRow(w->LISTBOX_Contacts, row);
         QVERIFY(w->CurrentContact);
         const int asked = platform::MessageBox::questionCount();
@@ -686,7 +672,7 @@ class TestViews : public QObject {
         press(w->BUTTON_ContactDelete);
         QVERIFY(!w->CurrentContact);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Contacts)), QStringList{QStringLiteral("Brown, Bert")});
+        QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Brown, Bert")});
         QCOMPARE(w->NumberOfContacts, 1);
         QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 1);
@@ -731,12 +717,12 @@ class TestViews : public QObject {
 
         w->INPUT_KeySearch->setText(QStringLiteral("zz"));
         w->INPUT_KeySearch->setText(search); // every change searches at once
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Keys)), rows);
+        QCOMPARE(RowTexts(w->LISTBOX_Keys), rows);
         QCOMPARE(!w->BUTTON_CancelKeySearch->isHidden(), !search.isEmpty());
         QVERIFY(!w->SearchTimer->isActive());
         QCOMPARE(rowCount(QStringLiteral("Keys")), 5);
         QTest::keyClick(w->INPUT_KeySearch, Qt::Key_Return);
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Keys)), rows);
+        QCOMPARE(RowTexts(w->LISTBOX_Keys), rows);
     }
 
     void cancelKeySearch() {
@@ -794,7 +780,7 @@ class TestViews : public QObject {
                                              w->BUTTON_KeyReturn, w->TEXT_KeyHistory})
             QVERIFY(!shown->isHidden());
         // Open first, then the latest start first.
-        QCOMPARE(texts(rowsOf(w->LISTBOX_KeyContactList)),
+        QCOMPARE(RowTexts(w->LISTBOX_KeyContactList),
                  (QStringList{QStringLiteral("Anna Miller (Pending)"),
                               QStringLiteral(" (%1-)").arg(shortDate(kNow.addDays(-10))),
                               QStringLiteral("Bert Brown (%1-%2)").arg(shortDate(s2), shortDate(e2)),
@@ -864,7 +850,7 @@ class TestViews : public QObject {
         QVERIFY(w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(w->INPUT_KeySearch->text(), QStringLiteral("a")); // the search text stays
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 0);
-        QCOMPARE(texts(rowsOf(w->LISTBOX_Free)), QStringList{QStringLiteral("No. 8 Door")});
+        QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 8 Door")});
         // Its open lease stays in the table and in the overdue list.
         QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 1);
