@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 
 #include "core/TheCore.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 
 #include <QDir>
@@ -115,6 +116,12 @@ bool SeedBoth(const QString& encryptedPath, const QString& plainPath, const seed
     }
     std::fflush(stdout);
     return true;
+}
+
+QString SeedRegister(const Environment& environment) {
+    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
+    const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
+    return SeedBoth(TheCore::DataFilePath(), plainPath) ? plainPath : QString();
 }
 
 } // namespace benchsupport

@@ -3,6 +3,7 @@
 // the register, through SQLite's own API, one connection per operation, every row stepped
 // and every column read. And the seeding of the encrypted data file with its plain copy.
 
+#include "BenchSupport.h"
 #include "SeedData.h"
 
 #include "records/Finders.h"
@@ -65,5 +66,10 @@ enum class LookupIndexes { Made, Left };
 // (unless left). Says on stdout how long each took; false after saying why on stderr.
 bool SeedBoth(const QString& encryptedPath, const QString& plainPath, const seed::SeedOptions& options = {},
               LookupIndexes indexes = LookupIndexes::Made);
+
+// Fixes the program's clock at noon today, so that the seeding, the program and every run
+// agree, then seeds the program's data file and a plain copy in the environment's folder
+// (SeedBoth). The plain copy's path; empty when the seeding failed.
+QString SeedRegister(const Environment& environment);
 
 } // namespace benchsupport

@@ -165,13 +165,11 @@ int main(int argc, char** argv) {
         return 1;
     QApplication application(argc, argv);
 
-    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     picturePng = MakePicture();
-    const QString encryptedFile = TheCore::DataFilePath();
-    const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    if (!benchsupport::SeedBoth(encryptedFile, plainPath))
+    const QString plainPath = benchsupport::SeedRegister(environment);
+    if (plainPath.isEmpty())
         return 1;
-    if (!GivePicture(encryptedFile, TheCore::DatabaseKey()) || !GivePicture(plainPath, QString())) {
+    if (!GivePicture(TheCore::DataFilePath(), TheCore::DatabaseKey()) || !GivePicture(plainPath, QString())) {
         std::fprintf(stderr, "bench_editors: the picture could not be stored\n");
         return 1;
     }

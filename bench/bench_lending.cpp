@@ -182,9 +182,8 @@ int main(int argc, char** argv) {
         return 1;
     QApplication application(argc, argv);
 
-    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
-    const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainPath))
+    const QString plainPath = benchsupport::SeedRegister(environment);
+    if (plainPath.isEmpty())
         return 1;
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 

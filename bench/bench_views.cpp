@@ -125,10 +125,8 @@ int main(int argc, char** argv) {
         return 1;
     QApplication application(argc, argv);
 
-    // One fixed "now" for the seeding and the window, so both files and every run agree.
-    platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
-    const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainPath))
+    const QString plainPath = benchsupport::SeedRegister(environment);
+    if (plainPath.isEmpty())
         return 1;
     App()->Event_Open(); // the program's own start, as main() makes it
 
