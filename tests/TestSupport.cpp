@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QListView>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +77,14 @@ void ClickRow(QListView* list, int row, bool twice) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void StartAtDoubleScale(QProcess& child, const QString& testFunction) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
 }
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QListView;
+class QProcess;
 class QTimer;
 class QWidget;
 class RecordListModel;
@@ -57,5 +58,9 @@ int RowOf(const QListView* list, const QString& text);
 
 // Clicks the middle of a row, scrolled into view first; twice adds a double click there.
 void ClickRow(QListView* list, int row, bool twice = false);
+
+// Starts one test function of this test program again in child, at twice the scale
+// (QT_SCALE_FACTOR=2), its output forwarded to ours.
+void StartAtDoubleScale(QProcess& child, const QString& testFunction);
 
 } // namespace testsupport

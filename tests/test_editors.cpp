@@ -34,7 +34,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -96,33 +95,21 @@ bool samePicture(const QImage& a, const QImage& b) {
 // A sheet the action leaves open is cancelled, so that the test goes on either way.
 template <typename Sheet> class OnSheet {
   public:
-    explicit OnSheet(std::function<void(Sheet*)> act) : myTimer(new QTimer) {
-        const QDeadlineTimer deadline(5000);
-        QObject::connect(myTimer, &QTimer::timeout, [this, act, deadline] {
-            auto* sheet = qobject_cast<Sheet*>(QApplication::activeModalWidget());
-            if (!sheet && !deadline.hasExpired())
-                return;
-            myTimer->stop();
-            if (!sheet)
-                return;
-            seen = true;
-            act(sheet);
-            if (sheet->isVisible()) {
-                leftOpen = true;
-                sheet->reject();
-            }
-        });
-        myTimer->start(10);
-    }
-    ~OnSheet() { delete myTimer; }
-    OnSheet(const OnSheet&) = delete;
-    OnSheet& operator=(const OnSheet&) = delete;
+    explicit OnSheet(std::function<void(Sheet*)> act)
+        : myCatcher([this, act](Sheet* sheet) {
+              seen = true;
+              act(sheet);
+              if (sheet->isVisible()) {
+                  leftOpen = true;
+                  sheet->reject();
+              }
+          }) {}
 
     bool seen = false;
     bool leftOpen = false;
 
   private:
-    QTimer* myTimer;
+    testsupport::ModalCatcher<Sheet> myCatcher;
 };
 
 void click(QPushButton* button) {

@@ -236,11 +236,7 @@ class TestPrint : public QObject {
         // test program runs this case with QT_SCALE_FACTOR=2.
         if (qEnvironmentVariable("QT_SCALE_FACTOR") != QLatin1String("2")) {
             QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("doubleResolutionIcon")});
+            testsupport::StartAtDoubleScale(child, QStringLiteral("doubleResolutionIcon"));
             QVERIFY(child.waitForFinished(60000));
             QCOMPARE(child.exitCode(), 0);
             return;
