@@ -114,8 +114,10 @@ PickRows ContactsToPick() {
             user_male16x2,
             user_male16white,
             user_male16whitex2,
-            [](const QString& text, const PicturePtr& icon) -> std::optional<std::vector<ListRow>> {
-                auto found = records::ContactsMatching(text, records::ContactOrder::ByFamilyNameDescending);
+            [](const QString& text, const PicturePtr& icon,
+               platform::SQLiteDatabase* connection) -> std::optional<std::vector<ListRow>> {
+                auto found = records::ContactsMatching(text, records::ContactOrder::ByFamilyNameDescending,
+                                                       connection);
                 if (!found)
                     return std::nullopt;
                 std::vector<ListRow> rows;
@@ -134,8 +136,9 @@ PickRows KeysToPick(records::KeyStatusFilter status) {
             key16x2,
             key16white,
             key16whitex2,
-            [status](const QString& text, const PicturePtr& icon) -> std::optional<std::vector<ListRow>> {
-                auto found = records::KeysMatching(text, status);
+            [status](const QString& text, const PicturePtr& icon,
+                     platform::SQLiteDatabase* connection) -> std::optional<std::vector<ListRow>> {
+                auto found = records::KeysMatching(text, status, connection);
                 if (!found)
                     return std::nullopt;
                 const QString no = Fendrel::TEXT_No();
@@ -182,10 +185,10 @@ PickSearch::PickSearch(QDialog* sheet, platform::AnchorLayout* layout, const Spo
     sheet->installEventFilter(this);
 }
 
-void PickSearch::Search() {
+void PickSearch::Search(platform::SQLiteDatabase* connection) {
     myRows->Clear();
     const PicturePtr icon = Twin() ? myPickRows.iconTwin() : myPickRows.icon();
-    if (auto rows = myPickRows.find(Field->text(), icon))
+    if (auto rows = myPickRows.find(Field->text(), icon, connection))
         myRows->SetRows(std::move(*rows));
 }
 

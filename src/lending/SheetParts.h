@@ -52,7 +52,9 @@ struct PickRows {
     Picture iconTwin;
     Picture selectedIcon;
     Picture selectedIconTwin;
-    std::function<std::optional<std::vector<ListRow>>(const QString& text, const PicturePtr& icon)> find;
+    std::function<std::optional<std::vector<ListRow>>(const QString& text, const PicturePtr& icon,
+                                                      platform::SQLiteDatabase* connection)>
+        find;
 };
 // Every contact matching the text, by family name descending.
 PickRows ContactsToPick();
@@ -83,7 +85,8 @@ class PickSearch : public QObject {
 
     const RecordListModel& Rows() const { return *myRows; }
     // Lists the rows matching the field's text; a failed search leaves the list empty.
-    void Search();
+    // On the connection when one is given (the opening of the sheet asks both lists on one).
+    void Search(platform::SQLiteDatabase* connection = nullptr);
 
   Q_SIGNALS:
     // The field's text changed, by typing or from code.

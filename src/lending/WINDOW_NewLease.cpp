@@ -1,5 +1,7 @@
 #include "lending/WINDOW_NewLease.h"
 
+#include "core/TheCore.h"
+
 #include "core/Fendrel.h"
 #include "lending/SheetParts.h"
 #include "platform/AnchorLayout.h"
@@ -124,8 +126,12 @@ void WINDOW_NewLease::Event_Open() {
     setCursor(Qt::WaitCursor);
     SearchTimer->stop();
     SetLanguage();
-    SearchContacts();
-    SearchKeys();
+    // Both lists are filled on one connection.
+    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    if (connection && !connection->Connect())
+        connection.reset();
+    myContactSearch->Search(connection.get());
+    myKeySearch->Search(connection.get());
     CheckSubmitButton();
     unsetCursor();
 }
