@@ -455,6 +455,42 @@ class TestCore : public QObject {
                  QStringList{"7"});
     }
 
+    void lockHeldByAnotherProcessIsWaitedOut() {
+        // The same, with the lock held by another program on the file: the sqlcipher shell.
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (shell.isEmpty())
+            QSKIP("no sqlcipher shell");
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        QProcess holder;
+        holder.start(shell, {ExpectedDataFile()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("PRAGMA key='" + TheCore::DatabaseKey().toUtf8() +
+                     "';\n"
+                     "PRAGMA locking_mode=EXCLUSIVE;\n"
+                     "BEGIN EXCLUSIVE;\n"
+                     "INSERT INTO Keys (Shortname) VALUES ('Tür');\n"
+                     ".print locked\n"
+                     ".shell sleep 1\n"
+                     "COMMIT;\n"
+                     ".quit\n");
+        QByteArray said;
+        while (!said.contains("locked") && holder.waitForReadyRead(5000))
+            said += holder.readAllStandardOutput();
+        QVERIFY2(said.contains("locked"), said.constData());
+
+        // Taken while the other program holds the file: waited out, never "cannot be opened".
+        const TheCore::StartResult start = TheCore::Start();
+        auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {i}));
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT count(*) AS n FROM Keys")), "n"),
+                 QStringList{"5"});
+    }
+
     void queriesFromASecondThread() {
         QVERIFY(TheCore::Start().created);
         constexpr int kRounds = 150;
