@@ -81,8 +81,8 @@ void SyncWorker::run() {
 
 bool SyncWorker::SyncPerson(const platform::AddressBookPerson& person) {
     // One person is one operation: its look-up and its save share a connection.
-    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-    if (!connection || !connection->Connect()) {
+    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+    if (!connection) {
         qCWarning(lcSync) << "a card was passed over: the data file did not open";
         return false;
     }

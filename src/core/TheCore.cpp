@@ -334,6 +334,13 @@ bool TheCore::RunSQL(const QString& statement, const platform::SQLParameters& pa
     return SQL(statement, parameters, error) != nullptr;
 }
 
+std::unique_ptr<platform::SQLiteDatabase> TheCore::Connection() {
+    std::unique_ptr<platform::SQLiteDatabase> database = CreateDatabaseProvider();
+    if (!database || !database->Connect())
+        return nullptr;
+    return database;
+}
+
 std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     // The engine name is set once at start, before any second thread runs.
     if (App()->DatabaseEngine != kEngineName)

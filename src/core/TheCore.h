@@ -48,6 +48,9 @@ class TheCore {
     // missing; nullptr when the engine is not "SQLlite" or the data folder cannot be had.
     // Safe on any thread: it reads only values fixed at start.
     std::unique_ptr<platform::SQLiteDatabase> CreateDatabaseProvider();
+    // The same, connected: one connection for an operation's statements; nullptr when it
+    // cannot be had or does not open.
+    std::unique_ptr<platform::SQLiteDatabase> Connection();
     void CreateLocalFile();
     QString ReadConfiguration(const QString& item);
     void WriteConfiguration(const QString& item, const QString& value);

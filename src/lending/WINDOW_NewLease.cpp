@@ -127,9 +127,7 @@ void WINDOW_NewLease::Event_Open() {
     SearchTimer->stop();
     SetLanguage();
     // Both lists are filled on one connection.
-    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-    if (connection && !connection->Connect())
-        connection.reset();
+    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
     myContactSearch->Search(connection.get());
     myKeySearch->Search(connection.get());
     CheckSubmitButton();

@@ -240,9 +240,8 @@ void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
     }
     // Without a connection of their own the finders open one per statement, with the
     // same results.
-    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-    if (connection && connection->Connect())
-        myConnection = connection.get();
+    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+    myConnection = connection.get();
     operation();
     myConnection = nullptr;
 }

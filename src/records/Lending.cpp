@@ -10,13 +10,6 @@
 namespace records {
 namespace {
 
-std::unique_ptr<platform::SQLiteDatabase> Connected() {
-    auto database = TheCore().CreateDatabaseProvider();
-    if (!database || !database->Connect())
-        return nullptr;
-    return database;
-}
-
 // The rows the last write on this connection changed; std::nullopt when it failed.
 std::optional<qint64> Changed(platform::SQLiteDatabase& database, bool written) {
     if (!written)
@@ -70,7 +63,7 @@ std::optional<qint64> CountOpenLeasesOfKey(platform::SQLiteDatabase& database, q
 bool LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
     if (key.Identifier <= 0)
         return false;
-    const auto database = Connected();
+    const auto database = TheCore().Connection();
     if (!database)
         return false;
     const QDateTime now = platform::Clock::Now();
@@ -95,7 +88,7 @@ bool ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
         return false;
     const qint32 keyIdentifier = closesLease ? lease->KeyID : key->Identifier;
 
-    const auto database = Connected();
+    const auto database = TheCore().Connection();
     if (!database)
         return false;
     const QDateTime now = platform::Clock::Now();

@@ -78,8 +78,8 @@ bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave&
     std::unique_ptr<platform::SQLiteDatabase> own;
     platform::SQLiteDatabase* db = connection;
     if (!db || !db->IsConnected()) {
-        own = core.CreateDatabaseProvider();
-        if (!own || !own->Connect())
+        own = core.Connection();
+        if (!own)
             return false;
         db = own.get();
     }
