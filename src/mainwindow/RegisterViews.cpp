@@ -171,10 +171,6 @@ void WINDOW_MAIN::SetUpRegisterViews() {
 // ---------------------------------------------------------------------------------------
 // Overview lists
 
-void WINDOW_MAIN::GetLeasesPending() {
-    GetLeasesPending(platform::Clock::Now());
-}
-
 void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
     myPendingRows->Clear();
     auto found = records::OpenLeasesPending(now, myConnection);
@@ -185,10 +181,6 @@ void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
     myPendingRows->SetRows(ListRows(*found, [&icon, &no](LeasePtr lease) {
         return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
     }));
-}
-
-void WINDOW_MAIN::GetLeasesOverdued() {
-    GetLeasesOverdued(platform::Clock::Now());
 }
 
 void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {

@@ -133,8 +133,6 @@ class WINDOW_MAIN : public QMainWindow {
     void Action_EditAddressbook(ContactPtr contact);
     // Stores every person of the address book as a new contact, in one pass on this thread.
     void ImportContacts();
-    void GetLeasesPending();
-    void GetLeasesOverdued();
     void GetLeasesFree();
     // The three Overview lists, pending and overdue taken at one moment.
     void RefreshLeaseLists();
