@@ -1,10 +1,11 @@
 // The address-book sync on a generated folder of 5,000 cards, one per file, a tenth of them
 // with a picture: the first run (every card inserted) and a second run (every card
 // updated), each through the real sheet and its worker. Each is measured against its
-// floor: the same per-contact look-up and save on a plain SQLite file with the same table,
-// one connection per contact, from cards read beforehand. While the sheet's sync runs, a
-// 5 ms timer on the main thread records the longest gap between its ticks: the longest
-// the window's event loop was kept from its work.
+// floor: the same cards read by the same reader, then the same look-up and save for each
+// (the statements and values the program writes) in one transaction on an encrypted file
+// with the same indexes. While the sheet's sync runs, a 5 ms timer on the main thread
+// records the longest gap between its ticks: the longest the window's event loop was kept
+// from its work, set beside the same probe on the idle loop.
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -14,6 +15,10 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/AddressBook.h"
+#include "platform/Clock.h"
+#include "records/Finders.h"
+#include "records/OBJECT_Contact.h"
+#include "records/RecordSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,14 +34,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
 constexpr int kCards = 5000;
 
 QString cardFolder;
-QVector<platform::AddressBookPerson> persons; // the folder, read once for the floors
-QByteArray plainFile;
+QByteArray floorFile;
 // The longest gap between the ticks of a 5 ms timer on the main thread, and how many gaps
 // were over 50 ms, over how long.
 struct Stalls {
@@ -174,111 +179,153 @@ void SecondSync_Program(benchmark::State& state) {
         state.SkipWithError("the second run added contacts");
 }
 
-// ---- the floor: the same look-up and save per contact on a plain copy
+// ---- the floor: the same cards read by the same reader, then the program's look-up and
+// save for each (the same statements with the same values) in one transaction, on an
+// encrypted file with the same indexes
 
-const char* const kLookUp = "SELECT * FROM Contacts WHERE CustomerNumber = ? ORDER BY Identifier LIMIT 1";
-const char* const kInsert =
-    "INSERT INTO Contacts (CustomerNumber, TaxID, Description, Titel, Vorname, Nachname, Position, Firma, "
-    "Firma2ndLine, Adresse, PLZ, Ort, Mobile, Telefon, Telefon2, Telefax, Email, Website, NaturalPerson, "
-    "Shortname, Image) VALUES (?, '', '', '', ?, ?, '', ?, '', '', '', '', ?, ?, ?, ?, ?, '', 1, ?, ?)";
-const char* const kUpdate =
-    "UPDATE Contacts SET CustomerNumber = ?, TaxID = '', Description = '', Website = '', NaturalPerson = 1, "
-    "Titel = '', Vorname = ?, Nachname = ?, Position = '', Shortname = ?, Firma = ?, Firma2ndLine = '', "
-    "Adresse = '', PLZ = '', Ort = '', Telefon = ?, Telefon2 = ?, Mobile = ?, Telefax = ?, Email = ?, "
-    "Birthday = NULL, LastModified = datetime('now') WHERE Identifier = ?";
+// A raw key and salt: the floor pays for the cipher, not for deriving a key.
+const QByteArray kFloorKey = "PRAGMA key = \"x'" + QByteArray(64, '7') + QByteArray(32, '5') + "'\"";
 
-QString PhoneOf(const platform::AddressBookPerson& person, const char* label) {
-    QString value;
-    for (const platform::AddressBookPhone& phone : person.PhoneNumbers)
-        if (phone.Label == QLatin1String(label))
-            value = phone.Value;
-    return value;
-}
+struct FloorTimes {
+    double readingMs = 0;
+    double writingMs = 0;
+};
+FloorTimes firstFloor;
+FloorTimes secondFloor;
 
-bool FloorSync() {
-    for (const platform::AddressBookPerson& person : persons) {
-        const benchsupport::PlainConnection plain(plainFile, SQLITE_OPEN_READWRITE, 5000);
-        if (!plain.IsOpen())
-            return false;
-        sqlite3* db = plain.Handle();
-        sqlite3_stmt* lookUp = nullptr;
-        sqlite3_prepare_v2(db, kLookUp, -1, &lookUp, nullptr);
-        benchsupport::BindText(lookUp, 1, person.Identifier);
-        const bool found = sqlite3_step(lookUp) == SQLITE_ROW;
-        const qint64 identifier = found ? sqlite3_column_int64(lookUp, 0) : 0;
-        for (int column = 0; found && column < sqlite3_column_count(lookUp); ++column)
-            benchmark::DoNotOptimize(sqlite3_column_text(lookUp, column));
-        sqlite3_finalize(lookUp);
-
-        const QString shortname = person.FirstName + QLatin1Char(' ') + person.LastName;
-        const QStringList phones = {PhoneOf(person, "Main"), PhoneOf(person, "Work"),
-                                    PhoneOf(person, "Mobile"), PhoneOf(person, "Work Fax")};
-        sqlite3_stmt* save = nullptr;
-        sqlite3_prepare_v2(db, found ? kUpdate : kInsert, -1, &save, nullptr);
-        if (found) {
-            const QStringList values = {person.Identifier,  person.FirstName,
-                                        person.LastName,    shortname,
-                                        person.CompanyName, phones[0],
-                                        phones[1],          phones[2],
-                                        phones[3],          person.EmailAddresses.value(0)};
-            for (int i = 0; i < values.size(); ++i)
-                benchsupport::BindText(save, i + 1, values[i]);
-            sqlite3_bind_int64(save, 11, identifier);
-        } else {
-            const QStringList values = {person.Identifier,  person.FirstName, person.LastName,
-                                        person.CompanyName, phones[2],        phones[0],
-                                        phones[1],          phones[3],        person.EmailAddresses.value(0),
-                                        shortname};
-            for (int i = 0; i < values.size(); ++i)
-                benchsupport::BindText(save, i + 1, values[i]);
-            if (person.PhotoData.isEmpty())
-                sqlite3_bind_null(save, 11);
-            else
-                sqlite3_bind_blob(save, 11, person.PhotoData.constData(), int(person.PhotoData.size()),
-                                  SQLITE_TRANSIENT);
-        }
-        const bool saved = sqlite3_step(save) == SQLITE_DONE;
-        sqlite3_finalize(save);
-        if (!saved)
-            return false;
+// Prepared statements by their text, finalized when it goes.
+class Statements {
+  public:
+    explicit Statements(sqlite3* db) : db_(db) {}
+    ~Statements() {
+        for (const auto& [text, statement] : prepared_)
+            sqlite3_finalize(statement);
     }
-    return true;
+    sqlite3_stmt* Get(const QString& text) {
+        sqlite3_stmt*& statement = prepared_[text];
+        if (!statement) {
+            const QByteArray sql = text.toUtf8();
+            sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &statement, nullptr);
+        }
+        return statement;
+    }
+
+  private:
+    sqlite3* db_;
+    std::map<QString, sqlite3_stmt*> prepared_;
+};
+
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-bool MakePlainFile() {
-    QFile::remove(QString::fromLocal8Bit(plainFile));
-    const benchsupport::PlainConnection plain(plainFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    bool ok = plain.IsOpen() && plain.Step(QByteArrayLiteral("PRAGMA journal_mode=WAL")) >= 0;
-    for (const QString& statement : TheCore::CreationStatements())
-        ok = ok && plain.Step(statement) >= 0;
+// Steps the statement with the parameters, reading every column of every row; the first
+// column of the first row, 0 when there is none, -1 on a failure.
+qint64 Run(sqlite3_stmt* statement, const QVariantList& parameters) {
+    if (!statement || !benchsupport::Bind(statement, parameters))
+        return -1;
+    qint64 first = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (first == 0)
+            first = sqlite3_column_int64(statement, 0);
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            benchmark::DoNotOptimize(sqlite3_column_blob(statement, column));
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc == SQLITE_DONE ? first : -1;
+}
+
+bool SaveFloorCard(Statements& statements, const platform::AddressBookPerson& person) {
+    OBJECT_Contact contact;
+    TakeOverPerson(person, contact);
+    const records::Query lookUp = records::ContactByCustomerNumberQuery(person.Identifier);
+    const qint64 identifier = Run(statements.Get(lookUp.statement), lookUp.parameters);
+    if (identifier < 0)
+        return false;
+    const auto& table = OBJECT_Contact::Columns();
+    if (identifier > 0) {
+        if (Run(statements.Get(QStringLiteral("SELECT LastModified FROM Contacts WHERE Identifier=?")),
+                {identifier}) < 0)
+            return false;
+        platform::DatabaseRecord record = records::WrittenColumns(table, contact, records::WritePath::Update);
+        record.DateColumn(QStringLiteral("LastModified"), platform::Clock::Now());
+        QStringList assignments;
+        for (const QString& name : record.Names())
+            assignments << Quoted(name) + QStringLiteral("=?");
+        QVariantList parameters = record.Values();
+        parameters << identifier;
+        return Run(statements.Get(QStringLiteral("UPDATE \"Contacts\" SET %1 WHERE \"Identifier\"=?")
+                                      .arg(assignments.join(QLatin1Char(',')))),
+                   parameters) >= 0;
+    }
+    const platform::DatabaseRecord record =
+        records::WrittenColumns(table, contact, records::WritePath::Insert);
+    QStringList columns;
+    for (const QString& name : record.Names())
+        columns << Quoted(name);
+    return Run(statements.Get(
+                   QStringLiteral("INSERT INTO \"Contacts\" (%1) VALUES (%2)")
+                       .arg(columns.join(QLatin1Char(',')),
+                            QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')))),
+               record.Values()) >= 0;
+}
+
+bool FloorSync(FloorTimes& times) {
+    QElapsedTimer clock;
+    clock.start();
+    const QVector<platform::AddressBookPerson> cards = platform::AddressBook(cardFolder).Contacts();
+    times.readingMs = clock.nsecsElapsed() / 1e6;
+    if (cards.size() != kCards)
+        return false;
+    clock.restart();
+    const benchsupport::PlainConnection db(floorFile, SQLITE_OPEN_READWRITE, 5000);
+    if (!db.IsOpen() || db.Step(kFloorKey) < 0 || db.Step(QByteArrayLiteral("BEGIN IMMEDIATE")) < 0)
+        return false;
+    {
+        Statements statements(db.Handle());
+        for (const platform::AddressBookPerson& person : cards)
+            if (!SaveFloorCard(statements, person))
+                return false;
+    }
+    const bool committed = db.Step(QByteArrayLiteral("COMMIT")) >= 0;
+    times.writingMs = clock.nsecsElapsed() / 1e6;
+    return committed;
+}
+
+bool MakeFloorFile() {
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(QString::fromLocal8Bit(floorFile + side));
+    const benchsupport::PlainConnection db(floorFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    bool ok =
+        db.IsOpen() && db.Step(kFloorKey) >= 0 && db.Step(QByteArrayLiteral("PRAGMA journal_mode=WAL")) >= 0;
+    for (const QString& statement : TheCore::CreationStatements() + TheCore::LookupIndexStatements())
+        ok = ok && db.Step(statement) >= 0;
     return ok;
 }
 
 void FirstSync_Floor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        if (!MakePlainFile()) {
-            state.SkipWithError("no plain file");
+        if (!MakeFloorFile()) {
+            state.SkipWithError("no floor file");
             return;
         }
         state.ResumeTiming();
-        if (!FloorSync())
+        if (!FloorSync(firstFloor))
             state.SkipWithError("a floor save failed");
     }
 }
 
-qint64 PlainContacts() {
-    const auto count = benchsupport::PlainConnection(plainFile).Identifiers("SELECT COUNT(*) FROM Contacts");
-    return count.empty() ? -1 : count.front();
-}
-
 void SecondSync_Floor(benchmark::State& state) {
-    if (PlainContacts() != kCards && !(MakePlainFile() && FloorSync())) {
-        state.SkipWithError("no filled plain file");
+    FloorTimes first;
+    if (!MakeFloorFile() || !FloorSync(first)) {
+        state.SkipWithError("no filled floor file");
         return;
     }
     for (auto _ : state)
-        if (!FloorSync())
+        if (!FloorSync(secondFloor))
             state.SkipWithError("a floor save failed");
 }
 
@@ -312,10 +359,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_sync: the cards could not be written\n");
         return 1;
     }
-    persons = platform::AddressBook(cardFolder).Contacts();
-    std::printf("wrote and read %lld cards in %lld ms\n", static_cast<long long>(persons.size()),
-                static_cast<long long>(writing.elapsed()));
-    plainFile = QFile::encodeName(environment.Path(QStringLiteral("plain.sqlite")));
+    std::printf("wrote %d cards in %lld ms\n", kCards, static_cast<long long>(writing.elapsed()));
+    floorFile = QFile::encodeName(environment.Path(QStringLiteral("floor.sqlite")));
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
     {
@@ -335,10 +380,15 @@ int main(int argc, char** argv) {
                         "FirstSync/floor/iterations:1", 3);
     reporter.PrintRatio("second sync program/floor", "SecondSync/program/iterations:1",
                         "SecondSync/floor/iterations:1", 3);
+    for (const auto& [label, times] : {std::pair{"first", firstFloor}, std::pair{"second", secondFloor}})
+        std::printf("%s sync floor: reading %.0f ms, writing in one transaction %.0f ms\n", label,
+                    times.readingMs, times.writingMs);
     MeasureIdle(10000);
     for (const auto& [label, stalls] : {std::pair{"while syncing", whileSyncing}, std::pair{"idle", idle}})
-        std::printf("event loop %s: longest stall %.1f ms (goal: at most 50), %d gaps over 50 ms in %.0f s\n",
-                    label, stalls.longestMs, stalls.over50Ms, stalls.measuredMs / 1000.0);
+        std::printf("event loop %s: longest stall %.1f ms, %d gaps over 50 ms in %.0f s\n", label,
+                    stalls.longestMs, stalls.over50Ms, stalls.measuredMs / 1000.0);
+    std::printf("event loop: longest stall while syncing %.1f ms above the idle loop's (goal: at most 50)\n",
+                whileSyncing.longestMs - idle.longestMs);
     benchmark::Shutdown();
     return 0;
 }

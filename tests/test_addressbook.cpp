@@ -6,6 +6,7 @@
 
 #include "platform/AddressBook.h"
 
+#include <QBuffer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,8 +81,6 @@ class TestAddressBook : public QObject {
             if (image)
                 QCOMPARE(image->size(), QSize(want.pictureSide, want.pictureSide));
         }
-        // The remote picture of the last card is never fetched.
-        QVERIFY(persons.last().PhotoData.isEmpty());
     }
 
     void phoneLabels_data() {
@@ -110,7 +109,7 @@ class TestAddressBook : public QObject {
     void phoneLabels() {
         QFETCH(QByteArray, lines);
         QFETCH(QString, label);
-        const QVector<AddressBookPerson> persons = ReadVCards(card(lines), "x.vcf");
+        const QVector<AddressBookPerson> persons = ReadVCards(card(lines));
         QCOMPARE(persons.size(), 1);
         QCOMPARE(phonesOf(persons.first()), QStringList{label + "=1"});
     }
@@ -123,8 +122,7 @@ class TestAddressBook : public QObject {
                             "EMAIL:'; DROP TABLE Contacts; --\r\n"
                             "TEL;CELL:<b>%_</b>\r\n"
                             "UID:\"quoted\" 100% _id_\r\n") +
-                           card("FN:Only Formatted\r\n") + card("FN:Formatted\r\nORG:Firm\r\n"),
-                       "x.vcf");
+                       card("FN:Only Formatted\r\n") + card("FN:Formatted\r\nORG:Firm\r\n"));
         QCOMPARE(persons.size(), 3);
         QCOMPARE(persons[0].LastName, QStringLiteral("O;Brien, Jr."));
         QCOMPARE(persons[0].FirstName, QStringLiteral("Se\\an"));
@@ -139,22 +137,21 @@ class TestAddressBook : public QObject {
     }
 
     void brokenInput() {
-        QVERIFY(ReadVCards({}, "x.vcf").isEmpty());
-        QVERIFY(ReadVCards("<html><body>BEGIN</body></html>\r\nPK\x03\x04", "x.vcf").isEmpty());
+        QVERIFY(ReadVCards({}).isEmpty());
+        QVERIFY(ReadVCards("<html><body>BEGIN</body></html>\r\nPK\x03\x04").isEmpty());
 
         // A card cut off by the next one, or by the end of the file, is left out; the
         // others keep their places.
         const QByteArray content = "BEGIN:VCARD\r\nN:Cut;Off\r\n" + card("N:Whole;One\r\nnonsense line\r\n") +
                                    "BEGIN:VCARD\r\nN:Never;Ended\r\n";
-        QVector<AddressBookPerson> persons = ReadVCards(content, "x.vcf");
+        QVector<AddressBookPerson> persons = ReadVCards(content);
         QCOMPARE(persons.size(), 1);
         QCOMPARE(persons.first().LastName, QStringLiteral("Whole"));
-        QCOMPARE(persons.first().Identifier, QStringLiteral("x.vcf#1"));
+        QVERIFY(persons.first().Identifier.startsWith("name-"));
 
         // A card given as another's agent belongs to it, not in the list.
         persons = ReadVCards(card("N:Boss;Bea\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent;Al\r\nEND:VCARD\r\n"
-                                  "EMAIL:bea@example.org\r\n"),
-                             "x.vcf");
+                                  "EMAIL:bea@example.org\r\n"));
         QCOMPARE(persons.size(), 1);
         QCOMPARE(persons.first().LastName, QStringLiteral("Boss"));
         QCOMPARE(persons.first().EmailAddresses, QStringList{"bea@example.org"});
@@ -162,27 +159,47 @@ class TestAddressBook : public QObject {
         // Pictures: data that is no image, base64 that is not base64, a remote address.
         const QByteArray noImage = QByteArray("not a picture at all").toBase64();
         persons = ReadVCards(card("PHOTO;ENCODING=b:" + noImage + "\r\n") + card("PHOTO;ENCODING=b:***\r\n") +
-                                 card("PHOTO;VALUE=uri:http://example.org/a.png\r\n"),
-                             "x.vcf");
+                             card("PHOTO;VALUE=uri:http://example.org/a.png\r\n"));
         QCOMPARE(persons.size(), 3);
-        QVERIFY(!persons[0].PhotoData.isEmpty());
-        QVERIFY(!persons[0].Image());
-        QVERIFY(persons[1].PhotoData.isEmpty());
-        QVERIFY(persons[2].PhotoData.isEmpty());
+        for (const AddressBookPerson& person : persons)
+            QVERIFY(!person.Image());
+
+        // A picture larger than a contact's is scaled down to 1024 pixels on its longer side.
+        QImage large(3000, 1500, QImage::Format_RGB32);
+        large.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && large.save(&buffer, "PNG"));
+        persons = ReadVCards(card("PHOTO;ENCODING=b:" + png.toBase64() + "\r\n"));
+        QCOMPARE(persons.size(), 1);
+        QCOMPARE(persons.first().Picture.size(), QSize(1024, 512));
     }
 
+    // A card without UID is known by its names wherever it stands; cards that give the same
+    // identity (a copied card, two cards of one name) are counted in reading order.
     void identifiers() {
         QTemporaryDir folder;
-        // A card kept twice (a copied file, or twice in one file) still gives every card
-        // an identifier of its own; the ones made up are the same at every read.
-        QVERIFY(fixtures::WriteFile(folder.filePath("a.vcf"), card("N:A;0\r\n") + card("UID:x\r\n") +
-                                                                  card("UID:x\r\n") +
-                                                                  card("UID:a.vcf#3\r\n")));
-        QVERIFY(fixtures::WriteFile(folder.filePath("b.vcf"), card("UID:x\r\n") + card("UID:\r\n")));
-        const QStringList expected = {"a.vcf#0", "x", "a.vcf#2", "a.vcf#3", "b.vcf#0", "b.vcf#1"};
+        const QByteArray anna = card("FN:Anna Meier\r\nN:Meier;Anna;;;\r\n");
+        QVERIFY(fixtures::WriteFile(folder.filePath("a.vcf"),
+                                    anna + card("UID:x\r\n") + card("UID:x\r\n") + card("UID:x#2\r\n")));
+        // The same name in other case and spacing, without the empty parts at the end of N,
+        // and with an empty UID.
+        QVERIFY(fixtures::WriteFile(folder.filePath("b.vcf"),
+                                    card("UID:x\r\n") + card("FN:anna  MEIER\r\nN:Meier;Anna\r\n") +
+                                        card("UID:\r\nFN:Anna Meier\r\nN:Meier;Anna;;;\r\n") +
+                                        card("FN:Anna Meier\r\nN:Meier;Anna;;;\r\nORG:Acme\r\n")));
         const AddressBook book(folder.path());
-        QCOMPARE(identifiersOf(book.Contacts()), expected);
-        QCOMPARE(identifiersOf(book.Contacts()), expected);
+        const QStringList identifiers = identifiersOf(book.Contacts());
+        QCOMPARE(identifiers.size(), 8);
+        const QString name = identifiers[0];
+        // The identity of a name stays what it is: stored contacts are found by it.
+        QCOMPARE(name, QStringLiteral("name-557877aa9be4f39010d31baa152d6b4c"));
+        QCOMPARE(identifiers,
+                 (QStringList{name, "x", "x#2", "x#2#2", "x#3", name + "#2", name + "#3", identifiers[7]}));
+        QVERIFY(identifiers[7].startsWith("name-") && identifiers[7] != name);
+        QCOMPARE(identifiersOf(book.Contacts()), identifiers);
+        // Neither the file's name nor the card's place in it matters.
+        QCOMPARE(identifiersOf(ReadVCards(card("N:Other;Otto\r\n") + anna)).last(), name);
     }
 
     void folder() {
@@ -224,6 +241,28 @@ class TestAddressBook : public QObject {
         QCOMPARE(book.FileOfCard("UPPER.VCF#0"), QString());
         for (const char* stranger : {"", "z.vcf", "../z.vcf", "inner", "txt", "/etc/passwd"})
             QCOMPARE(book.FileOfCard(QString::fromLatin1(stranger)), QString());
+    }
+
+    // A card's file is handed to another program only when it lies inside the folder: a
+    // link to a file elsewhere is read with the others but never opened.
+    void fileOfCardStaysInside() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("book") && QDir(root.path()).mkpath("book2"));
+        QVERIFY(fixtures::WriteFile(root.filePath("book2/outside.vcf"), card("UID:outside\r\n")));
+        QVERIFY(fixtures::WriteFile(root.filePath("book/inside.vcf"), card("UID:inside\r\n")));
+        QVERIFY(QFile::link(root.filePath("book2/outside.vcf"), root.filePath("book/link-out.vcf")));
+        QVERIFY(QFile::link(root.filePath("book/inside.vcf"), root.filePath("book/link-in.vcf")));
+        QVERIFY(QFile::link(root.filePath("book"), root.filePath("linked-book")));
+
+        const AddressBook book(root.filePath("book"));
+        QCOMPARE(identifiersOf(book.Contacts()), (QStringList{"inside", "inside#2", "outside"}));
+        QCOMPARE(book.FileOfCard("outside"), QString());
+        QCOMPARE(book.FileOfCard("inside"), root.filePath("book/inside.vcf"));
+        QCOMPARE(book.FileOfCard("inside#2"), root.filePath("book/link-in.vcf"));
+        // The folder itself may be reached by a link.
+        QCOMPARE(AddressBook(root.filePath("linked-book")).FileOfCard("inside"),
+                 root.filePath("linked-book/inside.vcf"));
+        QCOMPARE(AddressBook(root.filePath("linked-book")).FileOfCard("outside"), QString());
     }
 };
 

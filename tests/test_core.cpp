@@ -158,10 +158,10 @@ class TestCore : public QObject {
         QCOMPARE(TheCore::DataFilePath(), ExpectedDataFile());
         QVERIFY(QFileInfo(ExpectedDataFile()).isFile());
 
-        QCOMPARE(SchemaNames(),
-                 (QStringList{"index ContactID", "index KeyID", "index KeysKeyNumber", "index LeaseID",
-                              "index LeasesContactID", "index LeasesKeyID", "index LeasesStatus",
-                              "table Configuration", "table Contacts", "table Keys", "table Leases"}));
+        QCOMPARE(SchemaNames(), (QStringList{"index ContactID", "index ContactsCustomerNumber", "index KeyID",
+                                             "index KeysKeyNumber", "index LeaseID", "index LeasesContactID",
+                                             "index LeasesKeyID", "index LeasesStatus", "table Configuration",
+                                             "table Contacts", "table Keys", "table Leases"}));
         // All seven statements, in their order and as written, then the lookup indexes.
         QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT sql FROM sqlite_master WHERE name NOT LIKE "
                                                      "'sqlite%' ORDER BY rowid")),
@@ -199,7 +199,7 @@ class TestCore : public QObject {
         auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
         QVERIFY(rows);
         QVERIFY(rows->EOF_());
-        QCOMPARE(SchemaNames().size(), 11);
+        QCOMPARE(SchemaNames().size(), 12);
         QVERIFY(!App()->ShowWelcomeWindow);
 
         // A later start finds the file and greets nobody.
@@ -224,7 +224,7 @@ class TestCore : public QObject {
         const TheCore::StartResult start = TheCore::Start();
         QVERIFY(!start.created);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
-        QCOMPARE(SchemaNames().size(), 11);
+        QCOMPARE(SchemaNames().size(), 12);
     }
 
     void registerWithoutTablesIsGivenThem() {
@@ -400,7 +400,7 @@ class TestCore : public QObject {
         else
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
-        QCOMPARE(SchemaNames().size(), 11);
+        QCOMPARE(SchemaNames().size(), 12);
     }
 
     void keySettingChoosesTheKey() {
@@ -632,7 +632,7 @@ class TestCore : public QObject {
         core.WriteConfiguration(QStringLiteral("PRINTHEADER"), tricky + tricky);
         QCOMPARE(core.ReadConfiguration(QStringLiteral("PRINTHEADER")), tricky + tricky);
         QCOMPARE(core.ReadConfiguration(QStringLiteral("it's")), QString());
-        QCOMPARE(SchemaNames().size(), 11);
+        QCOMPARE(SchemaNames().size(), 12);
     }
 
     void configurationUnderAnotherEngine() {

@@ -164,7 +164,7 @@ class TestSync : public QObject {
         }
         const std::map<QString, QString> shortnames = {
             {"21-joerg", "Jörg Müller"},
-            {"30-apple.vcf#1", "Acme Schlüsseldienst"},
+            {"name-ff380792f7441d71510312b5d9778bf3", "Acme Schlüsseldienst"},
             {"urn:uuid:0b6a2f5e-1111-4c5e-8d2a-4a0e6f1d0003", "Lena"}};
         for (const auto& [identifier, shortname] : shortnames)
             QCOMPARE(storedShortname(contacts.find(identifier)->second.Identifier), shortname);
@@ -426,7 +426,7 @@ class TestSync : public QObject {
             window->OpenAddressBookCard(TheCore::AddressBookUrl(QString::fromLatin1(identifier)));
         };
         open("urn:uuid:0b6a2f5e-1111-4c5e-8d2a-4a0e6f1d0002");
-        open("30-apple.vcf#1");
+        open("name-ff380792f7441d71510312b5d9778bf3");
         QCOMPARE(files.urls, (QList<QUrl>{QUrl::fromLocalFile(myCards + "/40-modern.vcf"),
                                           QUrl::fromLocalFile(myCards + "/30-apple.vcf")}));
         // An identifier that no card has opens nothing, whatever it looks like.

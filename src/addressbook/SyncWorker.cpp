@@ -4,9 +4,11 @@
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 #include <exception>
+#include <optional>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSync, "fendrel.sync")
@@ -45,33 +47,118 @@ void TakeOverPerson(const platform::AddressBookPerson& person, OBJECT_Contact& c
 SyncWorker::SyncWorker(const QString& folder, QObject* parent) : QThread(parent), myFolder(folder) {}
 
 SyncWorker::~SyncWorker() {
-    Stop();
-}
-
-void SyncWorker::Stop() {
     requestInterruption();
     wait();
 }
+
+bool SyncWorker::Stop(QDeadlineTimer deadline) {
+    requestInterruption();
+    return wait(deadline);
+}
+
+namespace {
+
+// How long one batch of saves may hold the data file's write lock: another writer (the
+// main window saving a lease) waits at most this long, plus the commit.
+constexpr qint64 kBatchMilliseconds = 25;
+
+// The saves of the sync, many to a transaction: a transaction is committed once it has
+// been open for a batch's time, and at the end. Each person's save has a savepoint of its
+// own, so one that fails takes nothing else with it.
+class Batches {
+  public:
+    explicit Batches(platform::SQLiteDatabase& connection, std::atomic<qint32>& committed)
+        : myConnection(connection), myCommitted(committed) {}
+    ~Batches() { Commit(); }
+
+    // Runs one person's save inside the open batch (opening one when none is). False when
+    // the save failed, or no batch could be opened.
+    bool Save(const std::function<bool()>& save) {
+        if (!myBatch) {
+            myBatch.emplace(myConnection);
+            myAge.start();
+            if (!myBatch->IsActive()) {
+                myBatch.reset();
+                qCWarning(lcSync) << "a card was passed over: the data file could not be written";
+                return false;
+            }
+        }
+        if (!myConnection.SQLExecute(QStringLiteral("SAVEPOINT card")))
+            return false;
+        if (save() && myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+            ++myPending;
+            return true;
+        }
+        if (!myConnection.SQLExecute(QStringLiteral("ROLLBACK TO card")) ||
+            !myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+            // The failure ended the transaction itself: what it held is gone.
+            qCWarning(lcSync) << myPending << "saved cards were lost with a failed one";
+            myBatch.reset();
+            myPending = 0;
+        }
+        return false;
+    }
+
+    // Commits the open batch once it has held the lock for a batch's time.
+    void CommitWhenDue() {
+        if (myBatch && myAge.hasExpired(kBatchMilliseconds))
+            Commit();
+    }
+
+    void Commit() {
+        if (!myBatch)
+            return;
+        if (myBatch->Commit())
+            myCommitted += myPending;
+        else
+            qCWarning(lcSync) << myPending << "saved cards were lost: their transaction did not commit";
+        myBatch.reset();
+        myPending = 0;
+    }
+
+  private:
+    platform::SQLiteDatabase& myConnection;
+    std::atomic<qint32>& myCommitted;
+    std::optional<platform::Transaction> myBatch;
+    QElapsedTimer myAge;
+    qint32 myPending = 0; // saves in the open batch
+};
+
+} // namespace
 
 void SyncWorker::run() {
     try {
         CurrentItem = 0;
         const platform::AddressBook book(myFolder);
-        const QVector<platform::AddressBookPerson> persons =
-            book.Contacts([this] { return isInterruptionRequested(); });
-        MaxItems = qint32(persons.size());
-        for (const platform::AddressBookPerson& person : persons) {
-            if (isInterruptionRequested())
-                break;
-            ++CurrentItem;
-            try {
-                if (SyncPerson(person))
-                    ++SavedItems;
-            } catch (const std::exception& error) {
-                qCWarning(lcSync) << "a card was passed over:" << error.what();
-            }
-            yieldCurrentThread();
+        const auto stopAsked = [this] { return isInterruptionRequested(); };
+        MaxItems = book.CountCards(stopAsked);
+        if (isInterruptionRequested())
+            return;
+        const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+        if (!connection) {
+            qCWarning(lcSync) << "nothing was synced: the data file did not open";
+            return;
         }
+        Batches batches(*connection, SavedItems);
+        // Cards are read, converted and saved one at a time: what a sync holds is one card.
+        book.ForEachPerson(
+            [&](platform::AddressBookPerson&& person) {
+                ++CurrentItem;
+                batches.Save([&] {
+                    try {
+                        return SyncPerson(person, *connection);
+                    } catch (const std::exception& error) {
+                        qCWarning(lcSync) << "a card was passed over:" << error.what();
+                        return false;
+                    }
+                });
+                batches.CommitWhenDue();
+                return !isInterruptionRequested();
+            },
+            [&] {
+                batches.CommitWhenDue();
+                return isInterruptionRequested();
+            });
     } catch (const std::exception& error) {
         qCWarning(lcSync) << "the sync ended early:" << error.what();
     } catch (...) {
@@ -79,22 +166,16 @@ void SyncWorker::run() {
     }
 }
 
-bool SyncWorker::SyncPerson(const platform::AddressBookPerson& person) {
-    // One person is one operation: its look-up and its save share a connection.
-    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
-    if (!connection) {
-        qCWarning(lcSync) << "a card was passed over: the data file did not open";
-        return false;
-    }
+bool SyncWorker::SyncPerson(const platform::AddressBookPerson& person, platform::SQLiteDatabase& connection) {
     OBJECT_Contact stored;
-    switch (records::ContactByCustomerNumber(person.Identifier, stored, connection.get())) {
+    switch (records::ContactByCustomerNumber(person.Identifier, stored, &connection)) {
     case records::Lookup::Found:
         TakeOverPerson(person, stored);
-        return stored.Save(connection.get());
+        return stored.Save(&connection);
     case records::Lookup::NotFound: {
         OBJECT_Contact added;
         TakeOverPerson(person, added);
-        return added.Save(connection.get());
+        return added.Save(&connection);
     }
     case records::Lookup::Failed:
         // Storing it anew would duplicate a contact that may well be there.

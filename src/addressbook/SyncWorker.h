@@ -4,7 +4,9 @@
 // touches no window; the sheet polls its counters and asks it to stop.
 
 #include "platform/AddressBook.h"
+#include "platform/Database.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
 
@@ -26,19 +28,21 @@ class SyncWorker : public QThread {
     ~SyncWorker() override;
 
     // Written by the worker, read by the sheet's timer at any moment.
-    std::atomic<qint32> MaxItems{0};    // persons in the address book, once it is read
+    std::atomic<qint32> MaxItems{0};    // cards in the address book, once they are counted
     std::atomic<qint32> CurrentItem{0}; // persons begun
-    std::atomic<qint32> SavedItems{0};  // contacts stored
+    std::atomic<qint32> SavedItems{0};  // contacts stored and committed
 
-    // Stops between two persons; what is stored stays stored. Returns once the thread has ended.
-    void Stop();
+    // Asks the thread to stop and waits for it until the deadline: it stops between two
+    // lines of a card file or after the person under way, and commits what it has saved.
+    // True when it has ended.
+    bool Stop(QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
   protected:
     void run() override;
 
   private:
     // True when the person's contact was stored.
-    bool SyncPerson(const platform::AddressBookPerson& person);
+    bool SyncPerson(const platform::AddressBookPerson& person, platform::SQLiteDatabase& connection);
 
     QString myFolder;
 };

@@ -5,6 +5,7 @@
 #include "platform/AddressBook.h"
 #include "platform/AnchorLayout.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 namespace {
 
 const QSize kSize(532, 202);
+// The longest the window waits for the worker to stop.
+constexpr int kLongestWaitMilliseconds = 100;
 
 QFont Helvetica(int pixels) {
     QFont font(QStringLiteral("Helvetica"));
@@ -110,6 +113,8 @@ void WINDOW_Sync::SetLanguage() {
 }
 
 void WINDOW_Sync::SyncTimer_Action() {
+    if (!SyncThread)
+        return;
     if (myStarted && SyncThread->isFinished()) {
         // An empty address book shows a finished bar, not a busy one.
         if (Progress->maximum() == 0)
@@ -131,11 +136,21 @@ void WINDOW_Sync::BUTTON_Cancel_Action() {
 }
 
 void WINDOW_Sync::reject() {
-    SyncThread->requestInterruption();
+    if (SyncThread)
+        SyncThread->requestInterruption();
     QDialog::reject();
 }
 
 void WINDOW_Sync::StopSync() {
     SyncTimer->stop();
-    SyncThread->Stop();
+    if (!SyncThread || SyncThread->Stop(QDeadlineTimer(kLongestWaitMilliseconds)))
+        return;
+    // The worker is in a step it cannot leave at once (a lock that another program holds on
+    // the data file, a slow disk): the window does not wait for it. It ends on its own,
+    // committing what it saved, and goes then; the application waits for it at its end.
+    SyncWorker* worker = SyncThread;
+    worker->setParent(QCoreApplication::instance());
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished())
+        worker->deleteLater();
 }

@@ -3,10 +3,11 @@
 // worker copies the address book's persons into contacts while a timer shows how far it has
 // come; when the worker has ended the sheet says how many contacts were stored and the
 // button turns from Cancel into Ok. The button, Escape and the close button all stop the
-// worker between two persons and close the sheet. The opener refreshes its own lists
-// once exec() returns.
+// worker and close the sheet, waiting for the worker no longer than a tenth of a second. The opener refreshes
+// its own lists once exec() returns.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -25,7 +26,8 @@ class WINDOW_Sync : public QDialog {
     QLabel* TEXT_Header = nullptr;
     QProgressBar* Progress = nullptr;
     QTimer* SyncTimer = nullptr;
-    SyncWorker* SyncThread = nullptr;
+    // Gone once the sheet has closed, should the worker have outlived it.
+    QPointer<SyncWorker> SyncThread;
     QLabel* TEXT_Info = nullptr;
 
     void BUTTON_Cancel_Action();

@@ -429,6 +429,8 @@ const QStringList& TheCore::LookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS `LeasesKeyID` ON `Leases`(`KeyID`)"),
         // The key editor counts the keys of a number while the user types it.
         QStringLiteral("CREATE INDEX IF NOT EXISTS `KeysKeyNumber` ON `Keys`(`KeyNumber`)"),
+        // The address-book sync finds each card's contact by its identifier.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `ContactsCustomerNumber` ON `Contacts`(`CustomerNumber`)"),
     };
     return statements;
 }

@@ -26,7 +26,7 @@ void WINDOW_MAIN::SyncContacts() {
 }
 
 void WINDOW_MAIN::ImportContacts() {
-    for (const platform::AddressBookPerson& person : platform::AddressBook().Contacts()) {
+    platform::AddressBook().ForEachPerson([](platform::AddressBookPerson&& person) {
         OBJECT_Contact contact;
         TakeOverPerson(person, contact);
         if (!contact.Image) {
@@ -36,7 +36,8 @@ void WINDOW_MAIN::ImportContacts() {
         }
         // Every run adds every person again; a failed save leaves the next one to try.
         contact.Save();
-    }
+        return true;
+    });
 }
 
 void WINDOW_MAIN::OpenAddressBookCard(const QUrl& url) {
