@@ -149,6 +149,12 @@ class TestAddressBook : public QObject {
         QCOMPARE(persons.first().LastName, QStringLiteral("Whole"));
         QVERIFY(persons.first().Identifier.startsWith("name-"));
 
+        // A card that gives no person at all (its one line broken, a picture that is none)
+        // is left out.
+        QVERIFY(ReadVCards(card("X-NO-COLON\r\n folded\r\n") +
+                           card("PHOTO;ENCODING=b:" + QByteArray("no picture").toBase64() + "\r\n"))
+                    .isEmpty());
+
         // A card given as another's agent belongs to it, not in the list.
         persons = ReadVCards(card("N:Boss;Bea\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent;Al\r\nEND:VCARD\r\n"
                                   "EMAIL:bea@example.org\r\n"));
@@ -158,8 +164,9 @@ class TestAddressBook : public QObject {
 
         // Pictures: data that is no image, base64 that is not base64, a remote address.
         const QByteArray noImage = QByteArray("not a picture at all").toBase64();
-        persons = ReadVCards(card("PHOTO;ENCODING=b:" + noImage + "\r\n") + card("PHOTO;ENCODING=b:***\r\n") +
-                             card("PHOTO;VALUE=uri:http://example.org/a.png\r\n"));
+        persons = ReadVCards(card("N:P;1\r\nPHOTO;ENCODING=b:" + noImage + "\r\n") +
+                             card("N:P;2\r\nPHOTO;ENCODING=b:***\r\n") +
+                             card("N:P;3\r\nPHOTO;VALUE=uri:http://example.org/a.png\r\n"));
         QCOMPARE(persons.size(), 3);
         for (const AddressBookPerson& person : persons)
             QVERIFY(!person.Image());

@@ -202,6 +202,95 @@ class TestSync : public QObject {
         QCOMPARE(contacts.find(QString())->second.Identifier, typed.Identifier);
     }
 
+    // Folder changes between two syncs of cards without UID, as phone and webmail exports
+    // write them. Persons: A, B, C, two Max Musters (M5, M6); B2 is B with another mobile,
+    // Bn is B under another family name. Each folder is "file=persons". A contact never
+    // takes another person's card: rows of the first sync keep their data unless the
+    // change names them ("old>new"), and the second adds only the contacts named.
+    void identityAcrossChanges_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<QStringList>("added");
+        const QStringList abc = {"f.vcf=A,B,C"};
+        QTest::newRow("front card deleted")
+            << abc << QStringList{"f.vcf=B,C"} << QStringList() << QStringList();
+        QTest::newRow("cards reordered")
+            << abc << QStringList{"f.vcf=C,A,B"} << QStringList() << QStringList();
+        QTest::newRow("file renamed")
+            << QStringList{"contacts.vcf=A,B,C"} << QStringList{"contacts (1).vcf=A,B,C"} << QStringList()
+            << QStringList();
+        QTest::newRow("file split") << abc << QStringList{"a.vcf=C", "g.vcf=B,A"} << QStringList()
+                                    << QStringList();
+        QTest::newRow("phone changed") << abc << QStringList{"f.vcf=A,B2,C"}
+                                       << QStringList{"Berg;Bernd;+49 2>Berg;Bernd;+49 22"} << QStringList();
+        QTest::newRow("name changed")
+            << abc << QStringList{"f.vcf=A,Bn,C"} << QStringList() << QStringList{"Brandt;Bernd;+49 2"};
+        QTest::newRow("same name twice")
+            << QStringList{"f.vcf=A,M5,M6"} << QStringList{"0.vcf=C", "f.vcf=B,A,M5,M6"} << QStringList()
+            << QStringList{"Berg;Bernd;+49 2", "Clausen;Carla;+49 3"};
+    }
+
+    void identityAcrossChanges() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, added);
+        const QHash<QString, QString> persons = {{"A", "Alt;Anna;+49 1"},      {"B", "Berg;Bernd;+49 2"},
+                                                 {"B2", "Berg;Bernd;+49 22"},  {"Bn", "Brandt;Bernd;+49 2"},
+                                                 {"C", "Clausen;Carla;+49 3"}, {"M5", "Muster;Max;+49 5"},
+                                                 {"M6", "Muster;Max;+49 6"}};
+        const auto writeFolder = [&](const QStringList& files) {
+            QDir(myCards).removeRecursively();
+            QDir().mkpath(myCards);
+            int total = 0;
+            for (const QString& file : files) {
+                QByteArray cards;
+                for (const QString& person : file.section('=', 1).split(',')) {
+                    const QStringList parts = persons.value(person).split(';');
+                    cards += ("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + parts[1] + ' ' + parts[0] +
+                              "\r\nN:" + parts[0] + ';' + parts[1] + ";;;\r\nTEL;TYPE=CELL:" + parts[2] +
+                              "\r\nEND:VCARD\r\n")
+                                 .toUtf8();
+                    ++total;
+                }
+                if (!fixtures::WriteFile(myCards + '/' + file.section('=', 0, 0), cards))
+                    return -1;
+            }
+            return total;
+        };
+        // Every stored contact: its row's identifier and "family;given;mobile".
+        const auto rows = [] {
+            std::map<qint32, QString> rows;
+            for (const auto& [identifier, contact] : storedContacts())
+                rows[contact.Identifier] = contact.Nachname + ';' + contact.Vorname + ';' + contact.Mobile;
+            return rows;
+        };
+
+        const int first = writeFolder(before);
+        QCOMPARE(syncToEnd(myCards), first);
+        const std::map<qint32, QString> synced = rows();
+        QCOMPARE(int(synced.size()), first);
+        // The second run on the same folder changes nothing.
+        QCOMPARE(syncToEnd(myCards), first);
+        QCOMPARE(rows(), synced);
+
+        const int second = writeFolder(after);
+        QCOMPARE(syncToEnd(myCards), second);
+        QHash<QString, QString> changes;
+        for (const QString& change : changed)
+            changes.insert(change.section('>', 0, 0), change.section('>', 1));
+        QStringList newRows;
+        for (const auto& [identifier, data] : rows()) {
+            if (synced.count(identifier))
+                QCOMPARE(data, changes.value(synced.at(identifier), synced.at(identifier)));
+            else
+                newRows << data;
+        }
+        newRows.sort();
+        QCOMPARE(newRows, added);
+    }
+
     void badCards() {
         // Texts that are quotes, wildcards, SQL or markup, in every field and as identifiers
         // that must never reach another contact.

@@ -204,7 +204,7 @@ QStringList Components(const Property& property) {
 }
 
 QByteArray Base64(QByteArray data) {
-    data.replace(' ', "").replace('\t', "").replace('\r', "").replace('\n', "");
+    data.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
@@ -313,6 +313,8 @@ QString NameIdentifier(const QString& formattedName, const QStringList& name,
 struct CardPerson {
     AddressBookPerson person;
     QString identity; // the UID, else the name identifier
+    // Nothing to know the person by or to store: a card broken past use.
+    bool empty = false;
 };
 
 CardPerson PersonOf(const QList<Property>& properties) {
@@ -363,10 +365,13 @@ CardPerson PersonOf(const QList<Property>& properties) {
     // name it is shown under.
     if (person.FirstName.isEmpty() && person.LastName.isEmpty() && person.CompanyName.isEmpty())
         person.FirstName = formattedName;
+    const bool empty = uid.isEmpty() && person.FirstName.isEmpty() && person.LastName.isEmpty() &&
+                       person.CompanyName.isEmpty() && person.EmailAddresses.isEmpty() &&
+                       person.PhoneNumbers.isEmpty() && person.Picture.isNull();
     QString identity = uid.isEmpty() ? NameIdentifier(formattedName, name.value_or(QStringList()),
                                                       organisation.value_or(QStringList()))
                                      : uid;
-    return {std::move(person), std::move(identity)};
+    return {std::move(person), std::move(identity), empty};
 }
 
 bool IsCardBoundary(const Property& property, const char* which) {
@@ -488,6 +493,10 @@ class CardReader {
                 return;
             CardPerson read = PersonOf(card_);
             card_.clear();
+            if (read.empty) {
+                qCWarning(lcAddressBook) << "a card was passed over: it gives no person";
+                return;
+            }
             read.person.Identifier = identifiers_.Next(read.identity);
             going_ = take_(std::move(read.person));
             return;
