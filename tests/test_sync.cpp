@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -446,6 +448,36 @@ class TestSync : public QObject {
             QCOMPARE(contact.Mobile, "+49 170 " + n);
             QCOMPARE(contact.Image.has_value(), n.toInt() % 10 == 0);
         }
+    }
+
+    // A worker that cannot stop at once (it waits for a lock that another program holds on
+    // the data file) does not hold the window: Cancel closes the sheet all the same, and the
+    // worker ends on its own once the lock is gone.
+    void cancelWhileTheFileIsLocked() {
+        QVERIFY(fixtures::WriteExporterFolder(myCards));
+        QVERIFY(TheCore().RunSQL(QStringLiteral("SELECT 1")));
+        const std::unique_ptr<platform::SQLiteDatabase> other = TheCore().Connection();
+        QVERIFY(other && other->SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
+        QPointer<SyncWorker> worker;
+        {
+            WINDOW_Sync sheet(nullptr, myCards);
+            sheet.show();
+            QTRY_VERIFY(sheet.SyncThread->CurrentItem >= 1);
+            worker = sheet.SyncThread.data();
+            QElapsedTimer cancel;
+            cancel.start();
+            QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
+            QVERIFY(!sheet.isVisible());
+            QVERIFY2(cancel.elapsed() < 150, qPrintable(QString::number(cancel.elapsed())));
+            QVERIFY(worker && !worker->isFinished());
+        }
+        QVERIFY(worker);
+        QVERIFY(other->SQLExecute(QStringLiteral("ROLLBACK")));
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+        QVERIFY(contactCount() <= 1);
+        auto check = TheCore().SQL(QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check && check->HasRow());
+        QCOMPARE(check->StringAt(0), QStringLiteral("ok"));
     }
 
     void mainWindowSync() {

@@ -143,7 +143,9 @@ void WINDOW_Sync::reject() {
 
 void WINDOW_Sync::StopSync() {
     SyncTimer->stop();
-    if (!SyncThread || SyncThread->Stop(QDeadlineTimer(kLongestWaitMilliseconds)))
+    // Nothing to wait for when it has gone, or was left to end on its own already.
+    if (!SyncThread || SyncThread->parent() != this ||
+        SyncThread->Stop(QDeadlineTimer(kLongestWaitMilliseconds)))
         return;
     // The worker is in a step it cannot leave at once (a lock that another program holds on
     // the data file, a slow disk): the window does not wait for it. It ends on its own,
