@@ -371,6 +371,25 @@ class TestSync : public QObject {
         QCOMPARE(contactCount(), qint64(6));
     }
 
+    // Cards are saved many to a transaction: one whose save fails takes no other with it,
+    // and the count says what was stored.
+    void failedSaveTakesNoOther() {
+        QVERIFY(TheCore().RunSQL(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Contacts "
+                           "WHEN NEW.Vorname = 'Refused' BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        QByteArray cards;
+        for (const char* name : {"Anna", "Refused", "Carla"})
+            cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Test;" + QByteArray(name) + ";;;\r\nEND:VCARD\r\n";
+        QVERIFY(QDir().mkpath(myCards));
+        QVERIFY(fixtures::WriteFile(myCards + "/cards.vcf", cards));
+        QCOMPARE(syncToEnd(myCards), 2);
+        QStringList names;
+        for (const auto& [identifier, contact] : storedContacts())
+            names << contact.Vorname;
+        names.sort();
+        QCOMPARE(names, (QStringList{"Anna", "Carla"}));
+    }
+
     void emptyAddressBook_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("missing folder") << "missing";

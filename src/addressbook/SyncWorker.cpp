@@ -1,6 +1,7 @@
 #include "addressbook/SyncWorker.h"
 
 #include "core/TheCore.h"
+#include "platform/Database.h"
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 

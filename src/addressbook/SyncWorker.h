@@ -4,7 +4,6 @@
 // touches no window; the sheet polls its counters and asks it to stop.
 
 #include "platform/AddressBook.h"
-#include "platform/Database.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -13,6 +12,9 @@
 #include <atomic>
 
 class OBJECT_Contact;
+namespace platform {
+class SQLiteDatabase;
+}
 
 // Sets the twelve fields a card gives a contact: the names, the display name, whether it is
 // a person, the card's identifier, the first e-mail address, the four phone numbers and the

@@ -3,8 +3,8 @@
 // worker copies the address book's persons into contacts while a timer shows how far it has
 // come; when the worker has ended the sheet says how many contacts were stored and the
 // button turns from Cancel into Ok. The button, Escape and the close button all stop the
-// worker and close the sheet, waiting for the worker no longer than a tenth of a second. The opener refreshes
-// its own lists once exec() returns.
+// worker and close the sheet, waiting for the worker no longer than a tenth of a second.
+// The opener refreshes its own lists once exec() returns.
 
 #include <QDialog>
 #include <QPointer>
