@@ -138,10 +138,11 @@ class TestSyncHostile : public QObject {
             QVERIFY(mkfifo(QFile::encodeName(root.filePath("fifo")).constData(), 0600) == 0);
             QVERIFY(QFile::link(root.filePath("fifo"), hostile));
         } else if (row == "200,000 continued lines") {
-            // A line without a colon, continued: a malformed card that names nobody.
+            // A line without a colon, continued by lines that end as quoted-printable ones
+            // do: a malformed card that names nobody.
             QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nX-NO-COLON";
             for (int n = 0; n < 200000; ++n)
-                card += "\r\n folded part " + QByteArray::number(n);
+                card += "\r\n folded part " + QByteArray::number(n) + '=';
             QVERIFY(fixtures::WriteFile(hostile, card + "\r\nEND:VCARD\r\n"));
         } else if (row == "50 MB picture") {
             QVERIFY(fixtures::WriteFile(hostile,
