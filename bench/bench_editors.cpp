@@ -2,7 +2,8 @@
 // typing pauses (a count over 10,000 keys), and a contact with a 1 MB picture opened in
 // the contact editor and saved. Each is measured against its floor: the same statements on
 // one plain SQLite connection to an unencrypted copy, every column read, the picture's
-// stored bytes written back as they are.
+// stored bytes written back as they are. The contact is also held against the same
+// statements on the encrypted file itself, the cost no encrypted register can avoid.
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -91,37 +92,69 @@ void ContactOpenSave_Editor(benchmark::State& state) {
     }
 }
 
+// The values the floors' save writes.
+QVariantList SaveValues() {
+    return {QString(),
+            QString(),
+            QString(),
+            QString(),
+            1,
+            QString(),
+            QStringLiteral("Vera"),
+            QStringLiteral("Bild"),
+            QString(),
+            QStringLiteral("Vera Bild"),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QVariant(),
+            picturePng,
+            platform::DateToSQL(platform::Clock::Now()),
+            kContact};
+}
+
 void ContactOpenSave_Floor(benchmark::State& state) {
-    const QString now = platform::DateToSQL(platform::Clock::Now());
+    const QVariantList values = SaveValues();
     for (auto _ : state) {
         const benchsupport::PlainConnection plain(plainFile);
         plain.Step(kLoad, {kContact}, benchsupport::Columns::AsBytes);
-        plain.Step(kSave,
-                   {QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    1,
-                    QString(),
-                    QStringLiteral("Vera"),
-                    QStringLiteral("Bild"),
-                    QString(),
-                    QStringLiteral("Vera Bild"),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QString(),
-                    QVariant(),
-                    picturePng,
-                    now,
-                    kContact},
-                   benchsupport::Columns::AsBytes);
+        plain.Step(kSave, values, benchsupport::Columns::AsBytes);
+    }
+}
+
+// The same two statements on the encrypted data file, one connection (with the key derived
+// once, as the program opens it), every column read as stored.
+void ContactOpenSave_EncryptedFloor(benchmark::State& state) {
+    const QVariantList values = SaveValues();
+    for (auto _ : state) {
+        platform::SQLiteDatabase database;
+        database.DatabaseFile = TheCore::DataFilePath();
+        database.EncryptionKey = TheCore::DatabaseKey();
+        database.MultiUser = true;
+        if (!database.Connect()) {
+            state.SkipWithError("the encrypted file did not open");
+            return;
+        }
+        {
+            const auto row = database.SQLSelect(kLoad, {kContact});
+            if (!row) {
+                state.SkipWithError("the load failed");
+                return;
+            }
+            for (int column = 0; column < row->ColumnCount(); ++column)
+                benchmark::DoNotOptimize(row->BlobAt(column));
+        }
+        if (!database.SQLExecute(kSave, values)) {
+            state.SkipWithError("the save failed");
+            return;
+        }
     }
 }
 
@@ -129,6 +162,9 @@ BENCHMARK(KeyNumberCheck_Sheet)->Name("KeyNumberCheck/sheet")->Unit(benchmark::k
 BENCHMARK(KeyNumberCheck_Floor)->Name("KeyNumberCheck/floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContactOpenSave_Editor)->Name("ContactOpenSave/editor")->Unit(benchmark::kMillisecond);
 BENCHMARK(ContactOpenSave_Floor)->Name("ContactOpenSave/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(ContactOpenSave_EncryptedFloor)
+    ->Name("ContactOpenSave/encrypted floor")
+    ->Unit(benchmark::kMillisecond);
 
 // About 1 MB of PNG: a picture of noise, which does not compress.
 QByteArray MakePicture() {
@@ -183,6 +219,8 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("key-number check sheet/floor", "KeyNumberCheck/sheet", "KeyNumberCheck/floor", 3);
     reporter.PrintRatio("contact open and save editor/floor", "ContactOpenSave/editor",
                         "ContactOpenSave/floor", 3);
+    reporter.PrintRatio("contact open and save editor/encrypted floor", "ContactOpenSave/editor",
+                        "ContactOpenSave/encrypted floor", 2);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/Finders.h"
 #include "records/Lending.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ std::vector<qint64> floorKeysOut;
 // The statements of the sheet's lists and of the two saves, as the program runs them.
 const QString kAllContacts = QStringLiteral("SELECT Contacts.* FROM Contacts ORDER BY Nachname DESC");
 const QString kAvailableKeys = QStringLiteral("SELECT * FROM Keys WHERE Status=? ORDER BY KeyNumber DESC");
+const QString kKeyRow = QStringLiteral("SELECT * FROM Keys WHERE Identifier=?");
 const QString kInsertLease =
     QStringLiteral("INSERT INTO Leases (KeyID, ContactID, Status, KeyNumber, KeySerial, Shortname, "
                    "ContactShortname, Description, StartDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -59,13 +61,21 @@ benchsupport::PlainConnection Plain() {
     return benchsupport::PlainConnection(plainFile, SQLITE_OPEN_READWRITE, 5000);
 }
 
-// ---- 1. Opening the new-lease sheet: all contacts and all available keys listed.
+// ---- 1. Opening the new-lease sheet from a key's card: the key read again as stored, all
+// contacts and all available keys listed.
 
 void OpenSheet_Window(benchmark::State& state) {
     int contacts = 0;
     int keys = 0;
+    const qint32 cardKey = static_cast<qint32>(availableKeys.front());
     for (auto _ : state) {
+        auto key = std::make_shared<OBJECT_Key>();
+        if (records::KeyByIdentifier(cardKey, *key) != records::Lookup::Found) {
+            state.SkipWithError("the key did not load");
+            return;
+        }
         WINDOW_NewLease sheet(window);
+        sheet.AssignKey(key);
         contacts = sheet.ContactRows().RowCount();
         keys = sheet.KeyRows().RowCount();
     }
@@ -76,6 +86,7 @@ void OpenSheet_Window(benchmark::State& state) {
 void OpenSheet_Floor(benchmark::State& state) {
     for (auto _ : state) {
         const auto plain = Plain();
+        plain.Step(kKeyRow, {availableKeys.front()});
         plain.Step(kAllContacts);
         plain.Step(kAvailableKeys, {0});
     }

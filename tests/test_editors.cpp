@@ -459,6 +459,7 @@ class TestEditors : public QObject {
         OnSheet<WINDOW_Contact> contactSheet([&](WINDOW_Contact* sheet) {
             sheet->INPUT_Vorname->setText(QStringLiteral("Typed"));
             sheet->INPUT_Description->setPlainText(QStringLiteral("Typed too"));
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             click(sheet->BUTTON_Ok);
             contactStayedOpen = sheet->isVisible() && sheet->INPUT_Vorname->text() == QLatin1String("Typed");
             click(sheet->BUTTON_Cancel);
@@ -476,6 +477,7 @@ class TestEditors : public QObject {
         OnSheet<WINDOW_Key> keySheet([&](WINDOW_Key* sheet) {
             sheet->INPUT_Shortname->setText(QStringLiteral("Typed"));
             QTRY_VERIFY(sheet->BUTTON_Ok->isEnabled());
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             click(sheet->BUTTON_Ok);
             keyStayedOpen = sheet->isVisible();
             click(sheet->BUTTON_Cancel);
@@ -487,7 +489,9 @@ class TestEditors : public QObject {
         QVERIFY(keyStayedOpen);
         QCOMPARE(shownKey->Shortname, QStringLiteral("Gate"));
         QCOMPARE(storedKey(gate->Identifier)->Shortname, QStringLiteral("Gate"));
-        QCOMPARE(platform::MessageBox::questionCount(), questions); // nothing was said
+        // Each failure said why, once.
+        QCOMPARE(platform::MessageBox::questionCount(), questions + 2);
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
 
         for (const char* table : {"Contacts", "Keys"})
             QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_update_%1").arg(QLatin1String(table))));

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DateControl.h"
 #include "platform/IconButton.h"
+#include "platform/MessageBox.h"
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 #include "records/Lending.h"
@@ -457,8 +458,10 @@ class TestLending : public QObject {
         sheet.AssignContact(bert);
         sheet.AssignKey(door);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
-        QCOMPARE(sheet.result(), int(QDialog::Rejected)); // stays open, says nothing
+        QCOMPARE(sheet.result(), int(QDialog::Rejected)); // stays open, says why
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedKeyOut());
         QCOMPARE(leaseCount(), 1);
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), 1);
         QCOMPARE(sheet.ThisObject->Identifier, 0);
@@ -475,7 +478,7 @@ class TestLending : public QObject {
     }
 
     void aFailedLendingStoresNoLease() {
-        // The key's update fails after the lease row went in: both are undone.
+        // The key's update fails: no lease row stays either.
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -601,8 +604,10 @@ class TestLending : public QObject {
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         WINDOW_Return sheet;
         sheet.AssignObject(doorLease);
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
         QCOMPARE(leaseStatus(doorLease->Identifier), 1); // the closing was undone too
         QCOMPARE(doorLease->Status, 1);
         QVERIFY(!doorLease->EndDate);
@@ -749,7 +754,7 @@ class TestLending : public QObject {
             QCOMPARE(w->LISTBOX_Pending->model()->rowCount() + w->LISTBOX_Overdued->model()->rowCount(), 1);
         }
         if (opener == QLatin1String("key card"))
-            QCOMPARE(door->Status, 1); // the window's current key follows what was stored
+            QCOMPARE(w->CurrentKey->Status, 1); // the window's current key follows the file
     }
 
     // ---- Killed at any moment ----

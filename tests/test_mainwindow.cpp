@@ -186,7 +186,7 @@ class TestMainWindow : public QObject {
     void viewSwitching();
     void enabledStatesFollowCounters_data();
     void enabledStatesFollowCounters();
-    void resetToolbarIgnoresReentry();
+    void followFileSetsTheToolbarFromTheFile();
 
     void menuBarStructure();
     void menuActions();
@@ -658,34 +658,24 @@ void TestMainWindow::enabledStatesFollowCounters() {
     QCOMPARE(window->TOOLBAR_Main1->tbReturn->isEnabled(), giveBack);
 }
 
-void TestMainWindow::resetToolbarIgnoresReentry() {
+void TestMainWindow::followFileSetsTheToolbarFromTheFile() {
     freshData();
+    QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Miller")));
+    QVERIFY(addKey(QStringLiteral("1"), 0));
     WINDOW_MAIN* window = openWindow();
-    // Every pass sets the icons, which announces a change of the item; a reset made from
-    // there must not start a pass of its own.
-    int depth = 0;
-    int deepest = 0;
-    int calls = 0;
-    QMetaObject::Connection connection =
-        connect(window->TOOLBAR_Main1->tbHelp, &QAction::changed, window, [&] {
-            ++depth;
-            ++calls;
-            deepest = std::max(deepest, depth);
-            window->CurrentView = WINDOW_MAIN::View::Keys;
-            window->ResetToolbar();
-            --depth;
-        });
-    window->CurrentView = WINDOW_MAIN::View::Contacts;
-    window->ResetToolbar();
-    disconnect(connection);
-    QVERIFY(calls >= 1);
-    QCOMPARE(deepest, 1);
-    // The running pass decided the pushed button; the nested call changed nothing.
-    QVERIFY(window->TOOLBAR_Main1->tbContacts->isChecked());
-    QVERIFY(!window->TOOLBAR_Main1->tbKeys->isChecked());
-    // And the guard is released afterwards.
-    window->ResetToolbar();
-    QVERIFY(window->TOOLBAR_Main1->tbKeys->isChecked());
+    window->FollowFile();
+    QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+    // A key lent behind the window's back: the toolbar follows once the window follows the
+    // file, and any number of passes give the same toolbar.
+    QVERIFY(TheCore().RunSQL(QStringLiteral("UPDATE Keys SET Status = 1")));
+    window->CurrentView = WINDOW_MAIN::View::Keys;
+    for (int pass = 0; pass < 2; ++pass) {
+        window->FollowFile(WINDOW_MAIN::Follow::Overview);
+        QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
+        QVERIFY(window->TOOLBAR_Main1->tbReturn->isEnabled());
+        QVERIFY(window->TOOLBAR_Main1->tbKeys->isChecked());
+        QVERIFY(!window->TOOLBAR_Main1->tbContacts->isChecked());
+    }
 }
 
 void TestMainWindow::menuBarStructure() {
@@ -740,25 +730,23 @@ void TestMainWindow::menuActions() {
     MainMenuBar* bar = window->Menus();
     TOOLBAR_Main* toolbar = window->TOOLBAR_Main1;
 
-    // The items that open a sheet bring the toolbar in step afterwards: counts changed
-    // behind the toolbar's back show once the item has run. Return from the menu does not.
-    // (The sync counts the contacts again before it does; test_sync covers it.)
+    // The items that open a sheet make the window follow the file afterwards, however the
+    // sheet closed: a contact and a key added behind the toolbar's back show once the item
+    // has run. (The sync empties the contact list on purpose; test_sync covers it.)
     struct Opener {
         QString item;
         QString sheet;
-        bool resets;
     };
-    const QList<Opener> openers = {
-        {"ReturnMenu", "WINDOW_Return", false},     {"NewLeaseMenu", "WINDOW_NewLease", true},
-        {"NewContactMenu", "WINDOW_Contact", true}, {"NewKeyMenu", "WINDOW_Key", true},
-        {"PrintMenu", "WINDOW_Print", false},       {"SyncMenu", "WINDOW_Sync", true}};
-    for (const auto& [name, sheet, resets] : openers) {
-        window->NumberOfContacts = 0;
-        window->NumberOfAvailableKeys = 0;
-        window->ResetToolbar();
+    const QList<Opener> openers = {{"ReturnMenu", "WINDOW_Return"},      {"NewLeaseMenu", "WINDOW_NewLease"},
+                                   {"NewContactMenu", "WINDOW_Contact"}, {"NewKeyMenu", "WINDOW_Key"},
+                                   {"PrintMenu", "WINDOW_Print"},        {"SyncMenu", "WINDOW_Sync"}};
+    for (const auto& [name, sheet] : openers) {
+        QVERIFY(TheCore().RunSQL(QStringLiteral("DELETE FROM Keys")));
+        QVERIFY(TheCore().RunSQL(QStringLiteral("DELETE FROM Contacts")));
+        window->FollowFile();
         QVERIFY(!toolbar->tbNewLease->isEnabled());
-        window->NumberOfContacts = 1;
-        window->NumberOfAvailableKeys = 1;
+        QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Miller")));
+        QVERIFY(addKey(QStringLiteral("1"), 0));
         QString opened;
         ModalCatcher<> dismiss([&opened](QWidget* modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());
@@ -767,8 +755,7 @@ void TestMainWindow::menuActions() {
         bar->Item(name)->trigger();
         QCOMPARE(opened, sheet);
         QVERIFY(!QApplication::activeModalWidget());
-        if (name != QLatin1String("SyncMenu"))
-            QVERIFY2(toolbar->tbNewLease->isEnabled() == resets, qPrintable(name));
+        QVERIFY2(toolbar->tbNewLease->isEnabled(), qPrintable(name));
     }
 
     // Page Layout does nothing.
@@ -974,9 +961,9 @@ void TestMainWindow::iconButtonsActOnPress() {
     QTest::mousePress(window->BUTTON_EditInAdressbook, Qt::LeftButton);
     QCOMPARE(catcher.urls.size(), 1);
 
-    // The Add buttons act on the press: the toolbar is brought in step before release.
-    window->NumberOfContacts = 1;
-    window->NumberOfAvailableKeys = 1;
+    // The Add buttons act on the press: the window follows the file before release.
+    QVERIFY(addKey(QStringLiteral("1"), 0));
+    QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
     ModalCatcher<> dismiss(DismissSheet);
     QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());

@@ -338,10 +338,10 @@ class TestViews : public QObject {
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
 
-        // Each row hands its own record to the sheet it opens, not a copy.
+        // Each row opens its sheet on its record as stored now: a fresh copy of the same row.
         struct Opened {
             QString sheet;
-            const void* record = nullptr;
+            qint32 record = 0;
         };
         const auto openedBy = [](const std::function<void()>& action) {
             Opened opened;
@@ -353,11 +353,11 @@ class TestViews : public QObject {
                     return;
                 opened.sheet = QString::fromLatin1(sheet->metaObject()->className());
                 if (auto* giveBack = qobject_cast<WINDOW_Return*>(sheet))
-                    opened.record = giveBack->ThisObject.get();
+                    opened.record = giveBack->ThisObject->Identifier;
                 else if (auto* lend = qobject_cast<WINDOW_NewLease*>(sheet))
-                    opened.record = lend->ThisKey.get();
+                    opened.record = lend->ThisKey->Identifier;
                 else if (auto* editor = qobject_cast<WINDOW_Contact*>(sheet))
-                    opened.record = editor->ThisObject.get();
+                    opened.record = editor->ThisObject->Identifier;
                 sheet->close();
             });
             poll.start();
@@ -366,23 +366,21 @@ class TestViews : public QObject {
         };
         Opened opened = openedBy([&] { clickRow(w->LISTBOX_Overdued, 0); });
         QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
-        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Overdued)->LeaseAt(0).get()));
+        QCOMPARE(opened.record, overdue->Identifier);
         opened = openedBy([&] { clickRow(w->LISTBOX_Pending, 0); });
         QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
-        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Pending)->LeaseAt(0).get()));
+        QCOMPARE(opened.record, pending->Identifier);
         opened = openedBy([&] { clickRow(w->LISTBOX_Free, 0); });
         QCOMPARE(opened.sheet, QStringLiteral("WINDOW_NewLease"));
-        QCOMPARE(opened.record, static_cast<const void*>(rowsOf(w->LISTBOX_Free)->KeyAt(0).get()));
-        QCOMPARE(rowsOf(w->LISTBOX_Free)->KeyAt(0)->Identifier, in->Identifier);
+        QCOMPARE(opened.record, in->Identifier);
 
         w->ResetView(WINDOW_MAIN::View::Contacts);
         w->GetInfoOfContact(anna);
         QCOMPARE(rowsOf(w->LISTBOX_ContactKeyList)->RowCount(), 2);
+        QCOMPARE(rowsOf(w->LISTBOX_ContactKeyList)->LeaseAt(1)->Identifier, overdue->Identifier);
         opened = openedBy([&] { clickRow(w->LISTBOX_ContactKeyList, 1); });
         QCOMPARE(opened.sheet, QStringLiteral("WINDOW_Return"));
-        QCOMPARE(opened.record,
-                 static_cast<const void*>(rowsOf(w->LISTBOX_ContactKeyList)->LeaseAt(1).get()));
-        QCOMPARE(rowsOf(w->LISTBOX_ContactKeyList)->LeaseAt(1)->Identifier, overdue->Identifier);
+        QCOMPARE(opened.record, overdue->Identifier);
 
         w->ResetView(WINDOW_MAIN::View::Keys);
         w->GetInfoOfKey(out);
@@ -391,17 +389,30 @@ class TestViews : public QObject {
         QVERIFY(w->CurrentContact);
         QCOMPARE(w->CurrentContact->Identifier, anna->Identifier);
 
-        // Rows whose record has gone since the list was filled open nothing.
-        refreshOverview();
-        w->ResetView(WINDOW_MAIN::View::Overview);
-        w->GetInfoOfContact(anna);
-        QVERIFY(run(QStringLiteral("DELETE FROM Leases")));
-        QVERIFY(run(QStringLiteral("DELETE FROM Keys")));
-        QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 1);
-        for (QListView* list : {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_Free})
+        // A row whose record has gone since the list was filled opens nothing: that is said
+        // once, and the lists follow the file.
+        for (QListView* list :
+             {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_Free, w->LISTBOX_ContactKeyList}) {
+            emptyTables();
+            const ContactPtr bob = person(QStringLiteral("Bob"), QStringLiteral("Stone"));
+            const KeyPtr gone = key(QStringLiteral("3"), QStringLiteral("Gone"), {}, 1);
+            QVERIFY(key(QStringLiteral("4"), QStringLiteral("Free")));
+            QVERIFY(lease(gone, bob, 1, kNow.addDays(-3), kNow.addDays(-1)));
+            QVERIFY(lease(gone, bob, 1, kNow.addDays(-2), kNow.addDays(1)));
+            w->ResetView(list == w->LISTBOX_ContactKeyList ? WINDOW_MAIN::View::Contacts
+                                                           : WINDOW_MAIN::View::Overview);
+            w->CurrentContact = bob;
+            w->GetInfoOfContact(bob);
+            QCOMPARE(list->model()->rowCount() > 0, true);
+            QVERIFY(run(QStringLiteral("DELETE FROM Leases")));
+            QVERIFY(run(QStringLiteral("DELETE FROM Keys")));
+            const int messages = platform::MessageBox::questionCount();
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
-        w->ResetView(WINDOW_MAIN::View::Contacts);
-        QCOMPARE(sheetOpenedBy([&] { clickRow(w->LISTBOX_ContactKeyList, 0); }), QString());
+            QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
+            QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedGone());
+            QCOMPARE(list->model()->rowCount(), 0);
+        }
     }
 
     // ---- Contacts ----

@@ -331,6 +331,38 @@
         <source>With Yes you will delete this key from your database.</source>
         <translation>Mit Ja löschen Sie diesen Schlüssel aus Ihrer Datenbank.</translation>
     </message>
+    <message id="Fendrel.TEXT_SaveFailed">
+        <source>Nothing has been saved.</source>
+        <translation>Es wurde nichts gespeichert.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedBusy">
+        <source>Another program is holding the data file. Please try again in a moment.</source>
+        <translation>Ein anderes Programm hält die Datendatei. Bitte versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedKeyOut">
+        <source>This key has been lent out meanwhile.</source>
+        <translation>Dieser Schlüssel wurde inzwischen ausgegeben.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedGone">
+        <source>The contact or key has been deleted meanwhile.</source>
+        <translation>Der Kontakt oder Schlüssel wurde inzwischen gelöscht.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedChanged">
+        <source>This record has been changed elsewhere meanwhile. Cancel and open it again to see the changes.</source>
+        <translation>Dieser Eintrag wurde inzwischen anderswo geändert. Brechen Sie ab und öffnen Sie ihn erneut, um die Änderungen zu sehen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedNotWritten">
+        <source>The data file could not be written.</source>
+        <translation>Die Datendatei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_OpenFailed">
+        <source>This cannot be opened.</source>
+        <translation>Dies kann nicht geöffnet werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileNotRead">
+        <source>The data file could not be read.</source>
+        <translation>Die Datendatei konnte nicht gelesen werden.</translation>
+    </message>
     <message id="Fendrel.TEXT_Title">
         <source>Title</source>
         <translation>Titel</translation>

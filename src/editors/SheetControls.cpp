@@ -1,5 +1,8 @@
 #include "editors/SheetControls.h"
 
+#include "core/Fendrel.h"
+#include "platform/MessageBox.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -32,6 +35,13 @@ QString RemarksText(const QPlainTextEdit* area) {
     QString text = area->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+void SayWhyNotSaved(QWidget* sheet, const records::SaveResult& saved) {
+    if (saved)
+        return;
+    platform::MessageBox::Warn(sheet, Fendrel::TEXT_Warning(), Fendrel::TEXT_SaveFailed(),
+                               records::FailureText(saved.Failure()), Fendrel::BUTTON_Ok());
 }
 
 void MakeSheet(QDialog* sheet, const QString& designTitle) {

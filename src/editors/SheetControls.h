@@ -4,6 +4,7 @@
 // in the sheet's anchor layout, all in the sheets' one font.
 
 #include "platform/AnchorLayout.h"
+#include "records/SaveResult.h"
 
 #include <QString>
 
@@ -23,6 +24,10 @@ namespace editors {
 // The text of a remarks area exactly as it stands (toPlainText would turn non-breaking
 // spaces into plain ones).
 QString RemarksText(const QPlainTextEdit* area);
+
+// Tells the user, over the sheet, why its save stored nothing; the sheet stays open for a
+// retry. Nothing is said for a save that succeeded. Every sheet that saves says it this way.
+void SayWhyNotSaved(QWidget* sheet, const records::SaveResult& saved);
 
 // Sheet, title bar with only the close button, window-modal, white.
 void MakeSheet(QDialog* sheet, const QString& designTitle);

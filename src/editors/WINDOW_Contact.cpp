@@ -245,8 +245,12 @@ void WINDOW_Contact::Save() {
             edited.Image = *fallback;
     }
 
-    if (!edited.Save())
+    // The columns the sheet does not show stay as stored, and nothing is written once the
+    // stored contact has changed since the sheet was given it.
+    if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
+        editors::SayWhyNotSaved(this, saved);
         return;
+    }
     *ThisObject = edited;
     Q_EMIT Saved();
     accept();

@@ -70,7 +70,7 @@ class WINDOW_Contact : public QDialog {
     void Edit(bool existing);
     void ClearContactData();
     // Stores the fields; on success the shown contact takes them, Saved is sent and the
-    // sheet closes. A failed save says nothing and keeps the sheet open.
+    // sheet closes. A failed save says why and keeps the sheet open.
     void Save();
     void SetLanguage();
 

@@ -175,8 +175,12 @@ void WINDOW_Key::Save() {
     edited.Serial = INPUT_Serial->text();
     edited.Ort = INPUT_Ort->text();
     edited.Description = editors::RemarksText(INPUT_Description);
-    if (!edited.Save())
+    // Only the fields above are written, and only while the stored key is still the one
+    // the sheet was given; the status belongs to lending and returning.
+    if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
+        editors::SayWhyNotSaved(this, saved);
         return;
+    }
     *ThisObject = edited;
     Q_EMIT Saved();
     accept();

@@ -51,7 +51,7 @@ class WINDOW_Key : public QDialog {
     void Edit(bool existing);
     void ClearKeyData();
     // Stores the fields; on success the shown key takes them, Saved is sent and the sheet
-    // closes. A failed save says nothing and keeps the sheet open.
+    // closes. A failed save says why and keeps the sheet open.
     void Save();
     void SetLanguage();
     // OK is enabled while the key-number field holds anything, blanks included.

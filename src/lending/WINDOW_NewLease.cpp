@@ -3,6 +3,7 @@
 #include "core/TheCore.h"
 
 #include "core/Fendrel.h"
+#include "editors/SheetControls.h"
 #include "lending/SheetParts.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
@@ -222,9 +223,11 @@ void WINDOW_NewLease::Save() {
     lease.EstEndDate = INPUT_EstEndDate->EndOfChosenDay();
 
     // The lease and the key's new status are stored together, and only while the key is
-    // still available; a failure leaves the sheet open as it was.
-    if (!records::LendKey(lease, *ThisKey))
+    // still available; a failure says why and leaves the sheet open as it was.
+    if (const records::SaveResult saved = records::LendKey(lease, *ThisKey); !saved) {
+        editors::SayWhyNotSaved(this, saved);
         return;
+    }
     accept();
 }
 

@@ -3,7 +3,7 @@
 // tick and set the estimated return date, type remarks, and save. The contact search runs
 // once typing pauses for half a second, the key search at every change. A successful save
 // stores the lease and marks the key out in one go and closes the sheet as accepted; the
-// opener then refreshes the main window. A failed save keeps the sheet open and says nothing.
+// opener then refreshes the main window. A failed save says why and keeps the sheet open.
 
 #include "mainwindow/ListModels.h"
 #include "records/OBJECT_Contact.h"

@@ -1,6 +1,7 @@
 #include "lending/WINDOW_Return.h"
 
 #include "core/Fendrel.h"
+#include "editors/SheetControls.h"
 #include "lending/SheetParts.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
@@ -126,8 +127,10 @@ void WINDOW_Return::Save() {
         return;
     // Closes the sheet's lease, or the open leases of another key picked, and makes the key
     // available, all in one go; nothing is inserted.
-    if (!records::ReturnKey(ThisObject.get(), ThisKey.get()))
+    if (const records::SaveResult saved = records::ReturnKey(ThisObject.get(), ThisKey.get()); !saved) {
+        editors::SayWhyNotSaved(this, saved);
         return;
+    }
     accept();
 }
 

@@ -2,8 +2,8 @@
 // The sheet that takes a key back. It lists the keys that are out, narrowed by a search at
 // every change, or arrives with a key or with an open lease. Saving closes the lease it was
 // given, or the open leases of the key picked, and makes the key available, in one go; it
-// then closes as accepted and the opener refreshes the main window. A failed save keeps the
-// sheet open and says nothing.
+// then closes as accepted and the opener refreshes the main window. A failed save says why and
+// keeps the sheet open.
 
 #include "mainwindow/ListModels.h"
 #include "records/OBJECT_Contact.h"

@@ -21,8 +21,7 @@ void WINDOW_MAIN::SyncContacts() {
     myContactRows->Clear();
     ClearContactData();
     // The first synced contacts may be what New Lease was waiting for.
-    GetLeasesFree();
-    ResetToolbar();
+    FollowFile(Follow::Overview);
 }
 
 void WINDOW_MAIN::ImportContacts() {

@@ -9,7 +9,6 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "lending/WINDOW_NewLease.h"
 #include "mainwindow/ListModels.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
@@ -83,16 +82,6 @@ std::vector<ListRow> ListRows(records::Found<Record>& found, MakeRow makeRow) {
     for (auto& record : found.records)
         list.push_back(makeRow(std::move(record)));
     return list;
-}
-
-bool LeaseStillStored(const OBJECT_Lease& lease) {
-    OBJECT_Lease probe;
-    return lease.Identifier > 0 && probe.GetObject(lease.Identifier);
-}
-
-bool KeyStillStored(const OBJECT_Key& key) {
-    OBJECT_Key probe;
-    return key.Identifier > 0 && probe.GetObject(key.Identifier);
 }
 
 } // namespace
@@ -422,8 +411,8 @@ void WINDOW_MAIN::LISTBOX_ContactKeyList_CellClick(int row) {
 }
 
 void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
-    // A delete that fails leaves the contact in its list and on its card; the toolbar is
-    // brought back in step whatever happened.
+    // A delete that fails leaves the contact in its list and on its card; the window
+    // follows the file whatever happened.
     if (CurrentContact &&
         platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
                                       Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
@@ -432,10 +421,8 @@ void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
         // Only the contact's row goes; its leases stay as they are.
         ClearContactData();
         CurrentContact.reset();
-        SearchContacts();
-        GetLeasesFree();
     }
-    ResetToolbar();
+    FollowFile(Follow::Everything);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -575,30 +562,22 @@ void WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
         // Only the key's row goes; its leases, open ones too, stay in their lists.
         ClearKeyData();
         CurrentKey.reset();
-        SearchKeys();
-        GetLeasesFree();
     }
-    ResetToolbar();
+    FollowFile(Follow::Everything);
 }
 
 // ---------------------------------------------------------------------------------------
-// Sheets opened from a row, through the window's openers; the sheets refresh what they
-// change themselves.
+// Sheets opened from a row, through the window's openers, which read the row's record again
+// (one deleted since the list was filled opens nothing) and follow the file afterwards.
 
 void WINDOW_MAIN::OpenReturnSheetOnLease(LeasePtr lease) {
-    // A lease deleted since the list was filled opens nothing.
-    if (!lease || !LeaseStillStored(*lease))
-        return;
     Action_ReturnLease(lease);
 }
 
 void WINDOW_MAIN::OpenNewLeaseSheetOnKey(KeyPtr key) {
-    if (!key || !KeyStillStored(*key))
-        return;
-    // This key chosen, no contact; unlike the toolbar's, no toolbar reset after a cancel.
-    WINDOW_NewLease sheet(this);
-    sheet.AssignKey(key);
-    ShowLendingSheet(sheet);
+    // This key chosen, no contact.
+    if (key)
+        Action_NewLease(nullptr, key);
 }
 
 void WINDOW_MAIN::OpenContactEditorOn(ContactPtr contact) {

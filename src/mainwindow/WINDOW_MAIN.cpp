@@ -17,6 +17,8 @@
 #include "platform/PictureCanvas.h"
 #include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
+#include "records/Finders.h"
+#include "records/OBJECT_Lease.h"
 #include "report/HTMLReporter.h"
 #include "report/WINDOW_Print.h"
 
@@ -484,16 +486,16 @@ void WINDOW_MAIN::BuildControls() {
 
 void WINDOW_MAIN::ConnectToolbar() {
     TOOLBAR_Main& bar = *TOOLBAR_Main1;
-    // Whatever an item did, the toolbar and the view follow.
+    // Whatever an item did, the view and the toolbar follow; the lending sheets' openers
+    // follow the file themselves.
     const auto then = [this](auto action) {
         return [this, action] {
             action();
-            ResetToolbar();
             ResetView();
         };
     };
-    connect(bar.tbNewLease, &QAction::triggered, this, then([this] { Action_NewLease(nullptr, nullptr); }));
-    connect(bar.tbReturn, &QAction::triggered, this, then([this] { Action_Return(nullptr); }));
+    connect(bar.tbNewLease, &QAction::triggered, this, [this] { Action_NewLease(nullptr, nullptr); });
+    connect(bar.tbReturn, &QAction::triggered, this, [this] { Action_Return(nullptr); });
     connect(bar.tbOverview, &QAction::triggered, this, then([this] { CurrentView = View::Overview; }));
     connect(bar.tbContacts, &QAction::triggered, this, then([this] { CurrentView = View::Contacts; }));
     connect(bar.tbKeys, &QAction::triggered, this, then([this] { CurrentView = View::Keys; }));
@@ -508,11 +510,7 @@ void WINDOW_MAIN::ConnectMenus() {
     connect(menus.ContactView, &QAction::triggered, this, [this] { ShowView(View::Contacts); });
     connect(menus.ViewKeys, &QAction::triggered, this, [this] { ShowView(View::Keys); });
     connect(menus.NewLeaseMenu, &QAction::triggered, this, [this] { Action_NewLease(nullptr, nullptr); });
-    connect(menus.ReturnMenu, &QAction::triggered, this, [this] {
-        // The return sheet with nothing preset; only a save brings the window in step.
-        WINDOW_Return sheet(this);
-        ShowLendingSheet(sheet);
-    });
+    connect(menus.ReturnMenu, &QAction::triggered, this, [this] { Action_Return(nullptr); });
     connect(menus.NewContactMenu, &QAction::triggered, this, [this] { Action_EditContact(nullptr); });
     connect(menus.NewKeyMenu, &QAction::triggered, this, [this] { Action_EditKey(nullptr); });
     connect(menus.SyncMenu, &QAction::triggered, this, &WINDOW_MAIN::SyncContacts);
@@ -529,7 +527,6 @@ void WINDOW_MAIN::ConnectMenus() {
 void WINDOW_MAIN::ShowView(View view) {
     CurrentView = view;
     ResetView();
-    ResetToolbar();
 }
 
 void WINDOW_MAIN::Quit() {
@@ -561,12 +558,8 @@ void WINDOW_MAIN::Event_Open() {
     SearchTimer->stop();
     SetLanguage();
     ClearContactData();
-    OnOneConnection([this] {
-        ResetView(); // fills the Overview's lists
-        SearchContacts();
-        SearchKeys();
-    });
-    ResetToolbar();
+    ShowPage();
+    FollowFile(Follow::Everything); // every list, on one connection
     if (!LeaseTimer->isActive())
         LeaseTimer->start();
     unsetCursor();
@@ -585,12 +578,6 @@ void WINDOW_MAIN::Event_Open() {
 // Toolbar and views
 
 void WINDOW_MAIN::ResetToolbar() {
-    // Sheets and timers call this often and sometimes from within a pass; a call that
-    // arrives while a pass runs would only repeat it.
-    if (myResettingToolbar)
-        return;
-    myResettingToolbar = true;
-
     TOOLBAR_Main& bar = *TOOLBAR_Main1;
     bar.tbNewLease->setEnabled(NumberOfAvailableKeys >= 1 && NumberOfContacts >= 1);
     // Return is possible while a key is out, whether or not others are available.
@@ -611,12 +598,53 @@ void WINDOW_MAIN::ResetToolbar() {
     for (const auto& [item, picture] : pictures)
         item->setIcon(IconOf(picture, factor));
     bar.update();
-    myResettingToolbar = false;
+}
+
+void WINDOW_MAIN::FollowFile(Follow parts) {
+    setCursor(Qt::WaitCursor);
+    OnOneConnection([this, parts] {
+        if (parts == Follow::ToolbarOnly)
+            return;
+        RefreshLeaseLists();
+        if (parts != Follow::Everything)
+            return;
+        SearchContacts();
+        SearchKeys();
+        FollowCards();
+    });
+    ResetToolbar();
+    unsetCursor();
+}
+
+void WINDOW_MAIN::FollowCards() {
+    // A card that is hidden stays hidden (the sync empties the contact card on purpose).
+    if (CurrentContact && !BUTTON_ContactEdit->isHidden() && !ShowContactCard(CurrentContact))
+        CurrentContact.reset(); // gone: ShowContactCard has emptied the card
+    if (CurrentKey && !BUTTON_KeyEdit->isHidden()) {
+        auto stored = std::make_shared<OBJECT_Key>();
+        switch (records::KeyByIdentifier(CurrentKey->Identifier, *stored, myConnection)) {
+        case records::Lookup::Found:
+            CurrentKey = stored;
+            GetInfoOfKey(CurrentKey);
+            break;
+        case records::Lookup::NotFound:
+            CurrentKey.reset();
+            ClearKeyData();
+            break;
+        case records::Lookup::Failed: // nothing known: the card stays as it was
+            break;
+        }
+    }
 }
 
 void WINDOW_MAIN::ResetView(std::optional<View> view) {
     if (view)
         CurrentView = *view;
+    ShowPage();
+    FollowFile(Follow::Overview);
+}
+
+void WINDOW_MAIN::ShowPage() {
     switch (CurrentView) {
     case View::Overview:
         ThePanel->setCurrentIndex(0);
@@ -628,10 +656,6 @@ void WINDOW_MAIN::ResetView(std::optional<View> view) {
         ThePanel->setCurrentIndex(2);
         break;
     }
-    setCursor(Qt::WaitCursor);
-    RefreshLeaseLists();
-    ResetToolbar();
-    unsetCursor();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -667,28 +691,67 @@ double WINDOW_MAIN::ScalingFactor() const {
 }
 
 // ---------------------------------------------------------------------------------------
-// Sheet openers. Each sheet is made, preset, shown window-modal with exec() (which returns
-// once it has closed), and the toolbar is brought in step afterwards.
+// Sheet openers. Each sheet is made on the records as stored now, preset, shown window-modal
+// with exec() (which returns once it has closed), and the window follows the file
+// afterwards, however the sheet closed: another sheet, the sync or another program may have
+// changed it meanwhile.
+
+namespace {
+
+records::Lookup ReadAgain(qint32 identifier, OBJECT_Contact& contact, platform::SQLiteDatabase* connection) {
+    return records::ContactByIdentifier(identifier, contact, connection);
+}
+
+records::Lookup ReadAgain(qint32 identifier, OBJECT_Key& key, platform::SQLiteDatabase* connection) {
+    return records::KeyByIdentifier(identifier, key, connection);
+}
+
+records::Lookup ReadAgain(qint32 identifier, OBJECT_Lease& lease, platform::SQLiteDatabase* connection) {
+    return records::LeaseByIdentifier(identifier, lease, connection);
+}
+
+} // namespace
+
+template <class Record>
+std::shared_ptr<Record> WINDOW_MAIN::StoredForSheet(const std::shared_ptr<Record>& shown) {
+    auto stored = std::make_shared<Record>();
+    const records::Lookup found = ReadAgain(shown->Identifier, *stored, myConnection);
+    if (found == records::Lookup::Found)
+        return stored;
+    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_OpenFailed(),
+                               found == records::Lookup::NotFound
+                                   ? records::FailureText(records::SaveFailure::Gone)
+                                   : Fendrel::TEXT_DataFileNotRead(),
+                               Fendrel::BUTTON_Ok());
+    FollowFile(Follow::Everything);
+    return nullptr;
+}
 
 void WINDOW_MAIN::Action_NewLease(ContactPtr contact, KeyPtr key) {
+    if (contact && !(contact = StoredForSheet(contact)))
+        return;
+    if (key && !(key = StoredForSheet(key)))
+        return;
     WINDOW_NewLease sheet(this);
     if (contact)
         sheet.AssignContact(contact);
     if (key)
         sheet.AssignKey(key);
     ShowLendingSheet(sheet);
-    ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_Return(KeyPtr key) {
+    if (key && !(key = StoredForSheet(key)))
+        return;
     WINDOW_Return sheet(this);
     if (key)
         sheet.AssignKey(key);
     ShowLendingSheet(sheet);
-    ResetToolbar();
 }
 
 void WINDOW_MAIN::Action_ReturnLease(std::shared_ptr<OBJECT_Lease> lease) {
+    if (!lease || !(lease = StoredForSheet(lease)))
+        return;
     // The sheet gets the lease itself, so that one whose key is gone can still be closed.
     WINDOW_Return sheet(this);
     sheet.AssignObject(lease);
@@ -696,45 +759,36 @@ void WINDOW_MAIN::Action_ReturnLease(std::shared_ptr<OBJECT_Lease> lease) {
 }
 
 bool WINDOW_MAIN::ShowLendingSheet(QDialog& sheet) {
-    // A save has changed leases and keys: the Overview and the toolbar follow it.
-    if (sheet.exec() != QDialog::Accepted)
-        return false;
-    RefreshLeaseLists();
-    ResetToolbar();
-    return true;
+    const bool saved = sheet.exec() == QDialog::Accepted;
+    FollowFile(Follow::Everything);
+    return saved;
 }
 
 void WINDOW_MAIN::Action_EditContact(ContactPtr contact) {
     // The opener's Edit decides the title: editing exactly when a contact was given.
     ShowContactEditor(contact ? contact : std::make_shared<OBJECT_Contact>(), contact != nullptr);
-    ResetToolbar();
 }
 
 void WINDOW_MAIN::ShowContactEditor(const ContactPtr& contact, std::optional<bool> editing) {
+    ContactPtr edited = contact;
+    if (contact->Identifier > 0 && !(edited = StoredForSheet(contact)))
+        return;
     WINDOW_Contact editor(this);
-    // Whatever closes the sheet (Save, Cancel, Escape, the title bar) refreshes the list.
-    connect(&editor, &WINDOW_Contact::Saved, this, &WINDOW_MAIN::GetLeasesFree);
-    connect(&editor, &QDialog::finished, this, [this] {
-        SearchContacts();
-        ResetToolbar();
-    });
-    editor.AssignObject(contact);
+    editor.AssignObject(edited);
     if (editing)
         editor.Edit(*editing);
     editor.exec();
+    FollowFile(Follow::Everything);
 }
 
 void WINDOW_MAIN::Action_EditKey(KeyPtr key) {
+    if (key && !(key = StoredForSheet(key)))
+        return;
     WINDOW_Key editor(this);
-    connect(&editor, &WINDOW_Key::Saved, this, &WINDOW_MAIN::GetLeasesFree);
-    connect(&editor, &QDialog::finished, this, [this] {
-        SearchKeys();
-        ResetToolbar();
-    });
     editor.AssignObject(key ? key : std::make_shared<OBJECT_Key>());
     editor.Edit(key != nullptr);
     editor.exec();
-    ResetToolbar();
+    FollowFile(Follow::Everything);
 }
 
 void WINDOW_MAIN::Action_Print() {
@@ -744,12 +798,11 @@ void WINDOW_MAIN::Action_Print() {
     window.HTMLReporter1->Run();
     window.exec();
     // However the window closed, keys may have gone out or come back meanwhile.
-    RefreshLeaseLists();
-    ResetToolbar();
+    FollowFile(Follow::Everything);
 }
 
 void WINDOW_MAIN::Action_EditAddressbook(ContactPtr contact) {
     if (contact && !contact->CustomerNumber.isEmpty())
         TheCore().OpenAddressBook(contact->CustomerNumber);
-    ResetToolbar();
+    FollowFile(Follow::ToolbarOnly);
 }

@@ -111,8 +111,22 @@ class WINDOW_MAIN : public QMainWindow {
     // then the welcome sheet on the run that created the data file.
     void Event_Open();
 
+    // How much of the window a change may have touched.
+    enum class Follow {
+        ToolbarOnly,
+        Overview,  // leases and key status: the Overview lists and the counters
+        Everything // also the contact and key lists and their cards
+    };
+    // The one way the window follows the file once something may have changed it (a sheet
+    // has closed, a record was deleted, the view changed): the parts named are read again on
+    // one connection, a card's record included (a record gone empties its card), then the
+    // toolbar is set from what they found.
+    void FollowFile(Follow parts = Follow::Everything);
+
     // Operations the sheets and the views call.
     void SetLanguage();
+    // Sets the toolbar completely from the counters and the view; any number of calls give
+    // the same toolbar.
     void ResetToolbar();
     // Shows the view (the current one when none is given) and refreshes the lease lists.
     void ResetView(std::optional<View> view = std::nullopt);
@@ -203,16 +217,25 @@ class WINDOW_MAIN : public QMainWindow {
     void BUTTON_CancelKeySearch_MouseDown();
     void PIC_KeyInfo_Picture_Paint(QPainter& g);
 
-    // The sheets a row opens, each shown within this window; the row's own record is
-    // handed on, and only while it is still stored.
+    // The sheets a row opens, each shown within this window on the row's record as stored
+    // now, and only while it is still stored.
     void OpenReturnSheetOnLease(std::shared_ptr<class OBJECT_Lease> lease);
     void OpenNewLeaseSheetOnKey(KeyPtr key);
     void OpenContactEditorOn(ContactPtr contact);
     // Shows the contact editor on the contact; Edit runs only when editing is given.
     void ShowContactEditor(const ContactPtr& contact, std::optional<bool> editing);
-    // Shows a lending sheet within this window; after a save the Overview lists and the
-    // toolbar are brought in step. True when the sheet saved.
+    // Shows a lending sheet within this window; the window then follows the file. True
+    // when the sheet saved.
     bool ShowLendingSheet(class QDialog& sheet);
+    // The stored row of a record that a list or card shows, read again for the sheet about
+    // to open: a sheet never starts from a copy the file may have moved past. A record gone
+    // meanwhile (or a file that cannot be read) is said once, the window follows the file,
+    // and nothing is given.
+    template <class Record> std::shared_ptr<Record> StoredForSheet(const std::shared_ptr<Record>& shown);
+    // Page of the current view.
+    void ShowPage();
+    // The cards shown read their records again; one gone is emptied.
+    void FollowCards();
 
     // Tick count at the last change of the contact search text; 0 when no delayed search
     // is pending.
@@ -224,9 +247,6 @@ class WINDOW_MAIN : public QMainWindow {
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.
     bool myQuitting = false;
-    // Set while ResetToolbar runs: a call from within a pass would only repeat it.
-    bool myResettingToolbar = false;
-
     // The rows of the seven lists; the views' models own their records.
     RecordListModel* myContactRows = nullptr;
     RecordListModel* myKeyRows = nullptr;

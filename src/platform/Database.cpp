@@ -166,6 +166,13 @@ namespace {
 
 using Failure = SQLiteDatabase::Failure;
 
+// A statement that waited out the busy timeout failed because another connection held the
+// file, not because of itself: the caller may say so and try again later.
+Failure statementFailureOf(sqlite3* db) {
+    const int rc = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Failure::Busy : Failure::Statement;
+}
+
 // No SQLite file is shorter than its smallest page.
 constexpr qint64 kSmallestDatabase = 512;
 
@@ -512,7 +519,7 @@ void SQLiteDatabase::ClearError() {
 }
 
 void SQLiteDatabase::StatementFailed(const QString& message, const char* statement) {
-    SetError(Failure::Statement, message);
+    SetError(statementFailureOf(connection_ ? connection_->db : nullptr), message);
     qCWarning(lcDatabase, "statement failed: %s; statement: %s", qUtf8Printable(message), statement);
 }
 
@@ -678,7 +685,7 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
     }
     std::unique_ptr<RecordSet> rows(new RecordSet(connection_, prepared));
     if (!rows->Step()) { // logged by the record set
-        SetError(Failure::Statement, QString::fromUtf8(sqlite3_errmsg(connection_->db)));
+        SetError(statementFailureOf(connection_->db), QString::fromUtf8(sqlite3_errmsg(connection_->db)));
         return nullptr;
     }
     return rows;

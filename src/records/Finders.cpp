@@ -234,4 +234,16 @@ Lookup ContactByIdentifier(qint32 identifier, OBJECT_Contact& contact, platform:
     return LookUp(ContactByIdentifierQuery(identifier), contact, connection);
 }
 
+Lookup KeyByIdentifier(qint32 identifier, OBJECT_Key& key, platform::SQLiteDatabase* connection) {
+    if (identifier <= 0)
+        return Lookup::NotFound;
+    return LookUp(Query{RowByIdentifierStatement(QStringLiteral("Keys")), {identifier}}, key, connection);
+}
+
+Lookup LeaseByIdentifier(qint32 identifier, OBJECT_Lease& lease, platform::SQLiteDatabase* connection) {
+    if (identifier <= 0)
+        return Lookup::NotFound;
+    return LookUp(Query{RowByIdentifierStatement(QStringLiteral("Leases")), {identifier}}, lease, connection);
+}
+
 } // namespace records

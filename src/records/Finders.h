@@ -85,6 +85,10 @@ Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& co
 // or less is NotFound without a query.
 Lookup ContactByIdentifier(qint32 identifier, OBJECT_Contact& contact,
                            platform::SQLiteDatabase* connection = nullptr);
+// The same for a key and for a lease: the stored row, read again for a sheet about to open.
+Lookup KeyByIdentifier(qint32 identifier, OBJECT_Key& key, platform::SQLiteDatabase* connection = nullptr);
+Lookup LeaseByIdentifier(qint32 identifier, OBJECT_Lease& lease,
+                         platform::SQLiteDatabase* connection = nullptr);
 
 // The statement of each finder with its bound values, as the finder runs it; for whoever has
 // to run the very same query outside the records (the benchmarks' floor does).

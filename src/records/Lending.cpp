@@ -58,59 +58,100 @@ std::optional<qint64> CountOpenLeasesOfKey(platform::SQLiteDatabase& database, q
     return rows->IntegerAt(0);
 }
 
+// Whether the row is stored; std::nullopt when the query failed.
+std::optional<bool> RowExists(platform::SQLiteDatabase& database, const QString& table, qint32 identifier) {
+    const auto rows = database.SQLSelect(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Identifier = ?").arg(table), {identifier});
+    if (!rows || rows->EOF_())
+        return std::nullopt;
+    return rows->IntegerAt(0) > 0;
+}
+
+// The key's status went from available to out, or why it did not.
+SaveFailure MarkKeyOut(platform::SQLiteDatabase& database, qint32 key, const QDateTime& now) {
+    const auto changed = SetKeyStatus(database, key, 1, 0, now);
+    if (!changed)
+        return FailureOf(database);
+    if (*changed == 1)
+        return SaveFailure::None;
+    const auto stored = RowExists(database, QStringLiteral("Keys"), key);
+    if (!stored)
+        return FailureOf(database);
+    return *stored ? SaveFailure::KeyOut : SaveFailure::Gone;
+}
+
+SaveFailure StoreLending(platform::SQLiteDatabase& database, OBJECT_Lease& lease, qint32 key,
+                         const QDateTime& now) {
+    platform::Transaction transaction(database);
+    if (!transaction.IsActive())
+        return FailureOf(database);
+    if (const SaveFailure keyOut = MarkKeyOut(database, key, now); keyOut != SaveFailure::None)
+        return keyOut;
+    // A lease to someone no longer in the register would hold the key for nobody.
+    const auto contactStored = RowExists(database, QStringLiteral("Contacts"), lease.ContactID);
+    if (!contactStored)
+        return FailureOf(database);
+    if (!*contactStored)
+        return SaveFailure::Gone;
+    if (!lease.Save(&database) || !transaction.Commit())
+        return FailureOf(database);
+    return SaveFailure::None;
+}
+
 } // namespace
 
-bool LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
+SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
     if (key.Identifier <= 0)
-        return false;
-    const auto database = TheCore().Connection();
+        return SaveFailure::Gone;
+    SaveFailure failure = SaveFailure::None;
+    TheCore core;
+    const auto database = ConnectionForSaving(core, failure);
     if (!database)
-        return false;
+        return failure;
     const QDateTime now = platform::Clock::Now();
     const qint32 identifierBefore = lease.Identifier;
-
-    platform::Transaction transaction(*database);
-    const bool stored = transaction.IsActive() && lease.Save(database.get()) &&
-                        SetKeyStatus(*database, key.Identifier, 1, 0, now) == 1 && transaction.Commit();
-    if (!stored) {
+    failure = StoreLending(*database, lease, key.Identifier, now);
+    if (failure != SaveFailure::None) {
         lease.Identifier = identifierBefore; // a retry inserts again
-        return false;
+        return failure;
     }
     key.Status = 1;
     key.LastModified = now;
-    return true;
+    return SaveFailure::None;
 }
 
-bool ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
+SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
     const bool storedLease = lease && lease->Identifier > 0;
     const bool closesLease = storedLease && (!key || key->Identifier == lease->KeyID);
     if (!closesLease && !(key && key->Identifier > 0))
-        return false;
+        return SaveFailure::Gone;
     const qint32 keyIdentifier = closesLease ? lease->KeyID : key->Identifier;
 
-    const auto database = TheCore().Connection();
+    SaveFailure failure = SaveFailure::None;
+    TheCore core;
+    const auto database = ConnectionForSaving(core, failure);
     if (!database)
-        return false;
+        return failure;
     const QDateTime now = platform::Clock::Now();
 
     platform::Transaction transaction(*database);
     if (!transaction.IsActive())
-        return false;
+        return FailureOf(*database);
     // The lease is read again inside the transaction: one closed meanwhile stays as it was.
     const auto closed = closesLease ? CloseLease(*database, lease->Identifier, now)
                                     : CloseOpenLeasesOfKey(*database, keyIdentifier, now);
     if (!closed)
-        return false;
+        return FailureOf(*database);
     std::optional<qint64> stillOpen = 0;
     if (keyIdentifier > 0)
         stillOpen = CountOpenLeasesOfKey(*database, keyIdentifier);
     if (!stillOpen)
-        return false;
+        return FailureOf(*database);
     const qint32 status = *stillOpen > 0 ? 1 : 0;
     if (keyIdentifier > 0 && !SetKeyStatus(*database, keyIdentifier, status, std::nullopt, now))
-        return false;
+        return FailureOf(*database);
     if (!transaction.Commit())
-        return false;
+        return FailureOf(*database);
 
     if (closesLease && *closed > 0) {
         lease->EndDate = now;
@@ -121,7 +162,7 @@ bool ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
         key->Status = status;
         key->LastModified = now;
     }
-    return true;
+    return SaveFailure::None;
 }
 
 } // namespace records

@@ -1,19 +1,22 @@
 #pragma once
 // Handing a key out and taking it back. Each runs as one transaction on one connection:
 // the lease rows and the key's status change together or not at all, so a key that is out
-// always has exactly one open lease and an available key none. A failed call leaves the
-// records in memory as they were, so the caller may simply try again.
+// always has exactly one open lease and an available key none. A failed call stores nothing,
+// says why, and leaves the records in memory as they were, so the caller may simply try
+// again.
 
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "records/SaveResult.h"
 
 namespace records {
 
 // Stores the new lease the caller has filled in (its Identifier 0) and marks the key out.
 // The key's row changes only when it is stored as available: a key that is out is never
-// lent a second time. Only Status and LastModified of the key are written. False when
-// anything fails; the lease's Identifier and the key's Status are then what they were.
-bool LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
+// lent a second time (KeyOut), nor is a key or contact deleted meanwhile (Gone). Only
+// Status and LastModified of the key are written. On a failure the lease's Identifier and
+// the key's Status are what they were.
+SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 
 // Takes a key back; never inserts a lease.
 // - With a stored lease and no key, or the lease's own key: closes that lease (EndDate
@@ -23,6 +26,6 @@ bool LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 // The key concerned is then stored as available (Status 1 only while an open lease of it
 // remains); a key that no longer exists is left alone. On success the records in memory
 // follow the file; on failure they are untouched.
-bool ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key);
+SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key);
 
 } // namespace records

@@ -6,6 +6,8 @@
 const records::Table<OBJECT_Contact>& OBJECT_Contact::Columns() {
     using namespace records;
     using C = OBJECT_Contact;
+    // The editor's form lacks the card's identifier, the second phone, the tax number, the
+    // address and the birthday: its update leaves them as stored (the sync writes them).
     // A company has no personal name parts: whatever the form still holds for them is not
     // stored by an update once the contact is a company (a new company keeps them, as typed).
     static const Table<C> table{
@@ -14,26 +16,26 @@ const records::Table<OBJECT_Contact>& OBJECT_Contact::Columns() {
             Integer("Identifier", &C::Identifier, RowKey),
             Text("Shortname", &C::Shortname).WrittenAs(&C::DerivedShortname),
             Text("Description", &C::Description),
-            Text("CustomerNumber", &C::CustomerNumber),
-            Text("TaxID", &C::TaxID),
+            Text("CustomerNumber", &C::CustomerNumber, KeptByEditor),
+            Text("TaxID", &C::TaxID, KeptByEditor),
             Text("Position", &C::Position).BlankedOnUpdateUnless(&C::NaturalPerson),
             Text("Firma", &C::Firma),
             Text("Firma2ndLine", &C::Firma2ndLine),
             Text("Titel", &C::Titel).BlankedOnUpdateUnless(&C::NaturalPerson),
             Text("Vorname", &C::Vorname).BlankedOnUpdateUnless(&C::NaturalPerson),
             Text("Nachname", &C::Nachname).BlankedOnUpdateUnless(&C::NaturalPerson),
-            Text("Adresse", &C::Adresse),
-            Text("PLZ", &C::PLZ),
-            Text("Ort", &C::Ort),
+            Text("Adresse", &C::Adresse, KeptByEditor),
+            Text("PLZ", &C::PLZ, KeptByEditor),
+            Text("Ort", &C::Ort, KeptByEditor),
             Text("Telefon", &C::Telefon),
-            Text("Telefon2", &C::Telefon2),
+            Text("Telefon2", &C::Telefon2, KeptByEditor),
             Text("Mobile", &C::Mobile),
             Text("Telefax", &C::Telefax),
             Text("Website", &C::Website),
             Text("Email", &C::Email),
             Date("LastModified", &C::LastModified, ModifiedStamp | KeptByClear),
             Date("CreatedAt", &C::CreatedAt),
-            Date("Birthday", &C::Birthday, UpdateClearsWhenUnset | KeptByClear),
+            Date("Birthday", &C::Birthday, UpdateClearsWhenUnset | KeptByClear | KeptByEditor),
             // Queries that list contacts may leave out the department and the picture.
             Text("Departmentname", &C::Departmentname, OptionalOnLoad | NeverWritten),
             Picture("Image", &C::Image, OptionalOnLoad)
@@ -66,6 +68,10 @@ platform::DatabaseRecord OBJECT_Contact::ToDatabaseRecord() const {
 
 bool OBJECT_Contact::Save(platform::SQLiteDatabase* connection) {
     return records::SaveRecord(myCore, connection, Columns(), *this);
+}
+
+records::SaveResult OBJECT_Contact::SaveEdits(platform::SQLiteDatabase* connection) {
+    return records::SaveEditedRecord(myCore, connection, Columns(), *this);
 }
 
 bool OBJECT_Contact::Delete(qint32 identifier) {

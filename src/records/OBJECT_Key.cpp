@@ -8,8 +8,9 @@ const records::Table<OBJECT_Key>& OBJECT_Key::Columns() {
     static const Table<K> table{QStringLiteral("Keys"),
                                 {
                                     Integer("Identifier", &K::Identifier, RowKey),
-                                    // A new key is stored as available, never NULL.
-                                    Integer("Status", &K::Status),
+                                    // A new key is stored as available, never NULL. Only
+                                    // lending and returning change it afterwards.
+                                    Integer("Status", &K::Status, KeptByEditor),
                                     Text("Shortname", &K::Shortname),
                                     Text("Description", &K::Description),
                                     Text("KeyNumber", &K::KeyNumber),
@@ -43,6 +44,10 @@ platform::DatabaseRecord OBJECT_Key::ToDatabaseRecord() const {
 
 bool OBJECT_Key::Save(platform::SQLiteDatabase* connection) {
     return records::SaveRecord(myCore, connection, Columns(), *this);
+}
+
+records::SaveResult OBJECT_Key::SaveEdits(platform::SQLiteDatabase* connection) {
+    return records::SaveEditedRecord(myCore, connection, Columns(), *this);
 }
 
 bool OBJECT_Key::Delete(qint32 identifier) {

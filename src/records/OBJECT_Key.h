@@ -3,6 +3,7 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/SaveResult.h"
 
 #include <QString>
 
@@ -20,6 +21,10 @@ class OBJECT_Key {
     platform::DatabaseRecord ToDatabaseRecord() const;
     // Saves on its own connection, or on the given one (inside the caller's transaction).
     bool Save(platform::SQLiteDatabase* connection = nullptr);
+    // An editor's save of this record as read from the file: only the columns the editor
+    // shows are written, and only while the stored row is still the one read (see
+    // records::SaveEditedRecord).
+    records::SaveResult SaveEdits(platform::SQLiteDatabase* connection = nullptr);
     bool Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Key>& Columns();

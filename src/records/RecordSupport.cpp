@@ -38,8 +38,8 @@ int ConflictTestValue(const platform::OptionalDate& stored, const platform::Opti
 
 namespace {
 
-bool UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QDateTime& timeOfSaving) {
-    int testValue = 0;
+SaveResult UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QDateTime& timeOfSaving) {
+    bool changedSinceRead = false;
     {
         // The record set is dropped before the write so that no read is pending on the
         // connection while it writes.
@@ -47,47 +47,56 @@ bool UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QDateTim
             db.SQLSelect(QStringLiteral("SELECT LastModified FROM %1 WHERE Identifier=?").arg(save.table),
                          {save.identifier});
         if (!row)
-            return false;
-        const auto stored = row->Field(QStringLiteral("LastModified"));
-        if (!stored) // the row is gone (deleted meanwhile) or has no such column
-            return false;
-        testValue = ConflictTestValue(row->DateValue(QStringLiteral("LastModified")), save.loadedAt);
+            return FailureOf(db);
+        if (!row->Field(QStringLiteral("LastModified"))) // the row is gone (deleted meanwhile)
+            return SaveFailure::Gone;
+        const platform::OptionalDate stored = row->DateValue(QStringLiteral("LastModified"));
+        changedSinceRead = save.unchangedSince
+                               ? stored != *save.unchangedSince
+                               : !save.ignoreSavingConflicts && ConflictTestValue(stored, save.loadedAt) > 0;
     }
-
-    if (testValue > 0 && !save.ignoreSavingConflicts)
-        return false; // the row changed after this record was loaded: keep the stored one
+    if (changedSinceRead)
+        return SaveFailure::ChangedElsewhere; // keep the stored row, which is newer
 
     platform::DatabaseRecord columns = save.updateColumns();
     columns.DateColumn(QStringLiteral("LastModified"), timeOfSaving);
+    if (!db.UpdateRecord(save.table, columns, QStringLiteral("Identifier"), save.identifier))
+        return FailureOf(db);
     save.loadedAt = timeOfSaving;
-    return db.UpdateRecord(save.table, columns, QStringLiteral("Identifier"), save.identifier);
+    return SaveFailure::None;
 }
 
-bool InsertRow(platform::SQLiteDatabase& db, const RowSave& save) {
+SaveResult InsertRow(platform::SQLiteDatabase& db, const RowSave& save) {
     if (!db.InsertRecord(save.table, save.insertColumns()))
-        return false;
+        return FailureOf(db);
     save.identifier = static_cast<qint32>(db.LastInsertRowID());
-    return true;
+    return SaveFailure::None;
 }
 
 } // namespace
 
-bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save) {
+SaveResult SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save) {
     const QDateTime timeOfSaving = platform::Clock::Now();
+    if (connection && connection->IsConnected())
+        return save.identifier != 0 ? UpdateRow(*connection, save, timeOfSaving)
+                                    : InsertRow(*connection, save);
 
-    std::unique_ptr<platform::SQLiteDatabase> own;
-    platform::SQLiteDatabase* db = connection;
-    if (!db || !db->IsConnected()) {
-        own = core.Connection();
-        if (!own)
-            return false;
-        db = own.get();
-    }
-
-    const bool saved = save.identifier != 0 ? UpdateRow(*db, save, timeOfSaving) : InsertRow(*db, save);
-
-    if (own)
-        own->Close();
+    SaveFailure noConnection = SaveFailure::None;
+    const std::unique_ptr<platform::SQLiteDatabase> own = ConnectionForSaving(core, noConnection);
+    if (!own)
+        return noConnection;
+    if (save.identifier == 0)
+        return InsertRow(*own, save);
+    // The test and the write in one transaction: no other writer comes between them.
+    platform::Transaction transaction(*own);
+    if (!transaction.IsActive())
+        return FailureOf(*own);
+    const platform::OptionalDate loadedBefore = save.loadedAt;
+    SaveResult saved = UpdateRow(*own, save, timeOfSaving);
+    if (saved && !transaction.Commit())
+        saved = FailureOf(*own);
+    if (!saved)
+        save.loadedAt = loadedBefore;
     return saved;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/SaveResult.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -43,6 +44,9 @@ enum ColumnRule : unsigned {
     NeverWritten = 1u << 5,
     // Clear leaves it: it describes the stored row, not the form.
     KeptByClear = 1u << 6,
+    // Not on the editor's form: the editor's update leaves the stored value (another writer
+    // may have changed it since any copy in memory was read).
+    KeptByEditor = 1u << 7,
 };
 
 // One column: its name, the member it maps to (whose type gives its kind: text, integer,
@@ -226,16 +230,18 @@ template <class Record> void ClearColumns(const Table<Record>& table, Record& re
     record.LoadedAt.reset();
 }
 
-enum class WritePath { Insert, Update };
+// EditorUpdate is the update of an editor's save: Update without the KeptByEditor columns.
+enum class WritePath { Insert, Update, EditorUpdate };
 
 // The columns a save writes on the given path (without the update's LastModified, which
 // the save adds).
 template <class Record>
 platform::DatabaseRecord WrittenColumns(const Table<Record>& table, const Record& record, WritePath path) {
-    const bool update = path == WritePath::Update;
+    const bool update = path != WritePath::Insert;
     platform::DatabaseRecord written;
     for (const Column<Record>& column : table.columns) {
-        if (column.Has(NeverWritten) || (update && (column.Has(RowKey) || column.Has(ModifiedStamp))))
+        if (column.Has(NeverWritten) || (update && (column.Has(RowKey) || column.Has(ModifiedStamp))) ||
+            (path == WritePath::EditorUpdate && column.Has(KeptByEditor)))
             continue;
         const QString name = QString::fromLatin1(column.name);
         std::visit(
@@ -280,22 +286,49 @@ struct RowSave {
     std::function<platform::DatabaseRecord()> updateColumns;
     // The row that the insert path inserts.
     std::function<platform::DatabaseRecord()> insertColumns;
+    // Set for an editor's save: the update writes only while the stored LastModified is
+    // still this one, the row as the editor read it (a NULL one included).
+    std::optional<platform::OptionalDate> unchangedSince = std::nullopt;
 };
 
 // Saves on the caller's connection when it is connected (the caller's transaction stays
 // the caller's: nothing is committed and the connection stays open), otherwise on a
-// connection of its own that is closed at the end. False when there is no connection,
-// when the row to update is gone, on a conflict, or when the database reports an error.
+// connection of its own, where the update's test and write run in one transaction, closed
+// at the end. Fails (and stores nothing) when there is no connection, when the row to
+// update is gone, on a conflict, or when the database reports an error, saying which.
 // A new row's identifier is asked of the connection that inserted it.
-bool SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save);
+SaveResult SaveRow(TheCore& core, platform::SQLiteDatabase* connection, const RowSave& save);
 
 template <class Record>
 bool SaveRecord(TheCore& core, platform::SQLiteDatabase* connection, const Table<Record>& table,
                 Record& record) {
-    return SaveRow(core, connection,
-                   RowSave{table.name, record.Identifier, record.LoadedAt, record.IgnoreSavingConflicts,
-                           [&] { return WrittenColumns(table, record, WritePath::Update); },
-                           [&] { return WrittenColumns(table, record, WritePath::Insert); }});
+    return static_cast<bool>(
+        SaveRow(core, connection,
+                RowSave{table.name, record.Identifier, record.LoadedAt, record.IgnoreSavingConflicts,
+                        [&] { return WrittenColumns(table, record, WritePath::Update); },
+                        [&] { return WrittenColumns(table, record, WritePath::Insert); }}));
+}
+
+// An editor's save of a record it read from the file: a new record is inserted whole; a
+// stored one is updated with the columns the editor owns, and only while nobody has changed
+// the row since it was read (ChangedElsewhere otherwise). On success LastModified is the
+// stamp just written, so a second save from the same copy passes the test.
+template <class Record>
+SaveResult SaveEditedRecord(TheCore& core, platform::SQLiteDatabase* connection, const Table<Record>& table,
+                            Record& record) {
+    RowSave save{table.name,
+                 record.Identifier,
+                 record.LoadedAt,
+                 false,
+                 [&] { return WrittenColumns(table, record, WritePath::EditorUpdate); },
+                 [&] { return WrittenColumns(table, record, WritePath::Insert); }};
+    const bool update = record.Identifier != 0;
+    if (update)
+        save.unchangedSince = record.LastModified;
+    const SaveResult saved = SaveRow(core, connection, save);
+    if (saved && update)
+        record.LastModified = record.LoadedAt;
+    return saved;
 }
 
 // The statement that loads one row of the table by its identifier.

@@ -1,0 +1,44 @@
+#include "records/SaveResult.h"
+
+#include "core/Fendrel.h"
+
+namespace records {
+
+SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
+    return database.LastFailure() == platform::SQLiteDatabase::Failure::Busy ? SaveFailure::Busy
+                                                                             : SaveFailure::NotWritten;
+}
+
+std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, SaveFailure& failure) {
+    std::unique_ptr<platform::SQLiteDatabase> database = core.CreateDatabaseProvider();
+    if (!database) {
+        failure = SaveFailure::NotWritten;
+        return nullptr;
+    }
+    if (!database->Connect()) {
+        failure = FailureOf(*database);
+        return nullptr;
+    }
+    failure = SaveFailure::None;
+    return database;
+}
+
+QString FailureText(SaveFailure failure) {
+    switch (failure) {
+    case SaveFailure::None:
+        break;
+    case SaveFailure::Busy:
+        return Fendrel::TEXT_SaveFailedBusy();
+    case SaveFailure::KeyOut:
+        return Fendrel::TEXT_SaveFailedKeyOut();
+    case SaveFailure::Gone:
+        return Fendrel::TEXT_SaveFailedGone();
+    case SaveFailure::ChangedElsewhere:
+        return Fendrel::TEXT_SaveFailedChanged();
+    case SaveFailure::NotWritten:
+        return Fendrel::TEXT_SaveFailedNotWritten();
+    }
+    return QString();
+}
+
+} // namespace records

@@ -1,0 +1,452 @@
+// Saves that start from a copy the file has moved past: a card's key after a lend or return
+// through another sheet, a contact after a sync, a held-keys row after a return, a row that
+// another connection changed while its editor was open. Each case is driven as a user
+// would, then the file is checked: a key is out exactly when it has one open lease, and
+// what the other writer stored is still there. Then every reason a save can fail: its
+// message, the sheet left open, nothing written, and a retry once the cause is gone.
+
+#include "TestSupport.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "editors/WINDOW_Contact.h"
+#include "editors/WINDOW_Key.h"
+#include "lending/WINDOW_NewLease.h"
+#include "lending/WINDOW_Return.h"
+#include "mainwindow/ListModels.h"
+#include "mainwindow/TOOLBAR_Main.h"
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/Clock.h"
+#include "platform/IconButton.h"
+#include "platform/MessageBox.h"
+#include "platform/SearchField.h"
+#include "records/Lending.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using testsupport::ModalCatcher;
+using testsupport::RowOf;
+
+const QDateTime kNow(QDate(2025, 5, 6), QTime(9, 0, 0));
+
+bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+qint64 count(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    const auto row = TheCore().SQL(statement, parameters);
+    return row && !row->EOF_() ? row->IntegerAt(0) : -1;
+}
+
+QString text(const QString& statement, const platform::SQLParameters& parameters = {}) {
+    const auto row = TheCore().SQL(statement, parameters);
+    return row && !row->EOF_() ? row->StringAt(0) : QStringLiteral("<none>");
+}
+
+ContactPtr person(const QString& vorname, const QString& nachname) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->Vorname = vorname;
+    contact->Nachname = nachname;
+    contact->Telefon = QStringLiteral("111");
+    contact->Telefon2 = QStringLiteral("222");
+    contact->CustomerNumber = QStringLiteral("card-") + nachname;
+    return contact->Save() ? contact : nullptr;
+}
+
+KeyPtr key(const QString& number) {
+    auto key = std::make_shared<OBJECT_Key>();
+    key->KeyNumber = number;
+    key->Shortname = QStringLiteral("Door ") + number;
+    return key->Save() ? key : nullptr;
+}
+
+// Every key is out exactly when it has an open lease, and none has two.
+void checkKeysAgreeWithLeases() {
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Keys WHERE Status <> (SELECT COUNT(*) > 0 FROM "
+                                  "Leases WHERE Leases.KeyID = Keys.Identifier AND Leases.Status = 1)")),
+             qint64(0));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT KeyID FROM Leases WHERE Status = 1 "
+                                  "GROUP BY KeyID HAVING COUNT(*) > 1)")),
+             qint64(0));
+}
+
+// A connection of another program, which can hold the file.
+std::unique_ptr<platform::SQLiteDatabase> otherProgram() {
+    auto database = std::make_unique<platform::SQLiteDatabase>();
+    database->DatabaseFile = TheCore::DataFilePath();
+    database->EncryptionKey = TheCore::DatabaseKey();
+    database->MultiUser = true;
+    return database->Connect() ? std::move(database) : nullptr;
+}
+
+// The address book's card for the contact, with new phone numbers.
+bool writeCard(const ContactPtr& contact, const QString& main, const QString& work) {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/card.vcf"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;%2;;;\r\nFN:%2 %1\r\n"
+                                        "TEL;TYPE=MAIN:%3\r\nTEL;TYPE=WORK:%4\r\nUID:%5\r\nEND:VCARD\r\n")
+                             .arg(contact->Nachname, contact->Vorname, main, work, contact->CustomerNumber);
+    return file.write(card.toUtf8()) > 0;
+}
+
+void press(QWidget* button) {
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+void click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Acts on the sheet of the given kind that the next action opens; a sheet the action
+// leaves open is cancelled afterwards, so the test goes on either way.
+template <typename Sheet> class OnSheet {
+  public:
+    explicit OnSheet(std::function<void(Sheet*)> act)
+        : myCatcher([this, act](Sheet* sheet) {
+              seen = true;
+              act(sheet);
+              if (sheet->isVisible()) {
+                  leftOpen = true;
+                  sheet->reject();
+              }
+          }) {}
+    bool seen = false;
+    bool leftOpen = false;
+
+  private:
+    ModalCatcher<Sheet> myCatcher;
+};
+
+// How the lending sheets list a key.
+QString sheetRow(const KeyPtr& key) {
+    return key->Shortname + QStringLiteral("(") + Fendrel::TEXT_No() + QLatin1Char(' ') + key->KeyNumber +
+           QLatin1Char(')');
+}
+
+// Picks a row by its text in a sheet's list.
+void pick(QListView* list, const QString& rowText) {
+    const int row = RowOf(list, rowText);
+    QVERIFY2(row >= 0, qPrintable(rowText));
+    testsupport::ClickRow(list, row);
+}
+
+} // namespace
+
+class TestStaleCopies : public QObject {
+    Q_OBJECT
+
+    WINDOW_MAIN* w = nullptr;
+
+    void showKey(const KeyPtr& key) {
+        w->ResetView(WINDOW_MAIN::View::Keys);
+        w->SearchKeys();
+        const auto* rows = qobject_cast<RecordListModel*>(w->LISTBOX_Keys->model());
+        for (int row = 0; row < rows->RowCount(); ++row)
+            if (rows->KeyAt(row)->Identifier == key->Identifier)
+                return testsupport::ClickRow(w->LISTBOX_Keys, row);
+        QFAIL("key not listed");
+    }
+
+    void showContact(const ContactPtr& contact) {
+        w->ResetView(WINDOW_MAIN::View::Contacts);
+        w->SearchContacts();
+        const auto* rows = qobject_cast<RecordListModel*>(w->LISTBOX_Contacts->model());
+        for (int row = 0; row < rows->RowCount(); ++row)
+            if (rows->ContactAt(row)->Identifier == contact->Identifier)
+                return testsupport::ClickRow(w->LISTBOX_Contacts, row);
+        QFAIL("contact not listed");
+    }
+
+    // Toolbar New Lease: the contact and the key picked in the sheet's lists, then Save.
+    void lendThroughToolbar(const ContactPtr& contact, const KeyPtr& key) {
+        OnSheet<WINDOW_NewLease> sheet([&](WINDOW_NewLease* s) {
+            pick(s->LISTBOX_Contacts, contact->ListName());
+            pick(s->LISTBOX_Keys, sheetRow(key));
+            click(s->BUTTON_Ok);
+        });
+        w->TOOLBAR_Main1->tbNewLease->trigger();
+        QVERIFY(sheet.seen);
+        QVERIFY(!sheet.leftOpen);
+    }
+
+    void returnThroughToolbar(const KeyPtr& key) {
+        OnSheet<WINDOW_Return> sheet([&](WINDOW_Return* s) {
+            pick(s->LISTBOX_Keys, sheetRow(key));
+            click(s->BUTTON_Ok);
+        });
+        w->TOOLBAR_Main1->tbReturn->trigger();
+        QVERIFY(sheet.seen);
+        QVERIFY(!sheet.leftOpen);
+    }
+
+    // The key card's Edit, saved without a change.
+    void editKeyOnCard() {
+        OnSheet<WINDOW_Key> editor([](WINDOW_Key* e) {
+            // OK comes on at the sheet's first timer tick.
+            QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 2000));
+            click(e->BUTTON_Ok);
+        });
+        press(w->BUTTON_KeyEdit);
+        QVERIFY(editor.seen);
+        QVERIFY(!editor.leftOpen);
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        testsupport::ResetDataFolder();
+        QVERIFY(TheCore().CreateDatabaseProvider());
+        App()->ShowWelcomeWindow = false;
+        w = WINDOW_MAIN::Instance();
+        QVERIFY(w);
+    }
+
+    void init() {
+        for (const char* table : {"Leases", "Keys", "Contacts"})
+            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+        platform::Clock::SetNow(kNow);
+        platform::MessageBox::clearNextAnswer();
+        w->CurrentContact.reset();
+        w->CurrentKey.reset();
+        w->INPUT_ContactSearch->clear();
+        w->INPUT_KeySearch->clear();
+        w->ClearContactData();
+        w->ClearKeyData();
+    }
+
+    void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }
+
+    // ---- Stale copies ----
+
+    void staleCopy_data() {
+        QTest::addColumn<QString>("sequence");
+        QTest::newRow("key card, lend through toolbar, edit key") << "lend-then-edit";
+        QTest::newRow("key card, lend from card, return through toolbar, edit key") << "return-then-edit";
+        QTest::newRow("contact card, sync changes the contact, edit contact") << "sync-then-edit";
+        QTest::newRow("contact card, return from held keys") << "return-from-card";
+    }
+
+    void staleCopy() {
+        QFETCH(QString, sequence);
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr door = key(QStringLiteral("7"));
+        QVERIFY(anna && door);
+        w->FollowFile();
+
+        if (sequence == QLatin1String("lend-then-edit")) {
+            showKey(door);
+            lendThroughToolbar(anna, door);
+            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
+            editKeyOnCard();
+            checkKeysAgreeWithLeases();
+            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
+            // Lending the key again from the Overview's available keys finds nothing to lend.
+            w->ResetView(WINDOW_MAIN::View::Overview);
+            QCOMPARE(w->LISTBOX_Free->model()->rowCount(), 0);
+        } else if (sequence == QLatin1String("return-then-edit")) {
+            showKey(door);
+            OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* s) {
+                pick(s->LISTBOX_Contacts, anna->ListName());
+                click(s->BUTTON_Ok);
+            });
+            press(w->BUTTON_KeyLease);
+            QVERIFY(lend.seen && !lend.leftOpen);
+            returnThroughToolbar(door);
+            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
+            editKeyOnCard();
+            checkKeysAgreeWithLeases();
+            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
+            w->ResetView(WINDOW_MAIN::View::Overview);
+            QCOMPARE(w->LISTBOX_Free->model()->rowCount(), 1);
+        } else if (sequence == QLatin1String("sync-then-edit")) {
+            showContact(anna);
+            QVERIFY(writeCard(anna, QStringLiteral("555-100"), QStringLiteral("555-200")));
+            ModalCatcher<> finish([](QWidget* modal) {
+                auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("BUTTON_Cancel"));
+                QVERIFY(QTest::qWaitFor([cancel] { return cancel->text() == QLatin1String("Ok"); }, 10000));
+                click(cancel);
+            });
+            press(w->BUTTON_ContactUpdate);
+            QCOMPARE(text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
+            // The list is empty now; a double-click edits the current contact.
+            QCOMPARE(w->LISTBOX_Contacts->model()->rowCount(), 0);
+            OnSheet<WINDOW_Contact> editor([](WINDOW_Contact* e) {
+                QCOMPARE(e->INPUT_Telefon->text(), QStringLiteral("555-100"));
+                e->INPUT_Email->setText(QStringLiteral("anna@example.org"));
+                click(e->BUTTON_Ok);
+            });
+            const QPoint inside(10, 10);
+            QTest::mouseDClick(w->LISTBOX_Contacts->viewport(), Qt::LeftButton, {}, inside);
+            QVERIFY(editor.seen && !editor.leftOpen);
+            QCOMPARE(text(QStringLiteral("SELECT Telefon FROM Contacts")), QStringLiteral("555-100"));
+            QCOMPARE(text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
+            QCOMPARE(text(QStringLiteral("SELECT Email FROM Contacts")), QStringLiteral("anna@example.org"));
+        } else {
+            OBJECT_Lease lease;
+            lease.KeyID = door->Identifier;
+            lease.ContactID = anna->Identifier;
+            lease.Status = 1;
+            lease.StartDate = kNow;
+            QVERIFY(records::LendKey(lease, *door));
+            showContact(anna);
+            QCOMPARE(w->LISTBOX_ContactKeyList->model()->rowCount(), 1);
+            OnSheet<WINDOW_Return> giveBack([](WINDOW_Return* s) { click(s->BUTTON_Ok); });
+            testsupport::ClickRow(w->LISTBOX_ContactKeyList, 0);
+            QVERIFY(giveBack.seen && !giveBack.leftOpen);
+            QCOMPARE(w->LISTBOX_ContactKeyList->model()->rowCount(), 0);
+            QVERIFY(w->LISTBOX_Pending->model()->rowCount() == 0);
+            QVERIFY(w->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QVERIFY(!w->TOOLBAR_Main1->tbReturn->isEnabled());
+        }
+        checkKeysAgreeWithLeases();
+    }
+
+    // ---- Failed saves ----
+
+    // Each reason a save can fail: the sheet says it once and stays open, nothing is
+    // written, and a retry once the cause is gone stores it.
+    void failedSave_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file held by another program") << "busy" << Fendrel::TEXT_SaveFailedBusy();
+        QTest::newRow("key lent out meanwhile") << "key out" << Fendrel::TEXT_SaveFailedKeyOut();
+        QTest::newRow("contact deleted meanwhile") << "gone" << Fendrel::TEXT_SaveFailedGone();
+        QTest::newRow("contact changed elsewhere") << "changed" << Fendrel::TEXT_SaveFailedChanged();
+        QTest::newRow("file refuses the write") << "not written" << Fendrel::TEXT_SaveFailedNotWritten();
+    }
+
+    void failedSave() {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Berger"));
+        const KeyPtr door = key(QStringLiteral("7"));
+        QVERIFY(anna && bert && door);
+        w->FollowFile();
+        const int messages = platform::MessageBox::questionCount();
+        // Presses Save with the cause in place: one message, the sheet open, nothing stored.
+        const auto failOnce = [&](QDialog* sheet, QPushButton* ok) {
+            const qint64 leases = count(QStringLiteral("SELECT COUNT(*) FROM Leases"));
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            click(ok);
+            QVERIFY(sheet->isVisible());
+            QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
+            QCOMPARE(platform::MessageBox::lastExplanation(), reason);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
+        };
+
+        if (cause == QLatin1String("busy")) {
+            OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
+                QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 2000));
+                e->INPUT_Shortname->setText(QStringLiteral("Back door"));
+                const auto holder = otherProgram();
+                QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+                failOnce(e, e->BUTTON_Ok);
+                QCOMPARE(text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
+                QVERIFY(holder->SQLExecute(QStringLiteral("ROLLBACK")));
+                click(e->BUTTON_Ok);
+            });
+            showKey(door);
+            press(w->BUTTON_KeyEdit);
+            QVERIFY(editor.seen && !editor.leftOpen);
+            QCOMPARE(text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Back door"));
+        } else if (cause == QLatin1String("key out") || cause == QLatin1String("gone")) {
+            OBJECT_Lease other;
+            OnSheet<WINDOW_NewLease> sheet([&](WINDOW_NewLease* s) {
+                pick(s->LISTBOX_Contacts, anna->ListName());
+                pick(s->LISTBOX_Keys, sheetRow(door));
+                if (cause == QLatin1String("key out")) {
+                    other.KeyID = door->Identifier;
+                    other.ContactID = bert->Identifier;
+                    other.Status = 1;
+                    OBJECT_Key meanwhile = *door;
+                    QVERIFY(records::LendKey(other, meanwhile));
+                    failOnce(s, s->BUTTON_Ok);
+                    QVERIFY(records::ReturnKey(&other, nullptr));
+                } else {
+                    QVERIFY(
+                        run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {anna->Identifier}));
+                    failOnce(s, s->BUTTON_Ok);
+                    pick(s->LISTBOX_Contacts, bert->ListName());
+                }
+                click(s->BUTTON_Ok);
+            });
+            w->TOOLBAR_Main1->tbNewLease->trigger();
+            QVERIFY(sheet.seen && !sheet.leftOpen);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
+        } else if (cause == QLatin1String("changed")) {
+            OnSheet<WINDOW_Contact> editor([&](WINDOW_Contact* e) {
+                e->INPUT_Vorname->setText(QStringLiteral("Annabel"));
+                // Another program stores a new number for her a minute later.
+                platform::Clock::SetNow(kNow.addSecs(60));
+                OBJECT_Contact elsewhere;
+                QVERIFY(elsewhere.GetObject(anna->Identifier, QString()));
+                elsewhere.Telefon = QStringLiteral("999");
+                QVERIFY(elsewhere.Save());
+                failOnce(e, e->BUTTON_Ok);
+                QCOMPARE(text(QStringLiteral("SELECT Vorname FROM Contacts WHERE Identifier = ?"),
+                              {anna->Identifier}),
+                         QStringLiteral("Anna"));
+                click(e->BUTTON_Cancel);
+            });
+            showContact(anna);
+            press(w->BUTTON_ContactEdit);
+            QVERIFY(editor.seen && !editor.leftOpen);
+            // Opened again, the editor shows the newer row and saves on top of it.
+            OnSheet<WINDOW_Contact> again([](WINDOW_Contact* e) {
+                QCOMPARE(e->INPUT_Telefon->text(), QStringLiteral("999"));
+                e->INPUT_Vorname->setText(QStringLiteral("Annabel"));
+                click(e->BUTTON_Ok);
+            });
+            press(w->BUTTON_ContactEdit);
+            QVERIFY(again.seen && !again.leftOpen);
+            QCOMPARE(
+                text(QStringLiteral("SELECT Vorname || ' ' || Telefon FROM Contacts WHERE Identifier = ?"),
+                     {anna->Identifier}),
+                QStringLiteral("Annabel 999"));
+        } else {
+            OBJECT_Lease lease;
+            lease.KeyID = door->Identifier;
+            lease.ContactID = anna->Identifier;
+            lease.Status = 1;
+            QVERIFY(records::LendKey(lease, *door));
+            QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            OnSheet<WINDOW_Return> sheet([&](WINDOW_Return* s) {
+                platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+                click(s->BUTTON_Ok);
+                QVERIFY(s->isVisible());
+                QCOMPARE(platform::MessageBox::lastExplanation(), reason);
+                QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
+                QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+                click(s->BUTTON_Ok);
+            });
+            showKey(door);
+            press(w->BUTTON_KeyReturn);
+            QVERIFY(sheet.seen && !sheet.leftOpen);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(0));
+        }
+        checkKeysAgreeWithLeases();
+    }
+};
+
+QTEST_MAIN(TestStaleCopies)
+#include "test_stalecopies.moc"
