@@ -10,13 +10,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -38,19 +38,25 @@ QString ReportEngine::ReportFileName(const QDateTime& moment) {
 }
 
 QString ReportEngine::ReportFolder() {
-    // The temporary folder is shared with every other user, who could otherwise plant a
-    // link where the report goes, or a template where Start reads one. So the folder must
-    // be this user's own and closed to everybody else, or it is not used at all.
-    const QString path = QDir::tempPath() + QStringLiteral("/fendrel-") + QString::number(::geteuid());
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        return {};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return {};
-    return path;
+    // A folder of this run whose name nobody can guess beforehand, so that nobody can take
+    // it first or plant a link or a template in it. It goes when the program ends; one
+    // that went meanwhile is made anew.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !QFileInfo(folder->path()).isDir()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/fendrel-XXXXXX"));
+        if (!made->isValid())
+            return {};
+        folder = std::move(made);
+    }
+    return folder->path();
+}
+
+void ReportEngine::RemoveReportFiles() {
+    for (const QString& path : std::as_const(myWritten))
+        QFile::remove(path);
+    myWritten.clear();
 }
 
 QString ReportEngine::WriteReportFile(const QList<QStringView>& parts, bool* folderMissing) {
@@ -103,6 +109,7 @@ bool ReportEngine::WriteReport() {
             ShowMessage(kSaveFailed);
         return false;
     }
+    myWritten << path;
     LoadReport(path);
     PathToFile = path;
     return true;
@@ -110,7 +117,11 @@ bool ReportEngine::WriteReport() {
 
 bool ReportEngine::WritePrintCopy() {
     bool folderMissing = false;
-    return !WriteReportFile(StyledParts(ReportHTML), &folderMissing).isEmpty();
+    const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
+    if (path.isEmpty())
+        return false;
+    myWritten << path;
+    return true;
 }
 
 QString ReportEngine::PasteCSSinHTML(const QString& text) const {

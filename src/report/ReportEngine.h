@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QDateTime;
@@ -72,10 +73,13 @@ class ReportEngine {
 
     // "report-yyyy-MM-dd-HHmmss.html" for the moment given.
     static QString ReportFileName(const QDateTime& moment);
-    // The folder the report files go into: "fendrel-<user id>" in the temporary folder,
-    // made 0700 and used only when it is a real folder of this user that nobody else can
-    // read or write. "" when there is no such folder.
+    // The folder the report files go into: one per run, "fendrel-" and a random part, made
+    // 0700 in $XDG_RUNTIME_DIR where there is one, else in the temporary folder, and
+    // removed with its files when the program ends. "" when it cannot be made.
     static QString ReportFolder();
+    // Removes the report files this engine wrote for showing and printing (an exported
+    // file stays for the program it was handed to).
+    void RemoveReportFiles();
     // The screen and print style block for a zoom in percent.
     static QString StyleBlock(qint32 zoom);
     // &, <, >, " and ' as entities, so a value is always text on the page.
@@ -94,6 +98,8 @@ class ReportEngine {
     bool WritePrintCopy();
 
   private:
+    QStringList myWritten;
+
     bool WriteReport();
     // Writes the parts one after the other as UTF-8 into the report folder under the name
     // of the current second; the path, or "" on failure. folderMissing tells the two
