@@ -35,6 +35,12 @@ class HTMLReporter : public QWidget, public ReportEngine {
     // page as the web engine lays it out for paper, its text kept as text.
     QPrinter* Printer();
 
+    // The Edit menu's items on the view, by their names ("EditCopy" and so on): the view's
+    // own page actions for Cut, Copy, Paste and Select All; the page decides whether they
+    // do anything. Clear and Undo have none: the report is never edited.
+    void RunEditItem(const QString& item);
+    bool EditItemEnabled(const QString& item) const;
+
     bool IsLoaded() const { return myPage == PageLoaded; }
     bool IsPrinting() const { return myPrinting; }
 

@@ -2,13 +2,17 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
+#include "mainwindow/MainMenuBar.h"
 #include "platform/AnchorLayout.h"
 #include "platform/ScaleFactor.h"
 #include "report/HTMLReporter.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -81,6 +85,8 @@ void WINDOW_Print::CreateControls() {
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
 
+    CreateMenus(frame);
+
     ToolbarHTMLReporter1 = new TOOLBAR_HTMLReporter(this);
     ToolbarHTMLReporter1->setObjectName(QStringLiteral("ToolbarHTMLReporter1"));
     frame->addWidget(ToolbarHTMLReporter1);
@@ -100,10 +106,33 @@ void WINDOW_Print::CreateControls() {
     layout->AddWidget(HTMLReporter1, QRect(QPoint(0, 0), kContentSize),
                       platform::LockLeft | platform::LockTop | platform::LockRight | platform::LockBottom);
     connect(HTMLReporter1, &HTMLReporter::PrintingChanged, this, &WINDOW_Print::Reporter_PrintingChanged);
+    // The report's files are of no use once the window is closed.
+    connect(this, &QDialog::finished, HTMLReporter1, [this] { HTMLReporter1->RemoveReportFiles(); });
 
-    const int toolbarHeight = ToolbarHTMLReporter1->sizeHint().height();
+    const int toolbarHeight = ToolbarHTMLReporter1->sizeHint().height() + Menus->sizeHint().height();
     setMinimumSize(kMinimumContentSize.width(), kMinimumContentSize.height() + toolbarHeight);
     resize(kContentSize.width(), kContentSize.height() + toolbarHeight);
+}
+
+void WINDOW_Print::CreateMenus(QVBoxLayout* frame) {
+    Menus = new MainMenuBar(this);
+    frame->setMenuBar(Menus);
+    Menus->SetEditTarget(
+        [this](QAction* item) { HTMLReporter1->RunEditItem(item->objectName()); },
+        [this](QAction* item) { return HTMLReporter1->EditItemEnabled(item->objectName()); });
+    connect(Menus->FileQuit, &QAction::triggered, this, [this] {
+        reject();
+        QCoreApplication::quit();
+    });
+    // What the main window handles cannot be done from here: printing is the toolbar's.
+    for (QMenu* menu : Menus->findChildren<QMenu*>()) {
+        if (menu == Menus->Menu(QStringLiteral("EditMenu")))
+            continue;
+        for (QAction* item : menu->actions()) {
+            if (item != Menus->FileQuit)
+                item->setEnabled(false);
+        }
+    }
 }
 
 void WINDOW_Print::showEvent(QShowEvent* event) {
@@ -112,6 +141,38 @@ void WINDOW_Print::showEvent(QShowEvent* event) {
         myOpened = true;
         Event_Open();
     }
+}
+
+void WINDOW_Print::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Event_Resized();
+}
+
+void WINDOW_Print::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (windowState() & Qt::WindowMaximized)
+        Event_Maximize();
+    else if (before & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        Event_Restore();
+}
+
+void WINDOW_Print::Event_Resized() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Resizing() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Maximize() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Restore() {
+    HTMLReporter1->update();
 }
 
 void WINDOW_Print::done(int result) {
