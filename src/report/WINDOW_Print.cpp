@@ -21,28 +21,6 @@ namespace {
 const QSize kContentSize(700, 403);
 const QSize kMinimumContentSize(568, 403);
 
-// Keeps a handler from running again while an earlier call of it is still on the stack
-// (a nested event loop of the print dialog); such a call is dropped, not queued.
-class ReentryGuard {
-  public:
-    explicit ReentryGuard(bool& flag) : myFlag(flag), myEntered(!flag) { myFlag = true; }
-    ~ReentryGuard() {
-        if (myEntered)
-            myFlag = false;
-    }
-    ReentryGuard(const ReentryGuard&) = delete;
-    ReentryGuard& operator=(const ReentryGuard&) = delete;
-    bool Entered() const { return myEntered; }
-
-  private:
-    bool& myFlag;
-    bool myEntered;
-};
-
-bool resetToolbarRunning = false;
-bool pushToolbuttonRunning = false;
-bool toolbarActionRunning = false;
-
 void SetIcon(QAction* item, const PicturePtr& picture) {
     if (picture && !picture->isNull())
         item->setIcon(QIcon(QPixmap::fromImage(*picture)));
@@ -90,8 +68,7 @@ void WINDOW_Print::CreateControls() {
     ToolbarHTMLReporter1 = new TOOLBAR_HTMLReporter(this);
     ToolbarHTMLReporter1->setObjectName(QStringLiteral("ToolbarHTMLReporter1"));
     frame->addWidget(ToolbarHTMLReporter1);
-    connect(ToolbarHTMLReporter1, &QToolBar::actionTriggered, this,
-            &WINDOW_Print::ToolbarHTMLReporter1_Action);
+    connect(ToolbarHTMLReporter1->tbPrint, &QAction::triggered, this, &WINDOW_Print::Print);
 
     // The content area below the toolbar has the design size; the view fills it.
     auto* content = new QWidget(this);
@@ -185,7 +162,7 @@ void WINDOW_Print::done(int result) {
 
 void WINDOW_Print::Event_Open() {
     SetLanguage();
-    ResetToolbar(false);
+    ResetToolbar();
 }
 
 void WINDOW_Print::SetLanguage() {
@@ -195,29 +172,19 @@ void WINDOW_Print::SetLanguage() {
     SetIcon(ToolbarHTMLReporter1->tbPrint, platform::PictureForScale(print32(), print32x2(), s));
 }
 
-void WINDOW_Print::ResetToolbar(bool b) {
-    Q_UNUSED(b);
-    const ReentryGuard guard(resetToolbarRunning);
-    if (!guard.Entered())
-        return;
+void WINDOW_Print::ResetToolbar() {
     SetIcon(ToolbarHTMLReporter1->tbPrint,
             platform::PictureForScale(print32(), print32x2(), ScalingFactor()));
     ToolbarHTMLReporter1->update();
 }
 
 void WINDOW_Print::ToolbarHTMLReporter1_Action(QAction* item) {
-    const ReentryGuard guard(toolbarActionRunning);
-    if (!guard.Entered())
-        return;
-    if (item && item->objectName() == QLatin1String("tbPrint"))
+    if (item == ToolbarHTMLReporter1->tbPrint)
         Print();
     ToolbarHTMLReporter1->update();
 }
 
 void WINDOW_Print::PushToolbutton(const QString& name) {
-    const ReentryGuard guard(pushToolbuttonRunning);
-    if (!guard.Entered())
-        return;
     for (QAction* item : ToolbarHTMLReporter1->actions()) {
         if (item->objectName() == name) {
             item->setCheckable(true);
@@ -229,7 +196,7 @@ void WINDOW_Print::PushToolbutton(const QString& name) {
 
 void WINDOW_Print::SetExpandingProcess(bool b) {
     if (b != ExpandingInProgress && ToolbarHTMLReporter1->isVisible())
-        ResetToolbar(false);
+        ResetToolbar();
     update();
 }
 

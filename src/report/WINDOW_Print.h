@@ -35,12 +35,16 @@ class WINDOW_Print : public QDialog {
     // others have nothing to do here.
     MainMenuBar* Menus = nullptr;
 
+    // What a press of a toolbar item does: tbPrint prints; the toolbar is repainted after
+    // any item. The Print button is connected to Print itself.
     void ToolbarHTMLReporter1_Action(QAction* item);
     void Event_Open();
+    // Sets the icon again when b differs from ExpandingInProgress; repaints the window.
     void SetExpandingProcess(bool b);
     void SetLanguage();
-    // The argument has no effect.
-    void ResetToolbar(bool b = false);
+    // The Print button's icon for the scale factor.
+    void ResetToolbar();
+    // Shows the toolbar item of that name pushed; nothing un-pushes it.
     void PushToolbutton(const QString& name);
     void Print();
     // Each repaints the report view, nothing else; its size follows the window by itself.
