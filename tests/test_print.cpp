@@ -199,6 +199,17 @@ class TestPrint : public QObject {
         QTest::qWait(500);
     }
 
+    void viewSaysWhatTheEngineReports() {
+        // The engine only reports; the view says it in a message box with one button.
+        HTMLReporter reporter;
+        const int before = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        reporter.Start(); // no report file of this second to run
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(),
+                 QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
+    }
+
     void pageRunsNoScriptAndStaysPut() {
         HTMLReporter reporter;
         reporter.show();

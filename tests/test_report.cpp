@@ -8,7 +8,6 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 #include "report/ReportEngine.h"
 
 #include <QDir>
@@ -17,6 +16,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,7 +113,6 @@ class TestReport : public QObject {
         testsupport::ResetDataFolder();
         QDir(ReportEngine::ReportFolder()).removeRecursively();
         QLocale::setDefault(QLocale::c());
-        platform::MessageBox::clearNextAnswer();
         App()->CALCPATH.clear();
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")) != nullptr); // the data file exists
     }
@@ -553,9 +552,9 @@ class TestReport : public QObject {
         ReportEngine engine;
         engine.ReportHTML = QStringLiteral("<style>x");
         engine.ReportFileContent = engine.ReportHTML;
-        const int before = platform::MessageBox::questionCount();
+        const QSignalSpy said(&engine, &ReportEngine::Message);
         QVERIFY(engine.Run());
-        QCOMPARE(platform::MessageBox::questionCount(), before);
+        QCOMPARE(said.size(), 0);
         QVERIFY(!planted.contains(QFileInfo(engine.PathToFile).path()));
         QCOMPARE(modeOf(ReportEngine::ReportFolder()), mode_t(0700));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
@@ -611,12 +610,10 @@ class TestReport : public QObject {
 
     void startAndReRun() {
         ReportEngine engine;
-        const int before = platform::MessageBox::questionCount();
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        const QSignalSpy said(&engine, &ReportEngine::Message);
         engine.Start(); // no report file of this second yet
-        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
-        QCOMPARE(platform::MessageBox::lastMessage(),
-                 QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(), QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
 
         // ReRun writes the current HTML; Start then runs that very file as its template.
         engine.ReportHTML = QStringLiteral("<meta name=\"sqlheader\" content=\"SELECT 7 AS V\"><style>"
@@ -624,7 +621,7 @@ class TestReport : public QObject {
         QVERIFY(!engine.ReRun()); // no template set
         QVERIFY(QFileInfo::exists(engine.PathToFile));
         engine.Start();
-        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(said.size(), 1);
         QCOMPARE(engine.ReportHTML, QStringLiteral("<style>7"));
     }
 
@@ -660,19 +657,19 @@ class TestReport : public QObject {
         const QString planted = dir.filePath(QStringLiteral("planted"));
         ReportEngine engine;
         engine.ReportHTML = QStringLiteral("x");
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        const QSignalSpy said(&engine, &ReportEngine::Message);
         engine.Export(program.contains(QLatin1String("%1")) ? program.arg(planted) : program);
-        QCOMPARE(platform::MessageBox::lastMessage(),
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(),
                  QStringLiteral("Fehler: Der Pfad zu Deiner Tabellenkalkulation scheint nicht zu stimmen."));
         QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(planted));
 
         // Nothing to export: nothing is written and nothing said.
-        const int before = platform::MessageBox::questionCount();
         QVERIFY(QDir(ReportEngine::ReportFolder()).removeRecursively());
         engine.ReportHTML.clear();
         engine.Export(QStringLiteral("/bin/true"));
-        QCOMPARE(platform::MessageBox::questionCount(), before);
+        QCOMPARE(said.size(), 1);
         QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
     }
 };

@@ -86,6 +86,9 @@ HTMLReporter::HTMLReporter(QWidget* parent) : QWidget(parent) {
         else if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             View_LoadFinished(false);
     });
+    connect(&myEngine, &ReportEngine::ReportWritten, this, &HTMLReporter::LoadReport);
+    connect(&myEngine, &ReportEngine::Message, this, &HTMLReporter::ShowMessage);
+    connect(&myEngine, &ReportEngine::BusyChanged, this, &HTMLReporter::SetBusy);
     connect(HTMLViewer1, &QWebEngineView::printFinished, this, &HTMLReporter::FinishPrinting);
     connect(HTMLViewer1, &QWebEngineView::pdfPrintingFinished, this,
             [this](const QString&, bool ok) { FinishPrinting(ok); });
@@ -149,7 +152,7 @@ void HTMLReporter::View_LoadFinished(bool ok) {
 void HTMLReporter::Print(bool withDialog) {
     if (myPrinting)
         return;
-    WritePrintCopy();
+    myEngine.WritePrintCopy();
     if (myPage == NoPage)
         return;
 

@@ -5,7 +5,6 @@
 
 #include "core/Fendrel.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,12 +105,12 @@ bool ReportEngine::WriteReport() {
     const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
     if (path.isEmpty()) {
         if (folderMissing)
-            ShowMessage(kSaveFailed);
+            Q_EMIT Message(kSaveFailed);
         return false;
     }
     myWritten << path;
-    LoadReport(path);
     PathToFile = path;
+    Q_EMIT ReportWritten(path);
     return true;
 }
 
@@ -164,13 +163,13 @@ bool ReportEngine::ReRun(const QString& unused) {
 }
 
 void ReportEngine::Start() {
-    SetBusy(true);
+    Q_EMIT BusyChanged(true);
     const QString folder = ReportFolder();
     const bool done =
         !folder.isEmpty() && Run(folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now()));
     if (!done)
-        ShowMessage(kStartFailed);
-    SetBusy(false);
+        Q_EMIT Message(kStartFailed);
+    Q_EMIT BusyChanged(false);
 }
 
 void ReportEngine::Export(const QString& program) {
@@ -179,31 +178,16 @@ void ReportEngine::Export(const QString& program) {
     bool folderMissing = false;
     const QString path = WriteReportFile({ReportHTML}, &folderMissing);
     if (path.isEmpty()) {
-        ShowMessage(folderMissing ? kExportSaveFailed : kExportFailed);
+        Q_EMIT Message(folderMissing ? kExportSaveFailed : kExportFailed);
         return;
     }
     // The program gets the file as its one argument; nothing of either is ever read by a
     // shell.
     const QString calc = program.isEmpty() ? App()->CALCPATH : program;
     if (calc.isEmpty() || !QProcess::startDetached(calc, {path}, QStringLiteral("/")))
-        ShowMessage(kExportBadProgram);
+        Q_EMIT Message(kExportBadProgram);
 }
 
 void ReportEngine::Event_Open() {
     Reportname = ReportFileName(platform::Clock::Now());
-}
-
-// ---------------------------------------------------------------------------------------
-// What a view adds
-
-void ReportEngine::LoadReport(const QString& path) {
-    Q_UNUSED(path);
-}
-
-void ReportEngine::ShowMessage(const QString& message) {
-    platform::MessageBox::Warn(nullptr, Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
-}
-
-void ReportEngine::SetBusy(bool busy) {
-    Q_UNUSED(busy);
 }
