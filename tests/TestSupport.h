@@ -59,6 +59,11 @@ int RowOf(const QListView* list, const QString& text);
 // Clicks the middle of a row, scrolled into view first; twice adds a double click there.
 void ClickRow(QListView* list, int row, bool twice = false);
 
+// Fills the data file with a register of `leases` keys, each out with an overdue lease,
+// then overwrites 200 bytes in each of four pages spread over the file after its first
+// pages, where the rows are. False when a step failed.
+bool FillAndDamageRegister(int leases);
+
 // Starts one test function of this test program again in child, at twice the scale
 // (QT_SCALE_FACTOR=2), its output forwarded to ours.
 void StartAtDoubleScale(QProcess& child, const QString& testFunction);

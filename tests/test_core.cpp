@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -104,6 +106,27 @@ bool OpensWithKey(const QString& path, const QString& key) {
 
 QSettings AppSettings() {
     return QSettings(QStringLiteral("Ostrelin"), QStringLiteral("Fendrel"));
+}
+
+// ---- The child process of the kill test ----
+
+const char* const kStartOption = "--start-once";
+
+// Starts on the data folder under dataHome and says whether the start made the file (and
+// would greet) and whether it found a problem.
+int StartOnce(const QByteArray& dataHome, int argc, char** argv) {
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    std::printf("starting\n");
+    std::fflush(stdout);
+    const TheCore::StartResult start = TheCore::Start();
+    if (start.created)
+        std::printf("greeted\n");
+    if (start.problem != TheCore::StartupProblem::None)
+        std::printf("problem: %s\n", qPrintable(start.Explanation()));
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -278,6 +301,8 @@ class TestCore : public QObject {
         QTest::newRow("text file") << "text" << P::FileDoesNotOpen;
         QTest::newRow("empty") << "empty" << P::FileDoesNotOpen;
         QTest::newRow("truncated") << "truncated" << P::FileDoesNotOpen;
+        QTest::newRow("another program's tables, same key") << "foreign" << P::NotADataFile;
+        QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
         QTest::newRow("unreadable") << "unreadable" << P::FileCannotBeRead;
     }
@@ -293,6 +318,15 @@ class TestCore : public QObject {
             QVERIFY(MakeDatabase(path, kind == "plain" ? QString() : QStringLiteral("anderer Schlüssel")));
             if (kind == "unreadable")
                 QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        } else if (kind == "foreign") {
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QVERIFY(database.SQLExecute(
+                QStringLiteral("CREATE TABLE Foreign_(x); INSERT INTO Foreign_ VALUES (1);")));
+        } else if (kind == "partial") {
+            QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
         } else if (kind == "truncated") {
             QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
             QFile file(path);
@@ -323,6 +357,8 @@ class TestCore : public QObject {
         QVERIFY(!start.created);
         QCOMPARE(start.place, path);
         QVERIFY2(start.Explanation().contains(path), qPrintable(start.Explanation()));
+        if (problem == TheCore::StartupProblem::NotADataFile)
+            QVERIFY(start.Explanation().contains(QLatin1String("is not a Fendrel data file")));
 
         App()->Event_Open();
         QCOMPARE(App()->StartupProblem, start.Explanation());
@@ -332,7 +368,9 @@ class TestCore : public QObject {
         QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('x')")));
         QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
         core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
-        QVERIFY(core.CreateDatabaseProvider());
+        // One that opens but is not ours is not even connected to: a connection would
+        // switch its journal.
+        QCOMPARE(core.CreateDatabaseProvider() == nullptr, problem == TheCore::StartupProblem::NotADataFile);
         core.CreateLocalFile();
 
         QVERIFY(Snapshot(path) == before);
@@ -340,6 +378,8 @@ class TestCore : public QObject {
             QVERIFY2(!QFileInfo::exists(path + suffix), qPrintable(suffix));
         if (kind == "other key")
             QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
+        if (kind == "foreign" || kind == "partial")
+            TheCore::Start(); // a start with nothing in the way, for the tests after
         if (kind == "unreadable")
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -401,6 +441,112 @@ class TestCore : public QObject {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
+    }
+
+    void firstStartKilledAtAnyMoment() {
+        // A first start killed while it makes the data file: the next start makes it whole
+        // and greets, or finds it whole and does not; either way the user is greeted once.
+        QRandomGenerator random(20241213);
+        int leftovers = 0;
+        int kills = 0;
+        constexpr int kTrials = 30;
+        for (int trial = 0; trial < kTrials; ++trial) {
+            QTemporaryDir home;
+            QVERIFY(home.isValid());
+            const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kStartOption), home.path()});
+            QVERIFY(child.waitForStarted());
+            QVERIFY2(child.waitForReadyRead(10000), "the child did not start");
+            QVERIFY(child.readLine().startsWith("starting"));
+            QTest::qWait(random.bounded(100));
+            child.kill(); // SIGKILL; a start already over is not killed
+            child.waitForFinished();
+            kills += child.exitStatus() == QProcess::CrashExit;
+            const bool greetedBeforeKill = child.readAllStandardOutput().contains("greeted");
+            leftovers += QFileInfo::exists(file + QStringLiteral(".new"));
+            // The data file's name shows the whole file or nothing. When it is there, the
+            // killed start made it and was about to greet.
+            const bool made = QFileInfo::exists(file);
+            QVERIFY(!greetedBeforeKill || made);
+            QVERIFY2(!made || OpensWithKey(file, QStringLiteral("wimbrue")), "a data file half made");
+
+            QByteArray said;
+            for (int start = 0; start < 2; ++start) {
+                QProcess next;
+                next.start(QCoreApplication::applicationFilePath(),
+                           {QString::fromLatin1(kStartOption), home.path()});
+                QVERIFY(next.waitForFinished(20000));
+                QCOMPARE(next.exitCode(), 0);
+                said += next.readAllStandardOutput();
+            }
+            QVERIFY2(!said.contains("problem"), said.constData());
+            QCOMPARE(int(said.count("greeted")), made ? 0 : 1);
+            QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
+            QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new-journal")));
+            QVERIFY(OpensWithKey(file, QStringLiteral("wimbrue")));
+        }
+        qInfo("%d starts killed, %d of them while the file was made", kills, leftovers);
+        QVERIFY(kills >= 20);
+        QVERIFY2(leftovers > 0, "no kill landed while the file was made");
+    }
+
+    void damagedFileIsSaidOnceAndNeverWrittenAgain() {
+        // A file of its own: the damage is remembered for the rest of this test program.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", root.filePath("damaged").toLocal8Bit());
+        const auto restore = qScopeGuard([&dataHome] {
+            platform::SetDamageHandler(nullptr);
+            qputenv("XDG_DATA_HOME", dataHome);
+            TheCore::Start();
+        });
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(testsupport::FillAndDamageRegister(2000));
+        const QString path = ExpectedDataFile();
+        platform::SetDamageHandler(nullptr);
+
+        // A whole start reads no page of the rows: it finds nothing.
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::None);
+        QVERIFY(!platform::IsDamaged(path));
+
+        // The first query over the rows finds the damage; a handler set later hears of it.
+        const QString overdue =
+            QStringLiteral("SELECT count(*) FROM Leases WHERE Status = 1 AND EstEndDate < ?");
+        QVERIFY(!TheCore().SQL(overdue, {QStringLiteral("2024-01-01 00:00:00")}));
+        QStringList heard;
+        platform::SetDamageHandler([&heard](const QString& file) { heard << file; });
+        QCOMPARE(heard, QStringList{path});
+        QVERIFY(platform::IsDamaged(path));
+        const FileState file = Snapshot(path);
+        const FileState log = Snapshot(path + QStringLiteral("-wal"));
+
+        // Reading goes on; nothing is written any more, by any path, not even a checkpoint.
+        QVERIFY(!TheCore().SQL(overdue, {QStringLiteral("2024-01-01 00:00:00")}));
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys WHERE Identifier = 7")),
+                        QStringLiteral("Shortname")),
+                 QStringList{"Door 7"});
+        QVERIFY(!TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Neu')")));
+        QVERIFY(!TheCore().RunSQL(QStringLiteral("UPDATE Keys SET Status = 0")));
+        TheCore().WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
+        {
+            std::unique_ptr<SQLiteDatabase> database = TheCore().Connection();
+            QVERIFY(database);
+            platform::Transaction transaction(*database);
+            QVERIFY(!transaction.IsActive());
+            QVERIFY(!database->InsertRecord(QStringLiteral("Keys"), {}));
+            QVERIFY(!transaction.Commit());
+        }
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::None);
+        QCOMPARE(heard, QStringList{path});
+        QVERIFY(Snapshot(path) == file);
+        QVERIFY(Snapshot(path + QStringLiteral("-wal")) == log);
+
+        // Once in the run: the next handler hears nothing of it.
+        QStringList later;
+        platform::SetDamageHandler([&later](const QString& damaged) { later << damaged; });
+        QVERIFY(!TheCore().SQL(overdue, {QStringLiteral("2024-01-01 00:00:00")}));
+        QCOMPARE(later, QStringList());
     }
 
     void keySettingChoosesTheKey() {
@@ -849,5 +995,13 @@ class TestCore : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestCore)
+int main(int argc, char* argv[]) {
+    if (argc >= 3 && std::strcmp(argv[1], kStartOption) == 0)
+        return StartOnce(QByteArray(argv[2]), argc, argv);
+    QCoreApplication application(argc, argv);
+    TestCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_core.moc"

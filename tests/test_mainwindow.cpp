@@ -175,6 +175,7 @@ class TestMainWindow : public QObject {
     void firstRunShowsWelcomeLaterRunsDoNot();
     void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
+    void damagedDataFileIsSaidOnce();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -394,6 +395,42 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     closeWindow();
     QVERIFY(QFile::remove(place));
     App()->StartupProblem.clear();
+}
+
+void TestMainWindow::damagedDataFileIsSaidOnce() {
+    // A folder of its own: the damage is remembered for the rest of this test program.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", myEmptyFolder.filePath(QStringLiteral("damaged")).toLocal8Bit());
+    const auto restore = qScopeGuard([&dataHome] {
+        qputenv("XDG_DATA_HOME", dataHome);
+        testsupport::ResetDataFolder();
+        App()->Event_Open();
+        App()->ShowWelcomeWindow = false;
+    });
+    App()->Event_Open();
+    QVERIFY(testsupport::FillAndDamageRegister(2000));
+    App()->ShowWelcomeWindow = false;
+    App()->Event_Open(); // a later start finds nothing wrong: it reads no row
+    QCOMPARE(App()->StartupProblem, QString());
+
+    QStringList said;
+    ModalCatcher<QMessageBox> catcher([&said](QMessageBox* box) {
+        said << box->text() << box->informativeText();
+        clickButton(box, Fendrel::BUTTON_Ok());
+    });
+    const int before = platform::MessageBox::questionCount();
+    WINDOW_MAIN* window = openWindow();
+    QTRY_COMPARE(said.size(), 2);
+    QCOMPARE(said.at(0), Fendrel::TEXT_DataFileDamaged().arg(TheCore::DataFilePath()));
+    QCOMPARE(said.at(1), Fendrel::TEXT_DataFileDamagedExplanation());
+
+    // Working in the window finds the damage again and says nothing more.
+    for (const char* item : {"tbKeys", "tbContacts", "tbOverview"})
+        window->findChild<QAction*>(QLatin1String(item))->trigger();
+    window->RefreshLeaseLists();
+    QTest::qWait(200);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    closeWindow();
 }
 
 void TestMainWindow::welcomePictureFollowsLanguageAndScale_data() {

@@ -16,8 +16,11 @@
 #include "report/WINDOW_Print.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QListView>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -196,6 +199,17 @@ class TestPrint : public QObject {
         QTest::qWait(500);
     }
 
+    void viewSaysWhatTheEngineReports() {
+        // The engine only reports; the view says it in a message box with one button.
+        HTMLReporter reporter;
+        const int before = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        reporter.Start(); // no report file of this second to run
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(),
+                 QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
+    }
+
     void pageRunsNoScriptAndStaysPut() {
         HTMLReporter reporter;
         reporter.show();
@@ -208,6 +222,80 @@ class TestPrint : public QObject {
         QTest::qWait(300);
         QCOMPARE(reporter.HTMLViewer1->title(), QStringLiteral("report"));
         QCOMPARE(reporter.HTMLViewer1->url(), QUrl::fromLocalFile(reporter.PathToFile));
+    }
+
+    void menuBarAndEditCommands() {
+        QVERIFY(
+            addLease(1, QStringLiteral("K-101"), QStringLiteral("Front door"), QStringLiteral("Anna Berg")));
+        WINDOW_Print window;
+        fillOverview(window);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+
+        // The main window's menus, built by the same code, shown above the toolbar.
+        MainMenuBar* menus = window.Menus;
+        QVERIFY(menus->isVisible());
+        QVERIFY(menus->geometry().bottom() < window.ToolbarHTMLReporter1->geometry().top());
+        QStringList titles;
+        for (QAction* title : menus->actions())
+            titles << title->objectName();
+        QCOMPARE(titles,
+                 (QStringList{"FileMenu", "EditMenu", "ContactsMenu", "KeysMenu", "ViewMenu", "HelpMenu"}));
+        QCOMPARE(menus->Menu(QStringLiteral("EditMenu"))->title(), Fendrel::TEXT_Edit());
+        // Printing is the toolbar's; what the main window handles has nothing to do here.
+        QVERIFY(!menus->PrintMenu->isEnabled());
+        QVERIFY(!menus->NewLeaseMenu->isEnabled());
+        QVERIFY(menus->FileQuit->isEnabled());
+
+        // Edit acts on the report view: Select All, then Copy puts the report's text on the
+        // clipboard.
+        QApplication::clipboard()->clear();
+        menus->EditSelectAll->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->HTMLViewer1->hasSelection(), 10000);
+        QMenu* edit = menus->Menu(QStringLiteral("EditMenu"));
+        Q_EMIT edit->aboutToShow();
+        QVERIFY(menus->EditCopy->isEnabled());
+        QVERIFY(menus->EditSelectAll->isEnabled());
+        QVERIFY(!menus->EditClear->isEnabled());
+        QVERIFY(!menus->EditUndo->isEnabled());
+        Q_EMIT edit->aboutToHide();
+        menus->EditCopy->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text().contains(QLatin1String("K-101")), 10000);
+        const QString copied = QApplication::clipboard()->text();
+        for (const char* shown : {"Übersicht über verliehene Schlüssel", "K-101", "Front door", "Anna Berg"})
+            QVERIFY2(copied.contains(QString::fromUtf8(shown)), qPrintable(copied));
+
+        // Cut, Paste and Clear leave a report that cannot be edited as it is.
+        menus->EditCut->trigger();
+        menus->EditPaste->trigger();
+        menus->EditClear->trigger();
+        QApplication::clipboard()->clear();
+        menus->EditCopy->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text() == copied, 10000);
+    }
+
+    void sizeEventsRepaintTheView() {
+        WINDOW_Print window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A repaint of a control reaches the window as its request to paint again.
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::UpdateRequest;
+                return false;
+            }
+        } counter;
+        QTest::qWait(100);
+        window.installEventFilter(&counter);
+        for (const auto handler : {&WINDOW_Print::Event_Resized, &WINDOW_Print::Event_Resizing,
+                                   &WINDOW_Print::Event_Maximize, &WINDOW_Print::Event_Restore}) {
+            counter.paints = 0;
+            const QSize size = window.size();
+            (window.*handler)();
+            QTRY_VERIFY(counter.paints > 0);
+            QCOMPARE(window.size(), size);
+        }
     }
 
     void windowTextsIconAndSize() {
@@ -228,7 +316,8 @@ class TestPrint : public QObject {
         window.resize(100, 100);
         QTRY_COMPARE(window.HTMLReporter1->size(), QSize(568, 403));
         window.resize(900, 700);
-        QTRY_COMPARE(window.HTMLReporter1->size(), QSize(900, 700 - window.ToolbarHTMLReporter1->height()));
+        QTRY_COMPARE(window.HTMLReporter1->size(),
+                     QSize(900, 700 - window.ToolbarHTMLReporter1->height() - window.Menus->height()));
     }
 
     void doubleResolutionIcon() {
@@ -279,6 +368,8 @@ class TestPrint : public QObject {
         QVERIFY(print);
         print->trigger();
         QVERIFY(reportShown.contains(QLatin1String("K-1")));
+        // The window's report files went with it.
+        QVERIFY(QDir(ReportEngine::ReportFolder()).entryList(QDir::Files).isEmpty());
         QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 1);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

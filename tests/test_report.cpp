@@ -8,18 +8,23 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 #include "report/ReportEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +52,22 @@ void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
+}
+
+// ---- The child process that writes a report and ends ----
+
+const char* const kReportOption = "--write-one-report";
+
+// Writes a report, says where its folder is, and ends as the program does.
+int WriteOneReport(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ReportEngine engine;
+    engine.ReportHTML = QStringLiteral("<style>x");
+    engine.ReportFileContent = engine.ReportHTML;
+    if (!engine.Run())
+        return 1;
+    std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
+    return 0;
 }
 
 mode_t modeOf(const QString& path) {
@@ -92,7 +113,6 @@ class TestReport : public QObject {
         testsupport::ResetDataFolder();
         QDir(ReportEngine::ReportFolder()).removeRecursively();
         QLocale::setDefault(QLocale::c());
-        platform::MessageBox::clearNextAnswer();
         App()->CALCPATH.clear();
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT 1")) != nullptr); // the data file exists
     }
@@ -451,7 +471,8 @@ class TestReport : public QObject {
         const QString folder = ReportEngine::ReportFolder();
         const QString path = folder + QStringLiteral("/report-2024-03-05-140709.html");
         QCOMPARE(engine.PathToFile, path);
-        QCOMPARE(QFileInfo(folder).path(), QDir::tempPath());
+        QCOMPARE(QFileInfo(folder).path(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        QVERIFY(QFileInfo(folder).fileName().startsWith(QLatin1String("fendrel-")));
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(path), mode_t(0600));
         const QString written = readFile(path);
@@ -503,38 +524,67 @@ class TestReport : public QObject {
         QCOMPARE(readFile(path), QStringLiteral("<style>report"));
     }
 
-    void untrustedFolderIsRefused_data() {
+    void folderNobodyCanTakeFirst_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a link") << "link";
         QTest::newRow("open to others") << "open";
         QTest::newRow("a file") << "file";
     }
 
-    void untrustedFolderIsRefused() {
+    void folderNobodyCanTakeFirst() {
+        // What another local user could have put at the folder's name of earlier versions,
+        // in both places the folder may go, stops nothing and is never written through.
         QFETCH(QString, kind);
-        QString folder = ReportEngine::ReportFolder();
-        QVERIFY(QDir(folder).removeRecursively());
         QTemporaryDir elsewhere;
-        if (kind == QLatin1String("link"))
-            QVERIFY(QFile::link(elsewhere.path(), folder));
-        else if (kind == QLatin1String("file"))
-            writeFile(folder, "x");
-        else
-            QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
-        QCOMPARE(ReportEngine::ReportFolder(), QString());
+        QStringList planted;
+        for (const QString& base : {QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR")}) {
+            const QString folder = base + QStringLiteral("/fendrel-") + QString::number(::geteuid());
+            planted << folder;
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(elsewhere.path(), folder));
+            else if (kind == QLatin1String("file"))
+                writeFile(folder, "x");
+            else
+                QVERIFY(QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        }
+        QVERIFY(QDir(ReportEngine::ReportFolder()).removeRecursively()); // made anew below
 
         ReportEngine engine;
         engine.ReportHTML = QStringLiteral("<style>x");
         engine.ReportFileContent = engine.ReportHTML;
-        const int before = platform::MessageBox::questionCount();
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        QVERIFY(!engine.Run());
-        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
-        QCOMPARE(platform::MessageBox::lastMessage(),
-                 QStringLiteral("Unbekannter Fehler beim Speichern von Daten"));
+        const QSignalSpy said(&engine, &ReportEngine::Message);
+        QVERIFY(engine.Run());
+        QCOMPARE(said.size(), 0);
+        QVERIFY(!planted.contains(QFileInfo(engine.PathToFile).path()));
+        QCOMPARE(modeOf(ReportEngine::ReportFolder()), mode_t(0700));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
-        QFile::remove(folder);
-        QDir(folder).removeRecursively();
+        for (const QString& folder : planted) {
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+        }
+    }
+
+    void filesGoWithTheViewAndTheFolderWithTheProgram() {
+        ReportEngine engine;
+        engine.ReportHTML = QStringLiteral("<style>x");
+        engine.ReportFileContent = engine.ReportHTML;
+        QVERIFY(engine.Run());
+        platform::Clock::SetNow(kNow.addSecs(1));
+        QVERIFY(engine.Run());
+        platform::Clock::SetNow(kNow);
+        QCOMPARE(QDir(ReportEngine::ReportFolder()).entryList(QDir::Files).size(), 2);
+        engine.RemoveReportFiles();
+        QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
+
+        // A program that ends takes its folder along.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kReportOption)});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString folder = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        QVERIFY2(folder.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/fendrel-")),
+                 qPrintable(folder));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     // ---- The other entries: a template file, Start, ReRun, Export
@@ -560,12 +610,10 @@ class TestReport : public QObject {
 
     void startAndReRun() {
         ReportEngine engine;
-        const int before = platform::MessageBox::questionCount();
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        const QSignalSpy said(&engine, &ReportEngine::Message);
         engine.Start(); // no report file of this second yet
-        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
-        QCOMPARE(platform::MessageBox::lastMessage(),
-                 QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(), QStringLiteral("Fehler beim Erstellen der Reportdatei!"));
 
         // ReRun writes the current HTML; Start then runs that very file as its template.
         engine.ReportHTML = QStringLiteral("<meta name=\"sqlheader\" content=\"SELECT 7 AS V\"><style>"
@@ -573,7 +621,7 @@ class TestReport : public QObject {
         QVERIFY(!engine.ReRun()); // no template set
         QVERIFY(QFileInfo::exists(engine.PathToFile));
         engine.Start();
-        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(said.size(), 1);
         QCOMPARE(engine.ReportHTML, QStringLiteral("<style>7"));
     }
 
@@ -609,22 +657,30 @@ class TestReport : public QObject {
         const QString planted = dir.filePath(QStringLiteral("planted"));
         ReportEngine engine;
         engine.ReportHTML = QStringLiteral("x");
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        const QSignalSpy said(&engine, &ReportEngine::Message);
         engine.Export(program.contains(QLatin1String("%1")) ? program.arg(planted) : program);
-        QCOMPARE(platform::MessageBox::lastMessage(),
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(),
                  QStringLiteral("Fehler: Der Pfad zu Deiner Tabellenkalkulation scheint nicht zu stimmen."));
         QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(planted));
 
         // Nothing to export: nothing is written and nothing said.
-        const int before = platform::MessageBox::questionCount();
         QVERIFY(QDir(ReportEngine::ReportFolder()).removeRecursively());
         engine.ReportHTML.clear();
         engine.Export(QStringLiteral("/bin/true"));
-        QCOMPARE(platform::MessageBox::questionCount(), before);
+        QCOMPARE(said.size(), 1);
         QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestReport)
+int main(int argc, char* argv[]) {
+    if (argc >= 2 && std::strcmp(argv[1], kReportOption) == 0)
+        return WriteOneReport(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestReport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_report.moc"

@@ -543,5 +543,17 @@
         <source>Until this is mended, the lists stay empty and nothing can be saved.</source>
         <translation>Bis dies behoben ist, bleiben die Listen leer, und nichts kann gespeichert werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_NotADataFile">
+        <source>The file &quot;%1&quot; is not a Fendrel data file: it opens with the key but holds something else. It is left as it is.</source>
+        <translation>Die Datei „%1“ ist keine Fendrel-Datendatei: Sie lässt sich mit dem Schlüssel öffnen, enthält aber etwas anderes. Sie bleibt, wie sie ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileDamaged">
+        <source>The data file &quot;%1&quot; is damaged.</source>
+        <translation>Die Datendatei „%1“ ist beschädigt.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileDamagedExplanation">
+        <source>Nothing more is saved to it until the program starts again, and the lists may be incomplete. Put back a copy of the file from before the damage.</source>
+        <translation>Bis zum nächsten Programmstart wird nichts mehr in ihr gespeichert, und die Listen sind womöglich unvollständig. Spielen Sie eine Kopie der Datei von vor der Beschädigung zurück.</translation>
+    </message>
 </context>
 </TS>

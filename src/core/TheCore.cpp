@@ -15,9 +15,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -35,6 +40,7 @@ struct DataFile {
     QString folder;
     QString path;
     QString key;
+    bool refused = false; // opens, but is not ours: nothing connects to it in this run
 };
 
 std::mutex dataFileMutex;
@@ -162,9 +168,6 @@ QString RegistrySettingsKey(const QString& keyPath, const QString& valueName) {
     return parts.join(QLatin1Char('/')) + QLatin1Char('/') + valueName;
 }
 
-// Makes the data file with its content, all or nothing: a file with half its tables would
-// never be made complete, because only a missing file is created. The caller holds
-// creationMutex.
 // The tables and indexes of a register, all or nothing.
 bool GiveContent(platform::SQLiteDatabase& database) {
     platform::Transaction transaction(database);
@@ -177,22 +180,125 @@ bool GiveContent(platform::SQLiteDatabase& database) {
     return complete && transaction.Commit();
 }
 
-// True for a file that opens with the key but holds nothing at all: what an interrupted
-// first start of earlier versions could leave. Such a file has nothing to lose.
-bool HoldsNothing(platform::SQLiteDatabase& database) {
-    const auto rows = database.SQLSelect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    return rows && !rows->EOF_() && rows->IntegerAt(0) == 0;
+enum class Content {
+    Unknown,  // the schema could not be read (busy, say)
+    Nothing,  // no table at all: what an interrupted first start of earlier versions left
+    Register, // the register's tables
+    Foreign,  // tables of something else
+};
+
+// What a file that opened with the key holds; reads only.
+Content ContentOf(platform::SQLiteDatabase& database) {
+    auto rows = database.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!rows)
+        return Content::Unknown;
+    QSet<QString> tables;
+    for (; !rows->EOF_(); rows->MoveNext())
+        tables.insert(rows->StringAt(0).toLower());
+    if (tables.isEmpty())
+        return Content::Nothing;
+    const bool ours = tables.contains(QStringLiteral("keys")) &&
+                      tables.contains(QStringLiteral("contacts")) &&
+                      tables.contains(QStringLiteral("leases"));
+    return ours ? Content::Register : Content::Foreign;
 }
 
-bool CreateFile(const DataFile& file) {
-    std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(file);
+// The name a new data file is made under, in its own folder, until it is renamed into
+// place whole. A file of this name is what a killed creation left.
+QString CreationPath(const QString& path) {
+    return path + QStringLiteral(".new");
+}
+
+// The data folder's lock: one process at a time makes the data file or clears what a killed
+// creation left. The system releases it when the process ends, however it ends.
+class FolderLock {
+  public:
+    explicit FolderLock(const QString& folder)
+        : myFolder(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (myFolder >= 0 && ::flock(myFolder, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (myFolder >= 0)
+            ::close(myFolder);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // Makes a rename in the folder durable.
+    void Sync() const {
+        if (myFolder >= 0)
+            ::fsync(myFolder);
+    }
+
+  private:
+    int myFolder;
+};
+
+bool SyncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Renames, unless something is at the new name already.
+bool RenameIntoPlace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system without the flag: a link fails just as well on an existing name.
+    return ::link(source.constData(), target.constData()) == 0 && ::unlink(source.constData()) == 0;
+}
+
+// Removes what a killed creation left; the caller holds the folder's lock.
+void RemoveLeftovers(const QString& path) {
+    RemoveIncompleteFile(CreationPath(path));
+}
+
+enum class Creation { Made, Exists, Failed };
+
+// Makes the data file with its content, all or nothing: under another name first, then
+// renamed into place, so that the data file's name never shows a file half made, whenever
+// the process is killed. The caller holds creationMutex.
+Creation CreateFile(const DataFile& file) {
+    const FolderLock lock(file.folder);
+    const QFileInfo target(file.path);
+    if (target.exists())
+        return Creation::Exists; // another process made it meanwhile
+    if (target.isSymLink())
+        return Creation::Failed; // a link that points nowhere is not followed
+    RemoveLeftovers(file.path);
+    // Side files of a data file that is gone would be taken for the new file's own.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = file.path + QLatin1String(suffix);
+        const QFileInfo info(side);
+        if (info.isSymLink() || (info.exists() && !info.isFile()))
+            return Creation::Failed;
+        if (info.exists() && !QFile::remove(side))
+            return Creation::Failed;
+    }
+
+    DataFile made = file;
+    made.path = CreationPath(file.path);
+    std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(made);
+    // A rollback journal while it is made: no log is left under the passing name.
+    database->MultiUser = false;
     if (!database->CreateDatabaseFile())
-        return false; // nothing was made: the file was there already or could not be made
-    const bool complete = GiveContent(*database);
+        return Creation::Failed;
+    bool complete = GiveContent(*database);
     database->Close();
-    if (!complete)
-        RemoveIncompleteFile(file.path);
-    return complete;
+    complete = complete && SyncFile(made.path) && RenameIntoPlace(made.path, file.path);
+    if (!complete) {
+        RemoveIncompleteFile(made.path);
+        return Creation::Failed;
+    }
+    lock.Sync();
+    return Creation::Made;
 }
 
 // Indexes for the lists' look-ups (open leases, a contact's or a key's leases). They change
@@ -231,6 +337,9 @@ QString TheCore::StartResult::Explanation() const {
     case StartupProblem::FileDoesNotOpen:
         what = Fendrel::TEXT_DataFileDoesNotOpen();
         break;
+    case StartupProblem::NotADataFile:
+        what = Fendrel::TEXT_NotADataFile();
+        break;
     }
     return what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
            Fendrel::TEXT_DataUnusableUntilMended();
@@ -251,19 +360,27 @@ TheCore::StartResult TheCore::Start() {
         return result;
     }
 
+    if (QFileInfo::exists(CreationPath(file->path))) {
+        const FolderLock lock(file->folder);
+        RemoveLeftovers(file->path);
+    }
     const QFileInfo info(file->path);
     if (!info.exists()) {
-        // A link that points nowhere is not followed to make a file somewhere else.
-        if (!info.isSymLink() && CreateFile(*file)) {
+        const Creation creation = CreateFile(*file);
+        if (creation == Creation::Made) {
             result.created = true;
-        } else {
+            return result;
+        }
+        if (creation == Creation::Failed) {
             result.problem = StartupProblem::FileCannotBeCreated;
             result.place = file->path;
+            return result;
         }
-        return result;
     }
 
+    // Nothing is written before the file is known as ours, not even its journal mode.
     std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(*file);
+    database->MultiUser = false;
     if (!database->Connect()) {
         using Failure = platform::SQLiteDatabase::Failure;
         switch (database->LastFailure()) {
@@ -280,12 +397,30 @@ TheCore::StartResult TheCore::Start() {
             result.place = file->path;
         return result;
     }
-    if (HoldsNothing(*database)) {
+    switch (ContentOf(*database)) {
+    case Content::Unknown:
+        break;
+    case Content::Nothing:
+        // Such a file has nothing to lose.
         if (GiveContent(*database))
             qCInfo(platform::lcDatabase, "gave the empty data file its tables");
-        return result;
+        break;
+    case Content::Register:
+        database = DatabaseFor(*file);
+        if (database->Connect())
+            GiveLookupIndexes(*database);
+        break;
+    case Content::Foreign: {
+        qCWarning(platform::lcDatabase, "%s is not a data file of this program", qUtf8Printable(file->path));
+        result.problem = StartupProblem::NotADataFile;
+        result.place = file->path;
+        auto refused = std::make_shared<DataFile>(*file);
+        refused->refused = true;
+        std::lock_guard lock(dataFileMutex);
+        fixedDataFile = refused;
+        break;
     }
-    GiveLookupIndexes(*database);
+    }
     return result;
 }
 
@@ -306,7 +441,7 @@ std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
         // The configuration is always read and written under the engine "SQLlite",
         // whatever the run's engine name says.
         const std::shared_ptr<const DataFile> file = TheDataFile();
-        if (!file->path.isEmpty()) {
+        if (!file->path.isEmpty() && !file->refused) {
             if (!QFileInfo::exists(file->path))
                 CreateLocalFile();
             database = DatabaseFor(*file);
@@ -346,7 +481,7 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     if (App()->DatabaseEngine != kEngineName)
         return nullptr;
     const std::shared_ptr<const DataFile> file = TheDataFile();
-    if (file->path.isEmpty())
+    if (file->path.isEmpty() || file->refused)
         return nullptr;
     // Only a missing file is made. A file that is there but does not open (another key,
     // damaged, not a database) stays exactly as it is: the queries then simply fail.
@@ -357,7 +492,7 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
 
 void TheCore::CreateLocalFile() {
     const std::shared_ptr<const DataFile> file = TheDataFile();
-    if (file->path.isEmpty())
+    if (file->path.isEmpty() || file->refused)
         return;
     std::lock_guard creating(creationMutex);
     const QFileInfo target(file->path);

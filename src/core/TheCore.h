@@ -20,6 +20,7 @@ class TheCore {
         FileCannotBeCreated,   // the data file is missing and cannot be made
         FileCannotBeRead,      // not a file, no permission, an input/output error
         FileDoesNotOpen,       // another key, damaged, empty, not a database
+        NotADataFile,          // opens with the key but holds something else
     };
     struct StartResult {
         bool created = false; // this start made the data file

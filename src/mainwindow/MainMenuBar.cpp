@@ -47,7 +47,9 @@ MainMenuBar* MainMenuBar::Instance() {
     return theMenuBar;
 }
 
-MainMenuBar::MainMenuBar() {
+MainMenuBar::MainMenuBar() : MainMenuBar(nullptr) {}
+
+MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent) {
     setObjectName(QStringLiteral("MainMenuBar"));
     BuildFileMenu();
     BuildEditMenu();
@@ -170,6 +172,11 @@ void MainMenuBar::BuildHelpMenu() {
     SupportMenu = AddItem(menu, QStringLiteral("SupportMenu"), Fendrel::TEXT_Support());
 }
 
+void MainMenuBar::SetEditTarget(std::function<void(QAction*)> run, std::function<bool(QAction*)> enabled) {
+    myEditRun = std::move(run);
+    myEditEnabled = std::move(enabled);
+}
+
 void MainMenuBar::Edit(EditOperation operation) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* field = qobject_cast<QLineEdit*>(focus)) {
@@ -200,6 +207,26 @@ void MainMenuBar::Edit(EditOperation operation) {
         EditArea(*area, operation);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         EditArea(*plain, operation);
+    else if (myEditRun && ItemOf(operation))
+        myEditRun(ItemOf(operation));
+}
+
+QAction* MainMenuBar::ItemOf(EditOperation operation) const {
+    switch (operation) {
+    case EditOperation::Undo:
+        return EditUndo;
+    case EditOperation::Cut:
+        return EditCut;
+    case EditOperation::Copy:
+        return EditCopy;
+    case EditOperation::Paste:
+        return EditPaste;
+    case EditOperation::Clear:
+        return EditClear;
+    case EditOperation::SelectAll:
+        return EditSelectAll;
+    }
+    return nullptr;
 }
 
 void MainMenuBar::UpdateEditItems() {
@@ -223,6 +250,11 @@ void MainMenuBar::UpdateEditItems() {
         editable = !plain->isReadOnly();
         selection = plain->textCursor().hasSelection();
         undo = plain->document()->isUndoAvailable();
+    }
+    if (!text && myEditEnabled) {
+        for (QAction* item : {EditUndo, EditCut, EditCopy, EditPaste, EditClear, EditSelectAll})
+            item->setEnabled(myEditEnabled(item));
+        return;
     }
     const bool clipboard = !QApplication::clipboard()->text().isEmpty();
     EditUndo->setEnabled(editable && undo);

@@ -5,6 +5,8 @@
 
 #include <QMenuBar>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 
@@ -14,12 +16,20 @@ class MainMenuBar : public QMenuBar {
     // The one menu bar of the run, built on the first call. The main window owns it once it
     // has taken it; when that window is gone the next call builds a new one.
     static MainMenuBar* Instance();
+    // Another bar with the same menus, for a window of its own; its window connects what
+    // it handles.
+    explicit MainMenuBar(QWidget* parent);
 
     // A menu title or item by its name, nullptr when there is none.
     QAction* Item(const QString& name) const;
     QMenu* Menu(const QString& name) const;
 
     enum class EditOperation { Undo, Cut, Copy, Paste, Clear, SelectAll };
+
+    // Where the Edit items act when not on the focused text field: a window that shows
+    // something else to edit or copy from sets it on its own bar. enabled tells, while the
+    // menu is open, whether an item can act.
+    void SetEditTarget(std::function<void(QAction* item)> run, std::function<bool(QAction* item)> enabled);
 
     // "Cmd+P" as the toolkit writes it: the command modifier is Ctrl here.
     static QKeySequence Shortcut(const QString& text);
@@ -54,6 +64,9 @@ class MainMenuBar : public QMenuBar {
   private:
     MainMenuBar();
 
+    std::function<void(QAction*)> myEditRun;
+    std::function<bool(QAction*)> myEditEnabled;
+
     void BuildFileMenu();
     void BuildEditMenu();
     void BuildContactsMenu();
@@ -66,7 +79,8 @@ class MainMenuBar : public QMenuBar {
                      const QString& shortcut = QString());
     QAction* AddSeparator(QMenu* menu, const QString& name);
 
-    // The Edit menu works on whatever text field has the focus.
+    // The Edit menu works on whatever text field has the focus, else on the edit target.
     void Edit(EditOperation operation);
+    QAction* ItemOf(EditOperation operation) const;
     void UpdateEditItems();
 };

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
@@ -210,6 +211,17 @@ WINDOW_MAIN::WINDOW_MAIN() {
     ConnectToolbar();
     ConnectMenus();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { myQuitting = true; });
+    // Damage is found by whichever query meets it, on whichever thread: it is said here,
+    // once the query is over.
+    platform::SetDamageHandler([window = QPointer<WINDOW_MAIN>(this)](const QString& file) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, file] {
+                if (window)
+                    window->DataFileDamaged(file);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 WINDOW_MAIN::~WINDOW_MAIN() = default;
@@ -534,6 +546,12 @@ void WINDOW_MAIN::Quit() {
     myQuitting = true;
     QCoreApplication::quit();
     close();
+}
+
+void WINDOW_MAIN::DataFileDamaged(const QString& file) {
+    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(),
+                               Fendrel::TEXT_DataFileDamaged().arg(QDir::toNativeSeparators(file)),
+                               Fendrel::TEXT_DataFileDamagedExplanation(), Fendrel::BUTTON_Ok());
 }
 
 bool WINDOW_MAIN::Event_CancelClose(bool appQuitting) {

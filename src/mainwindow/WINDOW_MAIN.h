@@ -181,6 +181,8 @@ class WINDOW_MAIN : public QMainWindow {
     bool Event_CancelClose(bool appQuitting);
     void ShowView(View view);
     void Quit();
+    // Says that a query found the data file damaged.
+    void DataFileDamaged(const QString& file);
 
     // Runs the operation's queries on one connection, opened for it unless one is open.
     void OnOneConnection(const std::function<void()>& operation);

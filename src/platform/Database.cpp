@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QSet>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -162,6 +165,97 @@ class Connection {
     sqlite3* db;
 };
 
+// ---------------------------------------------------------------------------------------
+// Damaged files
+
+namespace {
+
+struct DamageRegistry {
+    std::mutex mutex;
+    QSet<QString> files;
+    // A connection of each damaged file stays open until the process ends, never closed:
+    // closing the last connection of a file checkpoints its log into it, which is a write.
+    std::vector<std::shared_ptr<Connection>> kept;
+    std::function<void(const QString&)> handler;
+    QStringList unheard; // found while no handler was set
+};
+
+std::atomic<bool> anyDamage{false};
+
+DamageRegistry& damage() {
+    static auto* registry = new DamageRegistry; // never destroyed, for the reason above
+    return *registry;
+}
+
+bool isDamage(int rc) {
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+QString fileOf(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    return name ? QString::fromLocal8Bit(name) : QString();
+}
+
+void markDamaged(const QString& file, const std::shared_ptr<Connection>& connection) {
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard lock(damage().mutex);
+        if (damage().files.contains(file))
+            return;
+        damage().files.insert(file);
+        if (connection)
+            damage().kept.push_back(connection);
+        anyDamage = true;
+        handler = damage().handler;
+        if (!handler)
+            damage().unheard << file;
+    }
+    qCWarning(lcDatabase, "%s is damaged; nothing more is written to it", qUtf8Printable(file));
+    if (handler)
+        handler(file);
+}
+
+void noteResult(int rc, const std::shared_ptr<Connection>& connection) {
+    if (isDamage(rc))
+        markDamaged(fileOf(connection->db), connection);
+}
+
+bool damagedFile(sqlite3* db) {
+    if (!anyDamage.load(std::memory_order_relaxed))
+        return false;
+    const QString file = fileOf(db);
+    std::lock_guard lock(damage().mutex);
+    return damage().files.contains(file);
+}
+
+// A statement that would write to a damaged file.
+bool writesToDamaged(sqlite3_stmt* statement) {
+    return anyDamage.load(std::memory_order_relaxed) && !sqlite3_stmt_readonly(statement) &&
+           damagedFile(sqlite3_db_handle(statement));
+}
+
+} // namespace
+
+bool IsDamaged(const QString& file) {
+    if (!anyDamage.load(std::memory_order_relaxed))
+        return false;
+    const QString path = QFileInfo(file).absoluteFilePath();
+    std::lock_guard lock(damage().mutex);
+    return damage().files.contains(path);
+}
+
+void SetDamageHandler(std::function<void(const QString& file)> handler) {
+    QStringList unheard;
+    {
+        std::lock_guard lock(damage().mutex);
+        damage().handler = handler;
+        if (handler)
+            unheard.swap(damage().unheard);
+    }
+    for (const QString& file : unheard)
+        handler(file);
+}
+
 namespace {
 
 using Failure = SQLiteDatabase::Failure;
@@ -194,6 +288,7 @@ Failure failureOf(int rc) {
 struct Attempt {
     sqlite3* db = nullptr;
     Failure failure = Failure::None;
+    int code = SQLITE_OK;
     QString message;
 };
 
@@ -216,6 +311,7 @@ Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         attempt.failure = create ? Failure::CannotCreate : failureOf(rc);
+        attempt.code = rc;
         attempt.message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         return attempt;
@@ -346,9 +442,11 @@ bool RecordSet::Step() {
     const int rc = sqlite3_step(statement_);
     hasRow_ = rc == SQLITE_ROW;
     failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    if (failed_)
+    if (failed_) {
         qCWarning(lcDatabase, "statement failed: %s; statement: %s", sqlite3_errmsg(connection_->db),
                   sqlite3_sql(statement_));
+        noteResult(rc, connection_);
+    }
     return !failed_;
 }
 
@@ -621,6 +719,10 @@ bool SQLiteDatabase::Open(bool create) {
         // about the key, so neither is tried again nor remembered.
         if (rawKey.isEmpty() || attempt.failure == Failure::DoesNotOpen) {
             attempt = openWithKey(DatabaseFile, false, passphrase, BusyTimeoutMilliseconds);
+            // Its salt is unchanged and this key opened it before in this run: it is the same
+            // file, and it has been damaged since.
+            if (!attempt.db && known && isDamage(attempt.code))
+                markDamaged(file, nullptr);
             std::lock_guard lock(keyCache().mutex);
             if (attempt.db && !salt.isEmpty() && !known)
                 keyCache().keys[{file, passphrase, salt}] = QByteArray();
@@ -671,10 +773,15 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
         return nullptr;
     }
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr) !=
-            SQLITE_OK ||
-        !prepared) {
+    const int rc = sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr);
+    if (rc != SQLITE_OK || !prepared) {
         StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), sql.constData());
+        noteResult(rc, connection_);
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    if (writesToDamaged(prepared)) {
+        StatementFailed(QStringLiteral("the database file is damaged"), sql.constData());
         sqlite3_finalize(prepared);
         return nullptr;
     }
@@ -704,8 +811,10 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
     while (tail && tail < end) {
         sqlite3_stmt* prepared = nullptr;
         const char* next = nullptr;
-        if (sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next) != SQLITE_OK) {
+        const int prepareRc = sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next);
+        if (prepareRc != SQLITE_OK) {
             StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), tail);
+            noteResult(prepareRc, connection_);
             sqlite3_finalize(prepared);
             return false;
         }
@@ -713,6 +822,11 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
         tail = next;
         if (!prepared)
             continue; // white space or a comment
+        if (writesToDamaged(prepared)) {
+            StatementFailed(QStringLiteral("the database file is damaged"), sqlite3_sql(prepared));
+            sqlite3_finalize(prepared);
+            return false;
+        }
         if (ranOne && !parameters.isEmpty()) {
             sqlite3_finalize(prepared);
             StatementFailed(QStringLiteral("parameters go with one statement only"), current);
@@ -729,6 +843,7 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
         } while (rc == SQLITE_ROW);
         if (rc != SQLITE_DONE) {
             StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), sqlite3_sql(prepared));
+            noteResult(rc, connection_);
             sqlite3_finalize(prepared);
             return false;
         }
@@ -776,7 +891,10 @@ qint64 SQLiteDatabase::LastInsertRowID() const {
 // Transaction
 
 Transaction::Transaction(SQLiteDatabase& database) : database_(database) {
+    // Nothing is begun on a damaged file: its writes are refused anyway, and a write lock
+    // taken there would only keep others waiting.
     active_ = database_.IsConnected() && sqlite3_get_autocommit(database_.connection_->db) &&
+              !damagedFile(database_.connection_->db) &&
               database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -788,7 +906,9 @@ bool Transaction::Commit() {
     if (!active_)
         return false;
     active_ = false;
-    if (database_.SQLExecute(QStringLiteral("COMMIT")))
+    // A file found damaged while the transaction ran keeps none of it.
+    const bool damaged = database_.IsConnected() && damagedFile(database_.connection_->db);
+    if (!damaged && database_.SQLExecute(QStringLiteral("COMMIT")))
         return true;
     // A commit that failed may leave the transaction open (a busy file, say): undo it
     // rather than leave it to whoever uses the connection next.

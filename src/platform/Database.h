@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -201,5 +202,15 @@ class Transaction {
 
 // Forgets every derived key (tests use it to measure a cold open).
 void ClearKeyCache();
+
+// Damaged files. A statement that SQLite answers with its corrupt or not-a-database result
+// (or a file that opened with its key before and no longer does) marks the file damaged for
+// the rest of the run: from then on this layer writes nothing to it, not even a checkpoint,
+// while reading goes on. Costs nothing while no file is damaged.
+bool IsDamaged(const QString& file);
+// Hears of each damaged file once in the run, on the thread that found the damage; a file
+// found while no handler was set is heard by the next one set, when it is set. Replaces the
+// handler set before.
+void SetDamageHandler(std::function<void(const QString& file)> handler);
 
 } // namespace platform

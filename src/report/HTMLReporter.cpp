@@ -3,8 +3,10 @@
 #include "core/Fendrel.h"
 #include "platform/MessageBox.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -31,6 +33,20 @@ class ReportPage : public QWebEnginePage {
         return isMainFrame && url == Allowed;
     }
 };
+
+} // namespace
+
+namespace {
+
+QWebEnginePage::WebAction EditAction(const QString& item) {
+    static const QHash<QString, QWebEnginePage::WebAction> actions = {
+        {QStringLiteral("EditCut"), QWebEnginePage::Cut},
+        {QStringLiteral("EditCopy"), QWebEnginePage::Copy},
+        {QStringLiteral("EditPaste"), QWebEnginePage::Paste},
+        {QStringLiteral("EditSelectAll"), QWebEnginePage::SelectAll},
+    };
+    return actions.value(item, QWebEnginePage::NoWebAction);
+}
 
 } // namespace
 
@@ -70,6 +86,9 @@ HTMLReporter::HTMLReporter(QWidget* parent) : QWidget(parent) {
         else if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             View_LoadFinished(false);
     });
+    connect(&myEngine, &ReportEngine::ReportWritten, this, &HTMLReporter::LoadReport);
+    connect(&myEngine, &ReportEngine::Message, this, &HTMLReporter::ShowMessage);
+    connect(&myEngine, &ReportEngine::BusyChanged, this, &HTMLReporter::SetBusy);
     connect(HTMLViewer1, &QWebEngineView::printFinished, this, &HTMLReporter::FinishPrinting);
     connect(HTMLViewer1, &QWebEngineView::pdfPrintingFinished, this,
             [this](const QString&, bool ok) { FinishPrinting(ok); });
@@ -88,6 +107,17 @@ HTMLReporter::~HTMLReporter() {
     }
     delete HTMLViewer1;
     HTMLViewer1 = nullptr;
+}
+
+void HTMLReporter::RunEditItem(const QString& item) {
+    const QWebEnginePage::WebAction action = EditAction(item);
+    if (action != QWebEnginePage::NoWebAction)
+        HTMLViewer1->triggerPageAction(action);
+}
+
+bool HTMLReporter::EditItemEnabled(const QString& item) const {
+    const QWebEnginePage::WebAction action = EditAction(item);
+    return action != QWebEnginePage::NoWebAction && HTMLViewer1->pageAction(action)->isEnabled();
 }
 
 QPrinter* HTMLReporter::Printer() {
@@ -122,7 +152,7 @@ void HTMLReporter::View_LoadFinished(bool ok) {
 void HTMLReporter::Print(bool withDialog) {
     if (myPrinting)
         return;
-    WritePrintCopy();
+    myEngine.WritePrintCopy();
     if (myPage == NoPage)
         return;
 

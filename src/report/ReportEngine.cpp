@@ -5,18 +5,17 @@
 
 #include "core/Fendrel.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -38,19 +37,25 @@ QString ReportEngine::ReportFileName(const QDateTime& moment) {
 }
 
 QString ReportEngine::ReportFolder() {
-    // The temporary folder is shared with every other user, who could otherwise plant a
-    // link where the report goes, or a template where Start reads one. So the folder must
-    // be this user's own and closed to everybody else, or it is not used at all.
-    const QString path = QDir::tempPath() + QStringLiteral("/fendrel-") + QString::number(::geteuid());
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        return {};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return {};
-    return path;
+    // A folder of this run whose name nobody can guess beforehand, so that nobody can take
+    // it first or plant a link or a template in it. It goes when the program ends; one
+    // that went meanwhile is made anew.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !QFileInfo(folder->path()).isDir()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/fendrel-XXXXXX"));
+        if (!made->isValid())
+            return {};
+        folder = std::move(made);
+    }
+    return folder->path();
+}
+
+void ReportEngine::RemoveReportFiles() {
+    for (const QString& path : std::as_const(myWritten))
+        QFile::remove(path);
+    myWritten.clear();
 }
 
 QString ReportEngine::WriteReportFile(const QList<QStringView>& parts, bool* folderMissing) {
@@ -100,17 +105,22 @@ bool ReportEngine::WriteReport() {
     const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
     if (path.isEmpty()) {
         if (folderMissing)
-            ShowMessage(kSaveFailed);
+            Q_EMIT Message(kSaveFailed);
         return false;
     }
-    LoadReport(path);
+    myWritten << path;
     PathToFile = path;
+    Q_EMIT ReportWritten(path);
     return true;
 }
 
 bool ReportEngine::WritePrintCopy() {
     bool folderMissing = false;
-    return !WriteReportFile(StyledParts(ReportHTML), &folderMissing).isEmpty();
+    const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
+    if (path.isEmpty())
+        return false;
+    myWritten << path;
+    return true;
 }
 
 QString ReportEngine::PasteCSSinHTML(const QString& text) const {
@@ -153,13 +163,13 @@ bool ReportEngine::ReRun(const QString& unused) {
 }
 
 void ReportEngine::Start() {
-    SetBusy(true);
+    Q_EMIT BusyChanged(true);
     const QString folder = ReportFolder();
     const bool done =
         !folder.isEmpty() && Run(folder + QLatin1Char('/') + ReportFileName(platform::Clock::Now()));
     if (!done)
-        ShowMessage(kStartFailed);
-    SetBusy(false);
+        Q_EMIT Message(kStartFailed);
+    Q_EMIT BusyChanged(false);
 }
 
 void ReportEngine::Export(const QString& program) {
@@ -168,31 +178,16 @@ void ReportEngine::Export(const QString& program) {
     bool folderMissing = false;
     const QString path = WriteReportFile({ReportHTML}, &folderMissing);
     if (path.isEmpty()) {
-        ShowMessage(folderMissing ? kExportSaveFailed : kExportFailed);
+        Q_EMIT Message(folderMissing ? kExportSaveFailed : kExportFailed);
         return;
     }
     // The program gets the file as its one argument; nothing of either is ever read by a
     // shell.
     const QString calc = program.isEmpty() ? App()->CALCPATH : program;
     if (calc.isEmpty() || !QProcess::startDetached(calc, {path}, QStringLiteral("/")))
-        ShowMessage(kExportBadProgram);
+        Q_EMIT Message(kExportBadProgram);
 }
 
 void ReportEngine::Event_Open() {
     Reportname = ReportFileName(platform::Clock::Now());
-}
-
-// ---------------------------------------------------------------------------------------
-// What a view adds
-
-void ReportEngine::LoadReport(const QString& path) {
-    Q_UNUSED(path);
-}
-
-void ReportEngine::ShowMessage(const QString& message) {
-    platform::MessageBox::Warn(nullptr, Fendrel::TEXT_Warning(), message, QString(), Fendrel::BUTTON_Ok());
-}
-
-void ReportEngine::SetBusy(bool busy) {
-    Q_UNUSED(busy);
 }

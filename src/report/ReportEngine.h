@@ -1,7 +1,8 @@
 #pragma once
 // The report engine: fills an HTML template from SQL, adds the style block for screen and
-// print, and writes the result into the user's private report folder. It holds no window;
-// HTMLReporter puts a web view over it and shows and prints what it writes.
+// print, and writes the result into the user's private report folder. It holds no window
+// and shows nothing: it tells its owner what it wrote and what went wrong. HTMLReporter
+// holds one under a web view and shows and prints what it writes.
 //
 // Templates carry their queries in meta tags ("sqlheader", "sqlcontent", "sqlfooter"),
 // name themselves with the meta tag "report", and mark up to three sections between
@@ -11,7 +12,9 @@
 // from the database is HTML-escaped before it enters the page.
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QDateTime;
@@ -20,12 +23,10 @@ namespace platform {
 class RecordSet;
 }
 
-class ReportEngine {
+class ReportEngine : public QObject {
+    Q_OBJECT
   public:
     ReportEngine() = default;
-    virtual ~ReportEngine() = default;
-    ReportEngine(const ReportEngine&) = delete;
-    ReportEngine& operator=(const ReportEngine&) = delete;
 
     // The report HTML: set by the caller to the template, filled by the sections, written
     // by WriteReport and Export.
@@ -72,28 +73,33 @@ class ReportEngine {
 
     // "report-yyyy-MM-dd-HHmmss.html" for the moment given.
     static QString ReportFileName(const QDateTime& moment);
-    // The folder the report files go into: "fendrel-<user id>" in the temporary folder,
-    // made 0700 and used only when it is a real folder of this user that nobody else can
-    // read or write. "" when there is no such folder.
+    // The folder the report files go into: one per run, "fendrel-" and a random part, made
+    // 0700 in $XDG_RUNTIME_DIR where there is one, else in the temporary folder, and
+    // removed with its files when the program ends. "" when it cannot be made.
     static QString ReportFolder();
+    // Removes the report files this engine wrote for showing and printing (an exported
+    // file stays for the program it was handed to).
+    void RemoveReportFiles();
     // The screen and print style block for a zoom in percent.
     static QString StyleBlock(qint32 zoom);
     // &, <, >, " and ' as entities, so a value is always text on the page.
     static QString EscapeHTML(const QString& text);
 
-  protected:
-    // What the view does with a written report file; the engine alone shows nothing.
-    virtual void LoadReport(const QString& path);
-    // The engine's error messages (one button).
-    virtual void ShowMessage(const QString& message);
-    // The wait cursor while Start runs.
-    virtual void SetBusy(bool busy);
-
     // Writes the copy that printing starts from: ReportHTML with the style block unless it
     // brings its own. False when it could not be written.
     bool WritePrintCopy();
 
+  Q_SIGNALS:
+    // WriteReport wrote the report file at path: the file to show.
+    void ReportWritten(const QString& path);
+    // What went wrong, for the owner to say (one button); the fixed texts of the engine.
+    void Message(const QString& message);
+    // While Start runs.
+    void BusyChanged(bool busy);
+
   private:
+    QStringList myWritten;
+
     bool WriteReport();
     // Writes the parts one after the other as UTF-8 into the report folder under the name
     // of the current second; the path, or "" on failure. folderMissing tells the two

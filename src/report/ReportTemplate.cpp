@@ -5,6 +5,7 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/ReportLookups.h"
 
 #include <QDate>
 #include <QHash>
@@ -85,16 +86,12 @@ QVector<Piece> SplitRow(const QString& row) {
     return pieces;
 }
 
-// Runs a lookup query; nullptr when it gives no record set.
-std::unique_ptr<platform::RecordSet> Lookup(const QString& statement, qint32 identifier) {
-    return TheCore().SQL(statement, {identifier});
-}
+using Finder = std::unique_ptr<platform::RecordSet> (*)(qint32);
 
-QString SimpleLookup(const QString& statement, const QString& column, qint32 identifier,
-                     const QString& fallback) {
+QString SimpleLookup(Finder find, const QString& column, qint32 identifier, const QString& fallback) {
     if (identifier == 0)
         return fallback;
-    const std::unique_ptr<platform::RecordSet> rows = Lookup(statement, identifier);
+    const std::unique_ptr<platform::RecordSet> rows = find(identifier);
     if (!rows)
         return fallback;
     const QString value = rows->StringValue(column);
@@ -377,41 +374,35 @@ QString ReportEngine::FieldText(const Field& field, const platform::RecordSet& r
 // against our file their queries fail and each lookup gives its default.
 
 QString ReportEngine::MapSupplierIDToName(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT Shortname FROM Suppliers WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Shortname"), identifier, QString());
+    return SimpleLookup(records::SupplierByIdentifier, QStringLiteral("Shortname"), identifier, QString());
 }
 
 QString ReportEngine::MapStatusIDToName(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT * FROM Stati WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Shortname"), identifier, QString());
+    return SimpleLookup(records::StatusByIdentifier, QStringLiteral("Shortname"), identifier, QString());
 }
 
 QString ReportEngine::MapProjectIDToName(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT * FROM Projects WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Shortname"), identifier, QString());
+    return SimpleLookup(records::ProjectByIdentifier, QStringLiteral("Shortname"), identifier, QString());
 }
 
 QString ReportEngine::MapGroupIDToName(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT * FROM Groups WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Shortname"), identifier, QStringLiteral("ohne Status"));
+    return SimpleLookup(records::GroupByIdentifier, QStringLiteral("Shortname"), identifier,
+                        QStringLiteral("ohne Status"));
 }
 
 QString ReportEngine::MapSupplierIDToPhone(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT Telefon FROM Suppliers WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Telefon"), identifier, QString());
+    return SimpleLookup(records::SupplierByIdentifier, QStringLiteral("Telefon"), identifier, QString());
 }
 
 QString ReportEngine::MapSupplierIDToFax(qint32 identifier) const {
-    return SimpleLookup(QStringLiteral("SELECT Telefax FROM Suppliers WHERE Identifier=? LIMIT 1"),
-                        QStringLiteral("Telefax"), identifier, QString());
+    return SimpleLookup(records::SupplierByIdentifier, QStringLiteral("Telefax"), identifier, QString());
 }
 
 QString ReportEngine::MapSupplierIDToAddress(qint32 identifier, bool withoutShortname) const {
     QString result;
     if (identifier == 0)
         return result;
-    const std::unique_ptr<platform::RecordSet> supplier =
-        Lookup(QStringLiteral("SELECT Suppliers.* FROM Suppliers WHERE Identifier=? LIMIT 1"), identifier);
+    const std::unique_ptr<platform::RecordSet> supplier = records::SupplierByIdentifier(identifier);
     if (!supplier)
         return result;
 
@@ -443,9 +434,7 @@ QString ReportEngine::MapSupplierIDToAddress(qint32 identifier, bool withoutShor
     const auto billing = static_cast<qint32>(supplier->IntegerValue(QStringLiteral("BillingAddressID")));
     if (billing == 0)
         return result;
-    const std::unique_ptr<platform::RecordSet> address =
-        Lookup(QStringLiteral("SELECT SupplierAddresses.* FROM SupplierAddresses WHERE Identifier=? LIMIT 1"),
-               billing);
+    const std::unique_ptr<platform::RecordSet> address = records::SupplierAddressByIdentifier(billing);
     const platform::RecordSet& source = address && !address->EOF_() ? *address : *supplier;
     QString street, postcode, town;
     if (!Read(source, QStringLiteral("Adresse"), &street))
@@ -461,9 +450,7 @@ QString ReportEngine::MapIDToAddress(qint32 identifier) const {
     QString result;
     if (identifier == 0)
         return result;
-    const std::unique_ptr<platform::RecordSet> address =
-        Lookup(QStringLiteral("SELECT SupplierAddresses.* FROM SupplierAddresses WHERE Identifier=? LIMIT 1"),
-               identifier);
+    const std::unique_ptr<platform::RecordSet> address = records::SupplierAddressByIdentifier(identifier);
     if (!address || address->EOF_())
         return result;
 

@@ -2,13 +2,17 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
+#include "mainwindow/MainMenuBar.h"
 #include "platform/AnchorLayout.h"
 #include "platform/ScaleFactor.h"
 #include "report/HTMLReporter.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -16,28 +20,6 @@ namespace {
 
 const QSize kContentSize(700, 403);
 const QSize kMinimumContentSize(568, 403);
-
-// Keeps a handler from running again while an earlier call of it is still on the stack
-// (a nested event loop of the print dialog); such a call is dropped, not queued.
-class ReentryGuard {
-  public:
-    explicit ReentryGuard(bool& flag) : myFlag(flag), myEntered(!flag) { myFlag = true; }
-    ~ReentryGuard() {
-        if (myEntered)
-            myFlag = false;
-    }
-    ReentryGuard(const ReentryGuard&) = delete;
-    ReentryGuard& operator=(const ReentryGuard&) = delete;
-    bool Entered() const { return myEntered; }
-
-  private:
-    bool& myFlag;
-    bool myEntered;
-};
-
-bool resetToolbarRunning = false;
-bool pushToolbuttonRunning = false;
-bool toolbarActionRunning = false;
 
 void SetIcon(QAction* item, const PicturePtr& picture) {
     if (picture && !picture->isNull())
@@ -81,11 +63,12 @@ void WINDOW_Print::CreateControls() {
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
 
+    CreateMenus(frame);
+
     ToolbarHTMLReporter1 = new TOOLBAR_HTMLReporter(this);
     ToolbarHTMLReporter1->setObjectName(QStringLiteral("ToolbarHTMLReporter1"));
     frame->addWidget(ToolbarHTMLReporter1);
-    connect(ToolbarHTMLReporter1, &QToolBar::actionTriggered, this,
-            &WINDOW_Print::ToolbarHTMLReporter1_Action);
+    connect(ToolbarHTMLReporter1->tbPrint, &QAction::triggered, this, &WINDOW_Print::Print);
 
     // The content area below the toolbar has the design size; the view fills it.
     auto* content = new QWidget(this);
@@ -100,10 +83,33 @@ void WINDOW_Print::CreateControls() {
     layout->AddWidget(HTMLReporter1, QRect(QPoint(0, 0), kContentSize),
                       platform::LockLeft | platform::LockTop | platform::LockRight | platform::LockBottom);
     connect(HTMLReporter1, &HTMLReporter::PrintingChanged, this, &WINDOW_Print::Reporter_PrintingChanged);
+    // The report's files are of no use once the window is closed.
+    connect(this, &QDialog::finished, HTMLReporter1, [this] { HTMLReporter1->RemoveReportFiles(); });
 
-    const int toolbarHeight = ToolbarHTMLReporter1->sizeHint().height();
+    const int toolbarHeight = ToolbarHTMLReporter1->sizeHint().height() + Menus->sizeHint().height();
     setMinimumSize(kMinimumContentSize.width(), kMinimumContentSize.height() + toolbarHeight);
     resize(kContentSize.width(), kContentSize.height() + toolbarHeight);
+}
+
+void WINDOW_Print::CreateMenus(QVBoxLayout* frame) {
+    Menus = new MainMenuBar(this);
+    frame->setMenuBar(Menus);
+    Menus->SetEditTarget(
+        [this](QAction* item) { HTMLReporter1->RunEditItem(item->objectName()); },
+        [this](QAction* item) { return HTMLReporter1->EditItemEnabled(item->objectName()); });
+    connect(Menus->FileQuit, &QAction::triggered, this, [this] {
+        reject();
+        QCoreApplication::quit();
+    });
+    // What the main window handles cannot be done from here: printing is the toolbar's.
+    for (QMenu* menu : Menus->findChildren<QMenu*>()) {
+        if (menu == Menus->Menu(QStringLiteral("EditMenu")))
+            continue;
+        for (QAction* item : menu->actions()) {
+            if (item != Menus->FileQuit)
+                item->setEnabled(false);
+        }
+    }
 }
 
 void WINDOW_Print::showEvent(QShowEvent* event) {
@@ -112,6 +118,38 @@ void WINDOW_Print::showEvent(QShowEvent* event) {
         myOpened = true;
         Event_Open();
     }
+}
+
+void WINDOW_Print::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Event_Resized();
+}
+
+void WINDOW_Print::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (windowState() & Qt::WindowMaximized)
+        Event_Maximize();
+    else if (before & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        Event_Restore();
+}
+
+void WINDOW_Print::Event_Resized() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Resizing() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Maximize() {
+    HTMLReporter1->update();
+}
+
+void WINDOW_Print::Event_Restore() {
+    HTMLReporter1->update();
 }
 
 void WINDOW_Print::done(int result) {
@@ -124,7 +162,7 @@ void WINDOW_Print::done(int result) {
 
 void WINDOW_Print::Event_Open() {
     SetLanguage();
-    ResetToolbar(false);
+    ResetToolbar();
 }
 
 void WINDOW_Print::SetLanguage() {
@@ -134,29 +172,19 @@ void WINDOW_Print::SetLanguage() {
     SetIcon(ToolbarHTMLReporter1->tbPrint, platform::PictureForScale(print32(), print32x2(), s));
 }
 
-void WINDOW_Print::ResetToolbar(bool b) {
-    Q_UNUSED(b);
-    const ReentryGuard guard(resetToolbarRunning);
-    if (!guard.Entered())
-        return;
+void WINDOW_Print::ResetToolbar() {
     SetIcon(ToolbarHTMLReporter1->tbPrint,
             platform::PictureForScale(print32(), print32x2(), ScalingFactor()));
     ToolbarHTMLReporter1->update();
 }
 
 void WINDOW_Print::ToolbarHTMLReporter1_Action(QAction* item) {
-    const ReentryGuard guard(toolbarActionRunning);
-    if (!guard.Entered())
-        return;
-    if (item && item->objectName() == QLatin1String("tbPrint"))
+    if (item == ToolbarHTMLReporter1->tbPrint)
         Print();
     ToolbarHTMLReporter1->update();
 }
 
 void WINDOW_Print::PushToolbutton(const QString& name) {
-    const ReentryGuard guard(pushToolbuttonRunning);
-    if (!guard.Entered())
-        return;
     for (QAction* item : ToolbarHTMLReporter1->actions()) {
         if (item->objectName() == name) {
             item->setCheckable(true);
@@ -168,7 +196,7 @@ void WINDOW_Print::PushToolbutton(const QString& name) {
 
 void WINDOW_Print::SetExpandingProcess(bool b) {
     if (b != ExpandingInProgress && ToolbarHTMLReporter1->isVisible())
-        ResetToolbar(false);
+        ResetToolbar();
     update();
 }
 

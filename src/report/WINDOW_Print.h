@@ -11,6 +11,8 @@
 
 class QAction;
 class HTMLReporter;
+class MainMenuBar;
+class QVBoxLayout;
 
 class TOOLBAR_HTMLReporter : public QToolBar {
     Q_OBJECT
@@ -29,15 +31,27 @@ class WINDOW_Print : public QDialog {
 
     HTMLReporter* HTMLReporter1 = nullptr;
     TOOLBAR_HTMLReporter* ToolbarHTMLReporter1 = nullptr;
+    // The application's menus; the Edit items act on the report view, Quit quits, the
+    // others have nothing to do here.
+    MainMenuBar* Menus = nullptr;
 
+    // What a press of a toolbar item does: tbPrint prints; the toolbar is repainted after
+    // any item. The Print button is connected to Print itself.
     void ToolbarHTMLReporter1_Action(QAction* item);
     void Event_Open();
+    // Sets the icon again when b differs from ExpandingInProgress; repaints the window.
     void SetExpandingProcess(bool b);
     void SetLanguage();
-    // The argument has no effect.
-    void ResetToolbar(bool b = false);
+    // The Print button's icon for the scale factor.
+    void ResetToolbar();
+    // Shows the toolbar item of that name pushed; nothing un-pushes it.
     void PushToolbutton(const QString& name);
     void Print();
+    // Each repaints the report view, nothing else; its size follows the window by itself.
+    void Event_Resized();
+    void Event_Resizing();
+    void Event_Maximize();
+    void Event_Restore();
 
   public Q_SLOTS:
     // The window stays until a print under way has finished, then closes.
@@ -45,10 +59,13 @@ class WINDOW_Print : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void Layout();
     void CreateControls();
+    void CreateMenus(QVBoxLayout* frame);
     double ScalingFactor() const;
     void Reporter_PrintingChanged(bool printing);
 
