@@ -311,14 +311,23 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* state
     }
 }
 
+namespace {
+
 // Callers almost always spell a column as the table does, so the exact name is tried
 // first; the lower-case fallback keeps names case-insensitive as in SQL.
-int RecordSet::ColumnIndex(const QString& name) const {
-    const auto exact = columns_.constFind(name);
-    if (exact != columns_.constEnd())
+int FindColumn(const QHash<QString, int>& columns, const QHash<QString, int>& lowerColumns,
+               const QString& name) {
+    const auto exact = columns.constFind(name);
+    if (exact != columns.constEnd())
         return exact.value();
-    const auto lower = lowerColumns_.constFind(name.toLower());
-    return lower != lowerColumns_.constEnd() ? lower.value() : -1;
+    const auto lower = lowerColumns.constFind(name.toLower());
+    return lower != lowerColumns.constEnd() ? lower.value() : -1;
+}
+
+} // namespace
+
+int RecordSet::ColumnIndex(const QString& name) const {
+    return FindColumn(columns_, lowerColumns_, name);
 }
 
 int RecordSet::ValueIndex(const QString& name) const {
@@ -447,6 +456,134 @@ QByteArray RecordSet::BlobAt(int column) const {
         return QByteArray();
     const void* data = sqlite3_column_blob(statement_, column);
     return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column));
+}
+
+// ---------------------------------------------------------------------------------------
+// StoredRows
+
+namespace {
+
+// Whether SQLite could read a number other than 0 from the start of a text: spaces, then a
+// sign, a digit or a point. Only then is it asked for the number.
+bool CouldStartNumber(const char* text, int size) {
+    int i = 0;
+    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    if (i == size)
+        return false;
+    const char c = text[i];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+} // namespace
+
+StoredRows::StoredRows(RecordSet& rows)
+    : columns_(rows.columns_), lowerColumns_(rows.lowerColumns_), columnCount_(rows.ColumnCount()) {
+    sqlite3_stmt* statement = rows.statement_;
+    // Room for a first few hundred rows, so short results never grow.
+    cells_.reserve(size_t(columnCount_) * 256);
+    while (rows.HasRow()) {
+        for (int column = 0; column < columnCount_; ++column) {
+            Cell cell;
+            cell.offset = quint32(bytes_.size());
+            const int type = sqlite3_column_type(statement, column);
+            if (type == SQLITE_INTEGER) {
+                const qint64 number = sqlite3_column_int64(statement, column);
+                Append(&number, sizeof number);
+                cell.kind = Kind::Integer;
+            } else if (type != SQLITE_NULL) {
+                // The bytes as a record set reads them: a blob as stored, anything else as
+                // SQLite's text of it.
+                const char* data =
+                    type == SQLITE_BLOB
+                        ? static_cast<const char*>(sqlite3_column_blob(statement, column))
+                        : reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                const int size = sqlite3_column_bytes(statement, column);
+                Append(data, size_t(size));
+                cell.size = quint32(size);
+                cell.kind = Kind::Bytes;
+                if (type == SQLITE_FLOAT || CouldStartNumber(data, size)) {
+                    const qint64 number = sqlite3_column_int64(statement, column);
+                    Append(&number, sizeof number);
+                    cell.kind = Kind::BytesAndNumber;
+                }
+            }
+            cells_.push_back(cell);
+        }
+        ++rowCount_;
+        if (!rows.MoveNext())
+            break;
+    }
+}
+
+int StoredRows::ColumnOf(const char* name) const {
+    return FindColumn(columns_, lowerColumns_, QString::fromLatin1(name));
+}
+
+StoredRows::Row StoredRows::At(int row) const {
+    if (row < 0 || row >= rowCount_)
+        return Row(nullptr, 0);
+    return Row(this, row);
+}
+
+const StoredRows::Cell* StoredRows::CellAt(int row, int column) const {
+    if (column < 0 || column >= columnCount_)
+        return nullptr;
+    return &cells_[size_t(row) * size_t(columnCount_) + size_t(column)];
+}
+
+void StoredRows::Append(const void* data, size_t size) {
+    const auto* begin = static_cast<const char*>(data);
+    bytes_.insert(bytes_.end(), begin, begin + size);
+}
+
+qint64 StoredRows::NumberAt(quint32 offset) const {
+    qint64 number = 0;
+    std::memcpy(&number, bytes_.data() + offset, sizeof number);
+    return number;
+}
+
+bool StoredRows::Row::IsNullAt(int column) const {
+    const Cell* cell = rows_ ? rows_->CellAt(row_, column) : nullptr;
+    return !cell || cell->kind == Kind::Null;
+}
+
+QString StoredRows::Row::StringAt(int column) const {
+    if (IsNullAt(column))
+        return QString();
+    const Cell* cell = rows_->CellAt(row_, column);
+    if (cell->kind == Kind::Integer)
+        return QString::number(rows_->NumberAt(cell->offset));
+    return QString::fromUtf8(rows_->bytes_.data() + cell->offset, cell->size);
+}
+
+qint64 StoredRows::Row::IntegerAt(int column) const {
+    if (IsNullAt(column))
+        return 0;
+    const Cell* cell = rows_->CellAt(row_, column);
+    switch (cell->kind) {
+    case Kind::Integer:
+        return rows_->NumberAt(cell->offset);
+    case Kind::BytesAndNumber:
+        return rows_->NumberAt(cell->offset + cell->size);
+    default:
+        return 0;
+    }
+}
+
+OptionalDate StoredRows::Row::DateAt(int column) const {
+    if (IsNullAt(column))
+        return std::nullopt;
+    return DateFromSQL(StringAt(column));
+}
+
+QByteArray StoredRows::Row::BlobAt(int column) const {
+    if (IsNullAt(column))
+        return QByteArray();
+    const Cell* cell = rows_->CellAt(row_, column);
+    if (cell->kind == Kind::Integer)
+        return QByteArray::number(rows_->NumberAt(cell->offset));
+    return QByteArray(rows_->bytes_.data() + cell->offset, qsizetype(cell->size));
 }
 
 // ---------------------------------------------------------------------------------------
