@@ -480,35 +480,33 @@ bool CouldStartNumber(const char* text, int size) {
 StoredRows::StoredRows(RecordSet& rows)
     : columns_(rows.columns_), lowerColumns_(rows.lowerColumns_), columnCount_(rows.ColumnCount()) {
     sqlite3_stmt* statement = rows.statement_;
-    // Room for a first few hundred rows, so short results never grow.
-    cells_.reserve(size_t(columnCount_) * 256);
     while (rows.HasRow()) {
+        rowStarts_.push_back(bytes_.size());
         for (int column = 0; column < columnCount_; ++column) {
-            Cell cell;
-            cell.offset = quint32(bytes_.size());
             const int type = sqlite3_column_type(statement, column);
-            if (type == SQLITE_INTEGER) {
+            if (type == SQLITE_NULL) {
+                bytes_.push_back(char(Kind::Null));
+            } else if (type == SQLITE_INTEGER) {
                 const qint64 number = sqlite3_column_int64(statement, column);
+                bytes_.push_back(char(Kind::Integer));
                 Append(&number, sizeof number);
-                cell.kind = Kind::Integer;
-            } else if (type != SQLITE_NULL) {
+            } else {
                 // The bytes as a record set reads them: a blob as stored, anything else as
                 // SQLite's text of it.
                 const char* data =
                     type == SQLITE_BLOB
                         ? static_cast<const char*>(sqlite3_column_blob(statement, column))
                         : reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                const int size = sqlite3_column_bytes(statement, column);
-                Append(data, size_t(size));
-                cell.size = quint32(size);
-                cell.kind = Kind::Bytes;
-                if (type == SQLITE_FLOAT || CouldStartNumber(data, size)) {
-                    const qint64 number = sqlite3_column_int64(statement, column);
-                    Append(&number, sizeof number);
-                    cell.kind = Kind::BytesAndNumber;
+                const auto size = quint32(sqlite3_column_bytes(statement, column));
+                const bool number = type == SQLITE_FLOAT || CouldStartNumber(data, int(size));
+                bytes_.push_back(char(number ? Kind::BytesAndNumber : Kind::Bytes));
+                Append(&size, sizeof size);
+                Append(data, size);
+                if (number) {
+                    const qint64 value = sqlite3_column_int64(statement, column);
+                    Append(&value, sizeof value);
                 }
             }
-            cells_.push_back(cell);
         }
         ++rowCount_;
         if (!rows.MoveNext())
@@ -526,49 +524,61 @@ StoredRows::Row StoredRows::At(int row) const {
     return Row(this, row);
 }
 
-const StoredRows::Cell* StoredRows::CellAt(int row, int column) const {
-    if (column < 0 || column >= columnCount_)
-        return nullptr;
-    return &cells_[size_t(row) * size_t(columnCount_) + size_t(column)];
-}
-
 void StoredRows::Append(const void* data, size_t size) {
     const auto* begin = static_cast<const char*>(data);
     bytes_.insert(bytes_.end(), begin, begin + size);
 }
 
-qint64 StoredRows::NumberAt(quint32 offset) const {
-    qint64 number = 0;
-    std::memcpy(&number, bytes_.data() + offset, sizeof number);
-    return number;
+StoredRows::Value StoredRows::ValueAt(int row, int column) const {
+    Value value;
+    if (column < 0 || column >= columnCount_)
+        return value;
+    // The values of a row are walked from its start: only the rows a list shows are read.
+    const char* at = bytes_.data() + rowStarts_[size_t(row)];
+    for (int c = 0;; ++c) {
+        value.kind = Kind(*at++);
+        value.data = nullptr;
+        value.size = 0;
+        if (value.kind == Kind::Integer) {
+            std::memcpy(&value.number, at, sizeof value.number);
+            at += sizeof value.number;
+        } else if (value.kind != Kind::Null) {
+            std::memcpy(&value.size, at, sizeof value.size);
+            value.data = at + sizeof value.size;
+            at = value.data + value.size;
+            if (value.kind == Kind::BytesAndNumber) {
+                std::memcpy(&value.number, at, sizeof value.number);
+                at += sizeof value.number;
+            }
+        }
+        if (c == column)
+            return value;
+    }
 }
 
 bool StoredRows::Row::IsNullAt(int column) const {
-    const Cell* cell = rows_ ? rows_->CellAt(row_, column) : nullptr;
-    return !cell || cell->kind == Kind::Null;
+    return !rows_ || rows_->ValueAt(row_, column).kind == Kind::Null;
 }
 
 QString StoredRows::Row::StringAt(int column) const {
-    if (IsNullAt(column))
+    if (!rows_)
         return QString();
-    const Cell* cell = rows_->CellAt(row_, column);
-    if (cell->kind == Kind::Integer)
-        return QString::number(rows_->NumberAt(cell->offset));
-    return QString::fromUtf8(rows_->bytes_.data() + cell->offset, cell->size);
+    const Value value = rows_->ValueAt(row_, column);
+    switch (value.kind) {
+    case Kind::Null:
+        return QString();
+    case Kind::Integer:
+        return QString::number(value.number);
+    default:
+        return QString::fromUtf8(value.data, value.size);
+    }
 }
 
 qint64 StoredRows::Row::IntegerAt(int column) const {
-    if (IsNullAt(column))
+    if (!rows_)
         return 0;
-    const Cell* cell = rows_->CellAt(row_, column);
-    switch (cell->kind) {
-    case Kind::Integer:
-        return rows_->NumberAt(cell->offset);
-    case Kind::BytesAndNumber:
-        return rows_->NumberAt(cell->offset + cell->size);
-    default:
-        return 0;
-    }
+    const Value value = rows_->ValueAt(row_, column);
+    return value.kind == Kind::Integer || value.kind == Kind::BytesAndNumber ? value.number : 0;
 }
 
 OptionalDate StoredRows::Row::DateAt(int column) const {
@@ -578,12 +588,17 @@ OptionalDate StoredRows::Row::DateAt(int column) const {
 }
 
 QByteArray StoredRows::Row::BlobAt(int column) const {
-    if (IsNullAt(column))
+    if (!rows_)
         return QByteArray();
-    const Cell* cell = rows_->CellAt(row_, column);
-    if (cell->kind == Kind::Integer)
-        return QByteArray::number(rows_->NumberAt(cell->offset));
-    return QByteArray(rows_->bytes_.data() + cell->offset, qsizetype(cell->size));
+    const Value value = rows_->ValueAt(row_, column);
+    switch (value.kind) {
+    case Kind::Null:
+        return QByteArray();
+    case Kind::Integer:
+        return QByteArray::number(value.number);
+    default:
+        return QByteArray(value.data, qsizetype(value.size));
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -122,23 +122,24 @@ class StoredRows {
     Row At(int row) const;
 
   private:
-    enum class Kind : quint8 { Null, Integer, Bytes, BytesAndNumber };
-    // Where a value lies in bytes_: an integer as its 8 bytes; text or a blob as its bytes,
-    // followed by the 8 bytes of the number SQLite reads from it when it has one.
-    struct Cell {
-        quint32 offset = 0;
-        quint32 size = 0;
+    // A row's values follow one another in bytes_, each a kind byte and then: nothing for
+    // NULL; the 8 bytes of an integer; or the 4 bytes of a size, that many bytes of text or
+    // blob, and (BytesAndNumber) the 8 bytes of the number SQLite reads from them.
+    enum class Kind : char { Null, Integer, Bytes, BytesAndNumber };
+    struct Value {
         Kind kind = Kind::Null;
+        const char* data = nullptr;
+        quint32 size = 0;
+        qint64 number = 0;
     };
-    const Cell* CellAt(int row, int column) const;
+    Value ValueAt(int row, int column) const;
     void Append(const void* data, size_t size);
-    qint64 NumberAt(quint32 offset) const;
 
     QHash<QString, int> columns_;
     QHash<QString, int> lowerColumns_;
     int columnCount_ = 0;
     int rowCount_ = 0;
-    std::vector<Cell> cells_;
+    std::vector<size_t> rowStarts_;
     std::vector<char> bytes_;
 };
 
