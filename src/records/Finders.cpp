@@ -224,10 +224,6 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier, platform::SQLiteD
     return Find<OBJECT_Lease>(OpenLeasesOfKeyQuery(keyIdentifier), connection);
 }
 
-FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection) {
-    return Find<OBJECT_Key>(AvailableKeysNewestFirstQuery(), connection);
-}
-
 FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter,
                                     platform::SQLiteDatabase* connection) {
     return Find<OBJECT_Key>(KeysMatchingQuery(text, filter), connection);

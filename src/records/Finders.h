@@ -73,8 +73,6 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
                                          platform::SQLiteDatabase* connection = nullptr);
 
 // Keys.
-// Available keys (status 0), newest first: the Overview's list.
-FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection = nullptr);
 // Keys whose number or short name contains the text (every key for an empty text), by
 // key number descending.
 enum class KeyStatusFilter { Any, Available, Out };
@@ -120,6 +118,7 @@ Query OpenLeasesQuery();
 Query OpenLeasesOfContactQuery(qint32 contactIdentifier);
 Query LeasesOfKeyQuery(qint32 keyIdentifier);
 Query OpenLeasesOfKeyQuery(qint32 keyIdentifier);
+// Available keys (status 0), newest first: the Overview's list.
 Query AvailableKeysNewestFirstQuery();
 Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
 Query CountKeysOutQuery();
