@@ -563,8 +563,10 @@ void WINDOW_MAIN::Event_Open() {
     ClearContactData();
     OnOneConnection([this] {
         ResetView(); // fills the Overview's lists
-        SearchContacts();
+        // The key list right after the Overview's available keys, while the pages of the keys
+        // those read are still in the connection's cache.
         SearchKeys();
+        SearchContacts();
     });
     ResetToolbar();
     if (!LeaseTimer->isActive())
