@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
 
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("open handler window/floor", "OpenHandler/window", "OpenHandler/floor", 3);
+    reporter.PrintRatio("open handler window/floor", "OpenHandler/window", "OpenHandler/floor", 2);
     reporter.PrintRatio("key search keystroke window/floor", "KeySearchKeystroke/window",
                         "KeySearchKeystroke/floor", 3);
     reporter.PrintRatio("contact click window/floor", "ContactClick/window", "ContactClick/floor", 3);

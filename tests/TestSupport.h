@@ -19,6 +19,8 @@ namespace testsupport {
 // and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
 
+// The helpers below need the window library (fendrel_windowtestsupport).
+
 // Watches for the active modal window every 10 ms until take accepts one, then hands it to
 // act once; gives up after the wait. Stopped when it goes out of scope.
 class ModalWatch {

@@ -208,6 +208,48 @@ class TestDatabase : public QObject {
         QCOMPARE(rows->StringValue("name"), QString("b"));
     }
 
+    // Stored rows read every value as the record set read it on its row: texts that start a
+    // number or not, integers, reals, NULLs, blobs and dates.
+    void storedRowsReadAsTheRecordSet() {
+        const QString path = makeFile("stored.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        QVERIFY(db.Connect());
+        const QByteArray blob("\x00\x01png", 5);
+        QVERIFY(
+            db.SQLExecute("INSERT INTO t (name, n, d, b) VALUES (?, ?, ?, ?), (?, ?, ?, ?), (?, ?, ?, ?), "
+                          "(NULL, NULL, NULL, NULL), (?, ?, ?, ?)",
+                          {"J\u00fcrgen", 5, "2024-01-02 03:04:05", blob, " 12abc", 1.5, "2024-01-02", "7",
+                           "-7", "x", "not a date", QVariant(), "", 0, "", QByteArray()}));
+        const char* const columns[] = {"id", "name", "n", "d", "b", "missing"};
+        const QString statement = QStringLiteral("SELECT * FROM t ORDER BY id");
+        const auto stored = db.SQLSelect(statement);
+        QVERIFY(stored);
+        const StoredRows rows(*stored);
+        QCOMPARE(rows.RowCount(), 5);
+        QCOMPARE(rows.ColumnOf("NAME"), rows.ColumnOf("name"));
+        QCOMPARE(rows.ColumnOf("missing"), -1);
+        QVERIFY(!rows.At(-1).HasRow() && !rows.At(5).HasRow());
+
+        const auto expected = db.SQLSelect(statement);
+        QVERIFY(expected);
+        for (int row = 0; row < rows.RowCount(); ++row) {
+            const StoredRows::Row at = rows.At(row);
+            QVERIFY(at.HasRow());
+            for (const char* name : columns) {
+                const int column = expected->ColumnOf(name);
+                QCOMPARE(rows.ColumnOf(name), column);
+                QCOMPARE(at.IsNullAt(column), expected->IsNullAt(column));
+                QCOMPARE(at.StringAt(column), expected->StringAt(column));
+                QCOMPARE(at.IntegerAt(column), expected->IntegerAt(column));
+                QCOMPARE(at.DateAt(column), expected->DateAt(column));
+                QCOMPARE(at.BlobAt(column), expected->BlobAt(column));
+            }
+            QCOMPARE(expected->MoveNext(), row + 1 < rows.RowCount());
+        }
+    }
+
     void transactionKeepsOnlyWhatItCommits() {
         const QString path = makeFile("tx.db", "secret");
         SQLiteDatabase db;

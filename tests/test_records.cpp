@@ -440,6 +440,9 @@ class TestRecords : public QObject {
             QCOMPARE(records::LeasesOfKey(key.Identifier, connection)->rowCount, expected);
             QCOMPARE(records::OpenLeasesPending(kNow, connection)->rowCount, expected);
             QCOMPARE(records::OpenLeasesOverdue(kNow.addDays(2), connection)->rowCount, expected);
+            QCOMPARE(
+                records::FindRows<OBJECT_Lease>(records::OpenLeasesPendingQuery(kNow), connection)->Count(),
+                expected);
             OBJECT_Contact found;
             const records::Lookup lookup = connection ? records::Lookup::Found : records::Lookup::NotFound;
             QCOMPARE(records::ContactByCustomerNumber("card-1", found, connection), lookup);
@@ -800,6 +803,48 @@ class TestRecords : public QObject {
         QVERIFY(!none.CreateFromRecordset(nullptr));
         QCOMPARE(none.Identifier, 0);
         QCOMPARE(none.Vorname, QStringLiteral("kept"));
+    }
+
+    // A long list's rows load the very records the finder gives, one at a time; a result that
+    // lacks a column the record needs counts its rows and loads none.
+    void storedRowsLoadAsTheFinderLoads() {
+        OBJECT_Contact company;
+        company.NaturalPerson = false;
+        company.Firma = "ACME";
+        company.Image = smallPicture(qRgb(9, 9, 9));
+        company.Birthday = kNow.addYears(-40);
+        QVERIFY(company.Save());
+        OBJECT_Contact person;
+        person.Vorname = "Jürgen";
+        person.Nachname = "O'Neill";
+        person.PLZ = "01234";
+        QVERIFY(person.Save());
+
+        const records::Query all =
+            records::ContactsMatchingQuery("", records::ContactOrder::ByFamilyThenGivenName);
+        const auto found = records::ContactsMatching("", records::ContactOrder::ByFamilyThenGivenName);
+        const auto rows = records::FindRows<OBJECT_Contact>(all);
+        QVERIFY(found && rows);
+        QCOMPARE(rows->rowCount, 2);
+        QCOMPARE(rows->Count(), 2);
+        for (int i = 0; i < rows->Count(); ++i) {
+            const ContactPtr loaded = rows->Load(i);
+            const ContactPtr expected = found->records.at(size_t(i));
+            QVERIFY(loaded && loaded != rows->Load(i)); // a new record each time
+            QCOMPARE(loaded->Identifier, expected->Identifier);
+            QCOMPARE(loaded->LastModified, expected->LastModified);
+            QCOMPARE(loaded->ToDatabaseRecord().Names(), expected->ToDatabaseRecord().Names());
+            QCOMPARE(loaded->ToDatabaseRecord().Values(), expected->ToDatabaseRecord().Values());
+            QCOMPARE(loaded->Image.has_value(), expected->Image.has_value());
+        }
+        QVERIFY(!rows->Load(-1) && !rows->Load(2));
+
+        const auto partial =
+            records::FindRows<OBJECT_Contact>({QStringLiteral("SELECT Identifier, Firma FROM Contacts"), {}});
+        QVERIFY(partial);
+        QCOMPARE(partial->rowCount, 2);
+        QCOMPARE(partial->Count(), 0);
+        QVERIFY(!partial->Load(0));
     }
 
     void customerNumberMatchesOnlyItself_data() {

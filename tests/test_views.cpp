@@ -764,6 +764,31 @@ class TestViews : public QObject {
         QVERIFY(resets.count() <= 2); // emptied, then filled in one piece
     }
 
+    // A long list builds a row when it is first asked for, once: the record a click hands on
+    // is the row's own from then on, and the height of a row builds none.
+    void rowsAreBuiltWhenFirstAskedFor() {
+        RecordListModel rows(30);
+        int built = 0;
+        rows.SetRows(3, [&built](int row) {
+            ++built;
+            auto contact = std::make_shared<OBJECT_Contact>();
+            contact->Identifier = row + 1;
+            return ListRow{QString::number(row), contact, nullptr};
+        });
+        QCOMPARE(rows.RowCount(), 3);
+        QCOMPARE(rows.data(rows.index(2), Qt::SizeHintRole).toSize().height(), 30);
+        QCOMPARE(built, 0);
+        QCOMPARE(rows.Text(1), QStringLiteral("1"));
+        const ContactPtr first = rows.ContactAt(1);
+        QCOMPARE(rows.ContactAt(1).get(), first.get());
+        QCOMPARE(first->Identifier, 2);
+        QCOMPARE(built, 1);
+        QVERIFY(!rows.ContactAt(3));
+        rows.AddRow(ListRow{QStringLiteral("added"), std::monostate(), nullptr});
+        QCOMPARE(rows.Text(3), QStringLiteral("added"));
+        QCOMPARE(built, 1);
+    }
+
     // ---- Key card ----
 
     void keyCard() {

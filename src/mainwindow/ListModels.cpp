@@ -55,14 +55,17 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    const ListRow* row = index.isValid() ? Row(index.row()) : nullptr;
+    if (!index.isValid() || index.row() >= RowCount())
+        return {};
+    // Every row has the same height, so the height builds no row.
+    if (role == Qt::SizeHintRole)
+        return QSize(-1, rowHeight_);
+    const ListRow* row = Row(index.row());
     if (!row)
         return {};
     switch (role) {
     case Qt::DisplayRole:
         return row->text;
-    case Qt::SizeHintRole:
-        return QSize(-1, rowHeight_);
     case IconRole:
         return row->icon ? QVariant(*row->icon) : QVariant();
     default:
@@ -75,12 +78,25 @@ void RecordListModel::Clear() {
         return;
     beginResetModel();
     rows_.clear();
+    built_.clear();
+    makeRow_ = nullptr;
     endResetModel();
 }
 
 void RecordListModel::SetRows(std::vector<ListRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    built_.clear();
+    makeRow_ = nullptr;
+    endResetModel();
+}
+
+void RecordListModel::SetRows(int count, RowMaker makeRow) {
+    beginResetModel();
+    rows_.clear();
+    rows_.resize(static_cast<size_t>(std::max(count, 0)));
+    built_.assign(rows_.size(), false);
+    makeRow_ = std::move(makeRow);
     endResetModel();
 }
 
@@ -88,13 +104,20 @@ void RecordListModel::AddRow(ListRow row) {
     const int position = static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), position, position);
     rows_.push_back(std::move(row));
+    if (makeRow_)
+        built_.push_back(true);
     endInsertRows();
 }
 
 const ListRow* RecordListModel::Row(int row) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return nullptr;
-    return &rows_[static_cast<size_t>(row)];
+    const auto at = static_cast<size_t>(row);
+    if (makeRow_ && !built_[at]) {
+        rows_[at] = makeRow_(row);
+        built_[at] = true;
+    }
+    return &rows_[at];
 }
 
 QString RecordListModel::Text(int row) const {

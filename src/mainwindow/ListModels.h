@@ -29,11 +29,13 @@ struct ListRow {
 };
 
 // One list's rows. The record pointers are shared: a click hands the very record of the
-// row on, and it stays valid after the list has been refilled.
+// row on, and it stays valid after the list has been refilled. A long list builds each row
+// the first time it is asked for (drawn, clicked, read) and keeps it from then on.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
   public:
     enum Roles { IconRole = Qt::UserRole + 1 };
+    using RowMaker = std::function<ListRow(int row)>;
 
     explicit RecordListModel(int rowHeight, QObject* parent = nullptr);
 
@@ -43,6 +45,8 @@ class RecordListModel : public QAbstractListModel {
     void Clear();
     // Replaces every row at once: one reset, whatever the number of rows.
     void SetRows(std::vector<ListRow> rows);
+    // Replaces every row at once with count rows that makeRow builds when first asked for.
+    void SetRows(int count, RowMaker makeRow);
     void AddRow(ListRow row);
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -56,7 +60,9 @@ class RecordListModel : public QAbstractListModel {
     qint32 IdentifierAt(int row) const; // 0 when the row carries no identifier
 
   private:
-    std::vector<ListRow> rows_;
+    mutable std::vector<ListRow> rows_;
+    mutable std::vector<bool> built_; // for rows that makeRow_ builds
+    RowMaker makeRow_;
     int rowHeight_;
 };
 

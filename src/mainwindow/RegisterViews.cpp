@@ -84,6 +84,16 @@ std::vector<ListRow> ListRows(records::Found<Record>& found, MakeRow makeRow) {
     return list;
 }
 
+// Gives a long list the rows a finder found; each row is built from its record the first
+// time the list asks for it. What makeRow needs besides the record it holds by value.
+template <typename Record, typename MakeRow>
+void SetFoundRows(RecordListModel* model, const records::FoundRows<Record>& found, MakeRow makeRow) {
+    model->SetRows(found.Count(), [found, makeRow](int row) {
+        std::shared_ptr<Record> record = found.Load(row);
+        return record ? makeRow(std::move(record)) : ListRow{};
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -162,26 +172,26 @@ void WINDOW_MAIN::SetUpRegisterViews() {
 
 void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
     myPendingRows->Clear();
-    auto found = records::OpenLeasesPending(now, myConnection);
+    auto found = records::FindRows<OBJECT_Lease>(records::OpenLeasesPendingQuery(now), myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
     const QString no = Fendrel::TEXT_No();
-    myPendingRows->SetRows(ListRows(*found, [&icon, &no](LeasePtr lease) {
+    SetFoundRows(myPendingRows, *found, [icon, no](LeasePtr lease) {
         return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
-    }));
+    });
 }
 
 void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
     myOverduedRows->Clear();
-    auto found = records::OpenLeasesOverdue(now, myConnection);
+    auto found = records::FindRows<OBJECT_Lease>(records::OpenLeasesOverdueQuery(now), myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
     const QString no = Fendrel::TEXT_No();
-    myOverduedRows->SetRows(ListRows(*found, [&icon, &no](LeasePtr lease) {
+    SetFoundRows(myOverduedRows, *found, [icon, no](LeasePtr lease) {
         return ListRow{LeaseRowText(no, *lease), std::move(lease), icon};
-    }));
+    });
 }
 
 void WINDOW_MAIN::GetLeasesFree() {
@@ -191,7 +201,7 @@ void WINDOW_MAIN::GetLeasesFree() {
     NumberOfKeysOut = records::CountKeysOut(myConnection);
 
     NumberOfAvailableKeys = 0;
-    auto found = records::AvailableKeysNewestFirst(myConnection);
+    auto found = records::FindRows<OBJECT_Key>(records::AvailableKeysNewestFirstQuery(), myConnection);
     if (!found)
         return;
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
@@ -199,9 +209,9 @@ void WINDOW_MAIN::GetLeasesFree() {
     const QString serialNo = Fendrel::TEXT_SerialNo();
     // The counter counts the rows the query gave, the ones the record refused included.
     NumberOfAvailableKeys = found->rowCount;
-    myFreeRows->SetRows(ListRows(*found, [&icon, &no, &serialNo](KeyPtr key) {
+    SetFoundRows(myFreeRows, *found, [icon, no, serialNo](KeyPtr key) {
         return ListRow{FreeKeyRowText(no, serialNo, *key), std::move(key), icon};
-    }));
+    });
 }
 
 void WINDOW_MAIN::RefreshLeaseLists() {
@@ -257,13 +267,15 @@ void WINDOW_MAIN::LISTBOX_Free_CellClick(int row) {
 void WINDOW_MAIN::SearchContacts() {
     myContactRows->Clear();
     SearchTimer->stop();
-    auto found = records::ContactsMatching(INPUT_ContactSearch->text(),
-                                           records::ContactOrder::ByFamilyThenGivenName, myConnection);
+    auto found = records::FindRows<OBJECT_Contact>(
+        records::ContactsMatchingQuery(INPUT_ContactSearch->text(),
+                                       records::ContactOrder::ByFamilyThenGivenName),
+        myConnection);
     if (!found)
         return;
-    myContactRows->SetRows(ListRows(*found, [](ContactPtr contact) {
+    SetFoundRows(myContactRows, *found, [](ContactPtr contact) {
         return ListRow{contact->ListName(), std::move(contact), nullptr};
-    }));
+    });
 }
 
 void WINDOW_MAIN::INPUT_ContactSearch_TextChange() {
@@ -432,13 +444,14 @@ void WINDOW_MAIN::SearchKeys() {
     myKeyRows->Clear();
     // The timer is the contact search's: a key search drops a contact search still waiting.
     SearchTimer->stop();
-    auto found = records::KeysMatching(INPUT_KeySearch->text(), records::KeyStatusFilter::Any, myConnection);
+    auto found = records::FindRows<OBJECT_Key>(
+        records::KeysMatchingQuery(INPUT_KeySearch->text(), records::KeyStatusFilter::Any), myConnection);
     if (!found)
         return;
     const QString no = Fendrel::TEXT_No();
-    myKeyRows->SetRows(ListRows(*found, [&no](KeyPtr key) {
+    SetFoundRows(myKeyRows, *found, [no](KeyPtr key) {
         return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
-    }));
+    });
 }
 
 void WINDOW_MAIN::INPUT_KeySearch_TextChange() {

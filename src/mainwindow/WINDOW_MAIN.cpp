@@ -626,8 +626,10 @@ void WINDOW_MAIN::FollowFile(Follow parts) {
         RefreshLeaseLists();
         if (parts != Follow::Everything)
             return;
-        SearchContacts();
+        // The key list right after the Overview's available keys, while the pages of the keys
+        // those read are still in the connection's cache.
         SearchKeys();
+        SearchContacts();
         FollowCards();
     });
     ResetToolbar();

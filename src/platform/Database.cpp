@@ -414,14 +414,23 @@ RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* state
     }
 }
 
+namespace {
+
 // Callers almost always spell a column as the table does, so the exact name is tried
 // first; the lower-case fallback keeps names case-insensitive as in SQL.
-int RecordSet::ColumnIndex(const QString& name) const {
-    const auto exact = columns_.constFind(name);
-    if (exact != columns_.constEnd())
+int FindColumn(const QHash<QString, int>& columns, const QHash<QString, int>& lowerColumns,
+               const QString& name) {
+    const auto exact = columns.constFind(name);
+    if (exact != columns.constEnd())
         return exact.value();
-    const auto lower = lowerColumns_.constFind(name.toLower());
-    return lower != lowerColumns_.constEnd() ? lower.value() : -1;
+    const auto lower = lowerColumns.constFind(name.toLower());
+    return lower != lowerColumns.constEnd() ? lower.value() : -1;
+}
+
+} // namespace
+
+int RecordSet::ColumnIndex(const QString& name) const {
+    return FindColumn(columns_, lowerColumns_, name);
 }
 
 int RecordSet::ValueIndex(const QString& name) const {
@@ -552,6 +561,149 @@ QByteArray RecordSet::BlobAt(int column) const {
         return QByteArray();
     const void* data = sqlite3_column_blob(statement_, column);
     return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column));
+}
+
+// ---------------------------------------------------------------------------------------
+// StoredRows
+
+namespace {
+
+// Whether SQLite could read a number other than 0 from the start of a text: spaces, then a
+// sign, a digit or a point. Only then is it asked for the number.
+bool CouldStartNumber(const char* text, int size) {
+    int i = 0;
+    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    if (i == size)
+        return false;
+    const char c = text[i];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+} // namespace
+
+StoredRows::StoredRows(RecordSet& rows)
+    : columns_(rows.columns_), lowerColumns_(rows.lowerColumns_), columnCount_(rows.ColumnCount()) {
+    sqlite3_stmt* statement = rows.statement_;
+    while (rows.HasRow()) {
+        rowStarts_.push_back(bytes_.size());
+        for (int column = 0; column < columnCount_; ++column) {
+            const int type = sqlite3_column_type(statement, column);
+            if (type == SQLITE_NULL) {
+                bytes_.push_back(char(Kind::Null));
+            } else if (type == SQLITE_INTEGER) {
+                const qint64 number = sqlite3_column_int64(statement, column);
+                bytes_.push_back(char(Kind::Integer));
+                Append(&number, sizeof number);
+            } else {
+                // The bytes as a record set reads them: a blob as stored, anything else as
+                // SQLite's text of it.
+                const char* data =
+                    type == SQLITE_BLOB
+                        ? static_cast<const char*>(sqlite3_column_blob(statement, column))
+                        : reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                const auto size = quint32(sqlite3_column_bytes(statement, column));
+                const bool number = type == SQLITE_FLOAT || CouldStartNumber(data, int(size));
+                bytes_.push_back(char(number ? Kind::BytesAndNumber : Kind::Bytes));
+                Append(&size, sizeof size);
+                Append(data, size);
+                if (number) {
+                    const qint64 value = sqlite3_column_int64(statement, column);
+                    Append(&value, sizeof value);
+                }
+            }
+        }
+        ++rowCount_;
+        if (!rows.MoveNext())
+            break;
+    }
+}
+
+int StoredRows::ColumnOf(const char* name) const {
+    return FindColumn(columns_, lowerColumns_, QString::fromLatin1(name));
+}
+
+StoredRows::Row StoredRows::At(int row) const {
+    if (row < 0 || row >= rowCount_)
+        return Row(nullptr, 0);
+    return Row(this, row);
+}
+
+void StoredRows::Append(const void* data, size_t size) {
+    const auto* begin = static_cast<const char*>(data);
+    bytes_.insert(bytes_.end(), begin, begin + size);
+}
+
+StoredRows::Value StoredRows::ValueAt(int row, int column) const {
+    Value value;
+    if (column < 0 || column >= columnCount_)
+        return value;
+    // The values of a row are walked from its start: only the rows a list shows are read.
+    const char* at = bytes_.data() + rowStarts_[size_t(row)];
+    for (int c = 0;; ++c) {
+        value.kind = Kind(*at++);
+        value.data = nullptr;
+        value.size = 0;
+        if (value.kind == Kind::Integer) {
+            std::memcpy(&value.number, at, sizeof value.number);
+            at += sizeof value.number;
+        } else if (value.kind != Kind::Null) {
+            std::memcpy(&value.size, at, sizeof value.size);
+            value.data = at + sizeof value.size;
+            at = value.data + value.size;
+            if (value.kind == Kind::BytesAndNumber) {
+                std::memcpy(&value.number, at, sizeof value.number);
+                at += sizeof value.number;
+            }
+        }
+        if (c == column)
+            return value;
+    }
+}
+
+bool StoredRows::Row::IsNullAt(int column) const {
+    return !rows_ || rows_->ValueAt(row_, column).kind == Kind::Null;
+}
+
+QString StoredRows::Row::StringAt(int column) const {
+    if (!rows_)
+        return QString();
+    const Value value = rows_->ValueAt(row_, column);
+    switch (value.kind) {
+    case Kind::Null:
+        return QString();
+    case Kind::Integer:
+        return QString::number(value.number);
+    default:
+        return QString::fromUtf8(value.data, value.size);
+    }
+}
+
+qint64 StoredRows::Row::IntegerAt(int column) const {
+    if (!rows_)
+        return 0;
+    const Value value = rows_->ValueAt(row_, column);
+    return value.kind == Kind::Integer || value.kind == Kind::BytesAndNumber ? value.number : 0;
+}
+
+OptionalDate StoredRows::Row::DateAt(int column) const {
+    if (IsNullAt(column))
+        return std::nullopt;
+    return DateFromSQL(StringAt(column));
+}
+
+QByteArray StoredRows::Row::BlobAt(int column) const {
+    if (!rows_)
+        return QByteArray();
+    const Value value = rows_->ValueAt(row_, column);
+    switch (value.kind) {
+    case Kind::Null:
+        return QByteArray();
+    case Kind::Integer:
+        return QByteArray::number(value.number);
+    default:
+        return QByteArray(value.data, qsizetype(value.size));
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ class RecordSet {
 
   private:
     friend class SQLiteDatabase;
+    friend class StoredRows;
     RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement);
     bool Step();
     int ColumnIndex(const QString& name) const; // -1 when the result has no such column
@@ -89,6 +90,58 @@ class RecordSet {
     mutable std::vector<std::pair<const char*, int>> literalColumns_;
     bool hasRow_ = false;
     bool failed_ = false;
+};
+
+// The rows of a result, stepped to the end at once and kept as SQLite gave them, in one
+// buffer: a list of ten thousand rows turns into texts and dates only the rows it shows.
+// It holds no connection. Each row reads as a record set's current row does.
+class StoredRows {
+  public:
+    // Steps from the record set's current row to its end. A step that fails ends the rows
+    // there (the record set logs it).
+    explicit StoredRows(RecordSet& rows);
+
+    int RowCount() const { return rowCount_; }
+    int ColumnOf(const char* name) const; // -1 when the result has no such column
+
+    class Row {
+      public:
+        bool HasRow() const { return rows_ != nullptr; }
+        bool IsNullAt(int column) const;
+        QString StringAt(int column) const;
+        qint64 IntegerAt(int column) const;
+        OptionalDate DateAt(int column) const;
+        QByteArray BlobAt(int column) const;
+
+      private:
+        friend class StoredRows;
+        Row(const StoredRows* rows, int row) : rows_(rows), row_(row) {}
+        const StoredRows* rows_ = nullptr;
+        int row_ = 0;
+    };
+    // The row at the index; a row without data (HasRow() false) outside the rows.
+    Row At(int row) const;
+
+  private:
+    // A row's values follow one another in bytes_, each a kind byte and then: nothing for
+    // NULL; the 8 bytes of an integer; or the 4 bytes of a size, that many bytes of text or
+    // blob, and (BytesAndNumber) the 8 bytes of the number SQLite reads from them.
+    enum class Kind : char { Null, Integer, Bytes, BytesAndNumber };
+    struct Value {
+        Kind kind = Kind::Null;
+        const char* data = nullptr;
+        quint32 size = 0;
+        qint64 number = 0;
+    };
+    Value ValueAt(int row, int column) const;
+    void Append(const void* data, size_t size);
+
+    QHash<QString, int> columns_;
+    QHash<QString, int> lowerColumns_;
+    int columnCount_ = 0;
+    int rowCount_ = 0;
+    std::vector<size_t> rowStarts_;
+    std::vector<char> bytes_;
 };
 
 // The named column values of one row to insert or update, in the order they were set.

@@ -58,6 +58,39 @@ Lookup LookUp(const Query& query, Record& record, platform::SQLiteDatabase* conn
 
 } // namespace
 
+template <typename Record>
+FoundRows<Record>::FoundRows(std::shared_ptr<const platform::StoredRows> rows, std::vector<int> positions,
+                             bool loads)
+    : rowCount(rows ? rows->RowCount() : 0), rows_(std::move(rows)), positions_(std::move(positions)),
+      loads_(loads) {}
+
+template <typename Record> std::shared_ptr<Record> FoundRows<Record>::Load(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    auto record = std::make_shared<Record>();
+    if (!LoadColumns(Record::Columns(), *record, rows_->At(index), positions_))
+        return nullptr;
+    return record;
+}
+
+template <typename Record>
+std::optional<FoundRows<Record>> FindRows(const Query& query, platform::SQLiteDatabase* connection) {
+    const auto rows = Run(query, connection);
+    if (!rows)
+        return std::nullopt;
+    auto stored = std::make_shared<const platform::StoredRows>(*rows);
+    std::vector<int> positions = ColumnPositions(Record::Columns(), *stored);
+    const bool loads = LoadsFrom(Record::Columns(), positions);
+    return FoundRows<Record>(std::move(stored), std::move(positions), loads);
+}
+
+template class FoundRows<OBJECT_Contact>;
+template class FoundRows<OBJECT_Key>;
+template class FoundRows<OBJECT_Lease>;
+template std::optional<FoundRows<OBJECT_Contact>> FindRows(const Query&, platform::SQLiteDatabase*);
+template std::optional<FoundRows<OBJECT_Key>> FindRows(const Query&, platform::SQLiteDatabase*);
+template std::optional<FoundRows<OBJECT_Lease>> FindRows(const Query&, platform::SQLiteDatabase*);
+
 QString LikeLiteral(const QString& text) {
     QString escaped;
     escaped.reserve(text.size());
@@ -189,10 +222,6 @@ FindResult<OBJECT_Lease> LeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatab
 
 FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier, platform::SQLiteDatabase* connection) {
     return Find<OBJECT_Lease>(OpenLeasesOfKeyQuery(keyIdentifier), connection);
-}
-
-FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection) {
-    return Find<OBJECT_Key>(AvailableKeysNewestFirstQuery(), connection);
 }
 
 FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter,

@@ -26,6 +26,28 @@ template <typename Record> struct Found {
 // nothing gives an empty Found.
 template <typename Record> using FindResult = std::optional<Found<Record>>;
 
+// The same, for a long list: the rows are stepped at once and kept as the query gave them,
+// and a record is loaded from its row only when asked for (a list shows a screenful of ten
+// thousand). Copies share the rows.
+template <typename Record> class FoundRows {
+  public:
+    FoundRows() = default;
+    FoundRows(std::shared_ptr<const platform::StoredRows> rows, std::vector<int> positions, bool loads);
+
+    // The rows the query gave, as Found's rowCount.
+    int rowCount = 0;
+    // The records there are: every row, or none when the result lacks a column the record
+    // needs (the rows Found leaves out).
+    int Count() const { return loads_ ? rowCount : 0; }
+    // A new record from the row at the index; nullptr outside 0 .. Count() - 1.
+    std::shared_ptr<Record> Load(int index) const;
+
+  private:
+    std::shared_ptr<const platform::StoredRows> rows_;
+    std::vector<int> positions_;
+    bool loads_ = false;
+};
+
 // Every finder runs on the caller's connection when it is given and connected, otherwise on
 // a connection of its own. An operation that asks several questions (filling the Overview,
 // say) is cheaper on one connection: the pages its first statement decrypted stay in that
@@ -51,8 +73,6 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
                                          platform::SQLiteDatabase* connection = nullptr);
 
 // Keys.
-// Available keys (status 0), newest first: the Overview's list.
-FindResult<OBJECT_Key> AvailableKeysNewestFirst(platform::SQLiteDatabase* connection = nullptr);
 // Keys whose number or short name contains the text (every key for an empty text), by
 // key number descending.
 enum class KeyStatusFilter { Any, Available, Out };
@@ -90,8 +110,8 @@ Lookup KeyByIdentifier(qint32 identifier, OBJECT_Key& key, platform::SQLiteDatab
 Lookup LeaseByIdentifier(qint32 identifier, OBJECT_Lease& lease,
                          platform::SQLiteDatabase* connection = nullptr);
 
-// The statement of each finder with its bound values, as the finder runs it; for whoever has
-// to run the very same query outside the records (the benchmarks' floor does).
+// The statement of each finder with its bound values, as the finder runs it; for FindRows, and
+// for whoever has to run the very same query outside the records (the benchmarks' floor does).
 struct Query {
     QString statement;
     platform::SQLParameters parameters;
@@ -102,6 +122,7 @@ Query OpenLeasesQuery();
 Query OpenLeasesOfContactQuery(qint32 contactIdentifier);
 Query LeasesOfKeyQuery(qint32 keyIdentifier);
 Query OpenLeasesOfKeyQuery(qint32 keyIdentifier);
+// Available keys (status 0), newest first: the Overview's list.
 Query AvailableKeysNewestFirstQuery();
 Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
 Query CountKeysOutQuery();
@@ -110,6 +131,11 @@ Query ContactsMatchingQuery(const QString& text, ContactOrder order);
 Query CountContactsQuery();
 Query ContactByCustomerNumberQuery(const QString& customerNumber);
 Query ContactByIdentifierQuery(qint32 identifier);
+
+// Runs one of these queries for the rows of a long list, on the connection as the finders do;
+// std::nullopt when it failed.
+template <typename Record>
+std::optional<FoundRows<Record>> FindRows(const Query& query, platform::SQLiteDatabase* connection = nullptr);
 
 // The text of a LIKE pattern that matches the typed text literally: the escape
 // character is '\', which the statement names with ESCAPE '\'.

@@ -158,10 +158,10 @@ QByteArray StoredPicture(const Column<Record>& column, const Record& record,
     return EncodePicture(picture);
 }
 
-// Where each column of the table sits in a result, -1 where the result lacks it. Found once
-// per record set, then used for each of its rows.
-template <class Record>
-std::vector<int> ColumnPositions(const Table<Record>& table, const platform::RecordSet& rows) {
+// Where each column of the table sits in a result (a record set or stored rows), -1 where
+// the result lacks it. Found once per result, then used for each of its rows.
+template <class Record, class Result>
+std::vector<int> ColumnPositions(const Table<Record>& table, const Result& rows) {
     std::vector<int> positions;
     positions.reserve(table.columns.size());
     for (const Column<Record>& column : table.columns)
@@ -169,10 +169,18 @@ std::vector<int> ColumnPositions(const Table<Record>& table, const platform::Rec
     return positions;
 }
 
-// The current row into the record. False when there is no current row or the result lacks a
-// column that is not optional.
-template <class Record>
-bool LoadColumns(const Table<Record>& table, Record& record, const platform::RecordSet& row,
+// Whether rows of a result with these positions load: it has every column that is not optional.
+template <class Record> bool LoadsFrom(const Table<Record>& table, const std::vector<int>& positions) {
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (positions[i] < 0 && !table.columns[i].Has(OptionalOnLoad))
+            return false;
+    return true;
+}
+
+// The current row (of a record set, or a stored row) into the record. False when there is no
+// current row or the result lacks a column that is not optional.
+template <class Record, class Row>
+bool LoadColumns(const Table<Record>& table, Record& record, const Row& row,
                  const std::vector<int>& positions) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const Column<Record>& column = table.columns[i];
