@@ -2,6 +2,7 @@
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,88 @@ void ResetDataFolder() {
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
     App()->DatabaseEngine = "SQLlite";
+}
+
+bool StartRegister(const QDateTime& now) {
+    ResetDataFolder();
+    platform::Clock::SetNow(now);
+    const bool created = TheCore().CreateDatabaseProvider() != nullptr;
+    App()->ShowWelcomeWindow = false; // a new file would greet with the welcome sheet
+    return created;
+}
+
+bool EmptyRegister() {
+    for (const char* table : {"Leases", "Keys", "Contacts"})
+        if (!Run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
+            return false;
+    return true;
+}
+
+bool Run(const QString& statement, const platform::SQLParameters& parameters) {
+    return TheCore().RunSQL(statement, parameters);
+}
+
+qint64 Number(const QString& statement, const platform::SQLParameters& parameters) {
+    const auto rows = TheCore().SQL(statement, parameters);
+    return rows && !rows->EOF_() ? rows->IntegerAt(0) : -1;
+}
+
+QString Text(const QString& statement, const platform::SQLParameters& parameters) {
+    const auto rows = TheCore().SQL(statement, parameters);
+    return rows && !rows->EOF_() ? rows->StringAt(0) : QStringLiteral("<none>");
+}
+
+qint64 RowCount(const QString& table) {
+    return Number(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+}
+
+ContactPtr AddContact(const QString& vorname, const QString& nachname,
+                      const std::function<void(OBJECT_Contact&)>& more) {
+    auto contact = std::make_shared<OBJECT_Contact>();
+    contact->Vorname = vorname;
+    contact->Nachname = nachname;
+    if (more)
+        more(*contact);
+    contact->Shortname = contact->DerivedShortname();
+    return contact->Save() ? contact : nullptr;
+}
+
+KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial, qint32 status) {
+    auto key = std::make_shared<OBJECT_Key>();
+    key->KeyNumber = number;
+    key->Shortname = shortname;
+    key->Serial = serial;
+    key->Status = status;
+    return key->Save() ? key : nullptr;
+}
+
+LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, qint32 status,
+                  const platform::OptionalDate& start, const platform::OptionalDate& estEnd,
+                  const platform::OptionalDate& end) {
+    auto lease = std::make_shared<OBJECT_Lease>();
+    if (key) {
+        lease->KeyID = key->Identifier;
+        lease->KeyNumber = key->KeyNumber;
+        lease->KeySerial = key->Serial;
+        lease->Shortname = key->Shortname;
+    }
+    if (contact) {
+        lease->ContactID = contact->Identifier;
+        lease->ContactShortname = contact->DerivedShortname();
+    }
+    lease->Status = status;
+    lease->StartDate = start;
+    lease->EstEndDate = estEnd;
+    lease->EndDate = end;
+    return lease->Save() ? lease : nullptr;
+}
+
+bool AddLeaseRow(qint32 status, const QString& keyNumber, const QString& keyName, const QString& contact,
+                 const QVariant& start, const QVariant& estEnd) {
+    return Run(
+        QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate, "
+                       "EstEndDate) VALUES (?, ?, ?, ?, ?, ?)"),
+        {status, keyNumber, keyName, contact, start, estEnd});
 }
 
 bool FillAndDamageRegister(int leases) {

@@ -1,9 +1,16 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include "platform/Database.h"
+#include "records/OBJECT_Contact.h"
+#include "records/OBJECT_Key.h"
+#include "records/OBJECT_Lease.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -18,6 +25,38 @@ namespace testsupport {
 // Removes the data file folder (<XDG_DATA_HOME>/Ostrelin) so the next access starts fresh,
 // and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
+
+// ---- The register fixture ----
+// A test of the register starts from a fresh data file at a fixed moment and stores its
+// contacts, keys and leases as the program does.
+
+// A fresh data file, with the clock fixed at now and no welcome sheet to come; false when
+// the file could not be made.
+bool StartRegister(const QDateTime& now);
+// Deletes every lease, key and contact of the data file.
+bool EmptyRegister();
+
+// Runs a statement on the data file; false when it failed.
+bool Run(const QString& statement, const platform::SQLParameters& parameters = {});
+// The first column of the statement's first row: a number, -1 when there is no row; a
+// text, "<none>" when there is no row.
+qint64 Number(const QString& statement, const platform::SQLParameters& parameters = {});
+QString Text(const QString& statement, const platform::SQLParameters& parameters = {});
+// The rows of a table; -1 when the count failed.
+qint64 RowCount(const QString& table);
+
+// A stored contact (Shortname as a save derives it), key and lease; nullptr when the save
+// failed. more sets the test's further fields before the contact is saved. The lease
+// copies the key's and the contact's names as lending does; either may be missing.
+ContactPtr AddContact(const QString& vorname, const QString& nachname,
+                      const std::function<void(OBJECT_Contact&)>& more = {});
+KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial = {}, qint32 status = 0);
+LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, qint32 status,
+                  const platform::OptionalDate& start, const platform::OptionalDate& estEnd = std::nullopt,
+                  const platform::OptionalDate& end = std::nullopt);
+// A lease row with no key or contact stored behind it, its dates as stored text.
+bool AddLeaseRow(qint32 status, const QString& keyNumber, const QString& keyName, const QString& contact,
+                 const QVariant& start = QStringLiteral("2024-02-01 09:00:00"), const QVariant& estEnd = {});
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 

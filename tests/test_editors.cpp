@@ -40,17 +40,12 @@
 
 namespace {
 
+using testsupport::AddContact;
+using testsupport::AddKey;
+using testsupport::Number;
 using testsupport::RowOf;
 using testsupport::RowTexts;
-
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-qint64 count(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    const auto row = TheCore().SQL(statement, parameters);
-    return row && !row->EOF_() ? row->IntegerAt(0) : -1;
-}
+using testsupport::Run;
 
 ContactPtr storedContact(qint32 identifier) {
     auto contact = std::make_shared<OBJECT_Contact>();
@@ -60,20 +55,6 @@ ContactPtr storedContact(qint32 identifier) {
 KeyPtr storedKey(qint32 identifier) {
     auto key = std::make_shared<OBJECT_Key>();
     return key->GetObject(identifier) ? key : nullptr;
-}
-
-ContactPtr person(const QString& vorname, const QString& nachname) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->Vorname = vorname;
-    contact->Nachname = nachname;
-    return contact->Save() ? contact : nullptr;
-}
-
-KeyPtr key(const QString& number, const QString& shortname) {
-    auto key = std::make_shared<OBJECT_Key>();
-    key->KeyNumber = number;
-    key->Shortname = shortname;
-    return key->Save() ? key : nullptr;
 }
 
 QImage quadrants(int size) {
@@ -178,7 +159,7 @@ class TestEditors : public QObject {
             QTest::mousePress(w->BUTTON_ContactEdit, Qt::LeftButton);
         } else {
             // A lease of a key names the contact in the key's history.
-            const KeyPtr gate = key(QStringLiteral("H1"), QStringLiteral("History"));
+            const KeyPtr gate = AddKey(QStringLiteral("H1"), QStringLiteral("History"));
             OBJECT_Lease lease;
             lease.KeyID = gate->Identifier;
             lease.ContactID = contact->Identifier;
@@ -201,9 +182,8 @@ class TestEditors : public QObject {
     }
 
     void init() {
-        for (const char* table : {"Leases", "Keys", "Contacts"})
-            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
-        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_update"));
+        QVERIFY(testsupport::EmptyRegister());
+        Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_update"));
         w->CurrentContact.reset();
         w->CurrentKey.reset();
         w->INPUT_ContactSearch->clear();
@@ -225,7 +205,7 @@ class TestEditors : public QObject {
 
     void newContact() {
         QFETCH(QString, opener);
-        QVERIFY(key(QStringLiteral("1"), QStringLiteral("Gate"))); // one key to lend
+        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("Gate"))); // one key to lend
         QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
 
         bool shown = false;
@@ -251,7 +231,7 @@ class TestEditors : public QObject {
         QVERIFY(!act.leftOpen);
         QVERIFY(shown);
 
-        const qint64 id = count(QStringLiteral("SELECT Identifier FROM Contacts"));
+        const qint64 id = Number(QStringLiteral("SELECT Identifier FROM Contacts"));
         const ContactPtr stored = storedContact(static_cast<qint32>(id));
         QVERIFY(stored);
         QCOMPARE(stored->Shortname, QStringLiteral("Ida Lund"));
@@ -305,7 +285,7 @@ class TestEditors : public QObject {
         // The address-book link and the remarks go through the edit untouched.
         QCOMPARE(stored->CustomerNumber, QStringLiteral("card-7"));
         QCOMPARE(stored->Description, QStringLiteral("Keeps the spare"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
+        QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
         QCOMPARE(w->CurrentContact->Nachname, QStringLiteral("Lund-Berg"));
         QVERIFY(RowTexts(w->LISTBOX_Contacts).contains(QStringLiteral("Lund-Berg, Ida")));
     }
@@ -317,7 +297,7 @@ class TestEditors : public QObject {
         firm->Firma2ndLine = QStringLiteral("Works");
         QVERIFY(firm->Save());
         // Personal names left over from an import: a company shows none of them.
-        QVERIFY(run(QStringLiteral("UPDATE Contacts SET Vorname = 'Old', Titel = 'Prof.'")));
+        QVERIFY(Run(QStringLiteral("UPDATE Contacts SET Vorname = 'Old', Titel = 'Prof.'")));
 
         OnSheet<WINDOW_Contact> act([&](WINDOW_Contact* sheet) {
             QVERIFY(!sheet->INPUT_NaturalPerson->isChecked());
@@ -363,7 +343,7 @@ class TestEditors : public QObject {
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(quadrants(256).save(&buffer, "PNG", 0));
         }
-        QVERIFY(run(QStringLiteral("UPDATE Contacts SET Image = ?"), {storedBytes}));
+        QVERIFY(Run(QStringLiteral("UPDATE Contacts SET Image = ?"), {storedBytes}));
 
         // Kept through an edit, and scaled whole onto the canvas.
         OnSheet<WINDOW_Contact> keep([&](WINDOW_Contact* sheet) {
@@ -416,7 +396,7 @@ class TestEditors : public QObject {
         big->Vorname = QStringLiteral("Big");
         big->Image = noise;
         QVERIFY(big->Save());
-        QVERIFY(count(QStringLiteral("SELECT length(Image) FROM Contacts")) > 5'000'000);
+        QVERIFY(Number(QStringLiteral("SELECT length(Image) FROM Contacts")) > 5'000'000);
 
         OnSheet<WINDOW_Contact> large([&](WINDOW_Contact* sheet) {
             QCOMPARE(sheet->Picture()->size(), noise.size());
@@ -429,7 +409,7 @@ class TestEditors : public QObject {
         QVERIFY(samePicture(*storedContact(big->Identifier)->Image, noise));
 
         // A picture that does not decode opens as none and is replaced by the default.
-        QVERIFY(run(QStringLiteral("UPDATE Contacts SET Image = ?"), {QByteArray("\x89PNG broken", 11)}));
+        QVERIFY(Run(QStringLiteral("UPDATE Contacts SET Image = ?"), {QByteArray("\x89PNG broken", 11)}));
         OnSheet<WINDOW_Contact> broken([&](WINDOW_Contact* sheet) {
             QCOMPARE(sheet->INPUT_Vorname->text(), QStringLiteral("Big"));
             sheet->PIC->grab();
@@ -447,10 +427,10 @@ class TestEditors : public QObject {
     // ---- Both editors ----
 
     void failedSaveThenCancelChangesNothing() {
-        const ContactPtr ida = person(QStringLiteral("Ida"), QStringLiteral("Lund"));
-        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
+        const ContactPtr ida = AddContact(QStringLiteral("Ida"), QStringLiteral("Lund"));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
         for (const char* table : {"Contacts", "Keys"})
-            QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_update_%1 BEFORE UPDATE ON %1 "
+            QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_update_%1 BEFORE UPDATE ON %1 "
                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                             .arg(QLatin1String(table))));
         const int questions = platform::MessageBox::questionCount();
@@ -494,7 +474,7 @@ class TestEditors : public QObject {
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
 
         for (const char* table : {"Contacts", "Keys"})
-            QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_update_%1").arg(QLatin1String(table))));
+            QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_update_%1").arg(QLatin1String(table))));
     }
 
     void everyCloseRefreshesTheLists_data() {
@@ -516,7 +496,7 @@ class TestEditors : public QObject {
         };
         // Rows added behind the window's back show once a sheet has closed.
         OnSheet<WINDOW_Contact> contactSheet([&](WINDOW_Contact* sheet) {
-            QVERIFY(person(QStringLiteral("Behind"), QStringLiteral("Back")));
+            QVERIFY(AddContact(QStringLiteral("Behind"), QStringLiteral("Back")));
             sheet->INPUT_Vorname->setText(QStringLiteral("Not saved"));
             close(sheet, sheet->BUTTON_Cancel);
         });
@@ -525,15 +505,15 @@ class TestEditors : public QObject {
         QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Back, Behind")});
 
         OnSheet<WINDOW_Key> keySheet([&](WINDOW_Key* sheet) {
-            QVERIFY(key(QStringLiteral("9"), QStringLiteral("Behind")));
+            QVERIFY(AddKey(QStringLiteral("9"), QStringLiteral("Behind")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("10"));
             close(sheet, sheet->BUTTON_Cancel);
         });
         trigger("NewKeyMenu");
         QVERIFY(keySheet.seen && !keySheet.leftOpen);
         QCOMPARE(RowTexts(w->LISTBOX_Keys), QStringList{QStringLiteral("No.9 Behind")});
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Keys")), 1);
+        QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Contacts")), 1);
+        QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Keys")), 1);
     }
 
     void hostileTextRoundTrips_data() {
@@ -548,10 +528,10 @@ class TestEditors : public QObject {
 
     void hostileTextRoundTrips() {
         QFETCH(QString, text);
-        const ContactPtr contact = person(QStringLiteral("Ida"), QStringLiteral("Lund"));
+        const ContactPtr contact = AddContact(QStringLiteral("Ida"), QStringLiteral("Lund"));
         contact->CustomerNumber = text;
         QVERIFY(contact->Save());
-        const KeyPtr stored = key(QStringLiteral("1"), QStringLiteral("Gate"));
+        const KeyPtr stored = AddKey(QStringLiteral("1"), QStringLiteral("Gate"));
 
         const auto contactFields = [](WINDOW_Contact* sheet) {
             return QList<QLineEdit*>{sheet->INPUT_Title, sheet->INPUT_Vorname,      sheet->INPUT_Nachname,
@@ -621,10 +601,10 @@ class TestEditors : public QObject {
 
     void newKey() {
         QFETCH(QString, opener);
-        QVERIFY(person(QStringLiteral("Ida"), QStringLiteral("Lund"))); // someone to lend to
-        QVERIFY(key(QStringLiteral("12"), QStringLiteral("Gate")));
-        QVERIFY(key(QStringLiteral("O'Brien"), QStringLiteral("Quoted")));
-        run(QStringLiteral("UPDATE Keys SET Status = 1"));
+        QVERIFY(AddContact(QStringLiteral("Ida"), QStringLiteral("Lund"))); // someone to lend to
+        QVERIFY(AddKey(QStringLiteral("12"), QStringLiteral("Gate")));
+        QVERIFY(AddKey(QStringLiteral("O'Brien"), QStringLiteral("Quoted")));
+        Run(QStringLiteral("UPDATE Keys SET Status = 1"));
         w->GetLeasesFree();
         w->ResetToolbar();
         QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
@@ -664,7 +644,7 @@ class TestEditors : public QObject {
         QVERIFY(act.seen && !act.leftOpen);
         QCOMPARE(title, QStringLiteral("New Key|New Key"));
 
-        const qint64 id = count(QStringLiteral("SELECT Identifier FROM Keys WHERE Shortname = 'Side door'"));
+        const qint64 id = Number(QStringLiteral("SELECT Identifier FROM Keys WHERE Shortname = 'Side door'"));
         const KeyPtr stored = storedKey(static_cast<qint32>(id));
         QVERIFY(stored);
         QCOMPARE(stored->KeyNumber, QStringLiteral(" 12 "));
@@ -691,7 +671,7 @@ class TestEditors : public QObject {
         gate->Description = QStringLiteral("Sticks");
         gate->Status = 1;
         QVERIFY(gate->Save());
-        QVERIFY(key(QStringLiteral("8"), QStringLiteral("Other")));
+        QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Other")));
 
         QStringList seen;
         OnSheet<WINDOW_Key> act([&](WINDOW_Key* sheet) {
@@ -705,7 +685,7 @@ class TestEditors : public QObject {
             QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
             sheet->INPUT_KeyNumber->setText(QStringLiteral("7"));
             QTRY_VERIFY(sheet->INPUT_isUnique->isChecked());
-            QVERIFY(key(QStringLiteral("7"), QStringLiteral("Twin")));
+            QVERIFY(AddKey(QStringLiteral("7"), QStringLiteral("Twin")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("7 "));
             QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
             sheet->INPUT_Ort->setText(QStringLiteral("Cellar"));
@@ -742,11 +722,11 @@ class TestEditors : public QObject {
             QVERIFY(sheet->BUTTON_Ok->isEnabled());
             QVERIFY(sheet->INPUT_isUnique->isChecked());
             // A count that fails claims nothing.
-            QVERIFY(run(QStringLiteral("ALTER TABLE Keys RENAME TO KeysAway")));
+            QVERIFY(Run(QStringLiteral("ALTER TABLE Keys RENAME TO KeysAway")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("5"));
             QTRY_VERIFY(!sheet->INPUT_isUnique->isChecked());
             QVERIFY(sheet->BUTTON_Ok->isEnabled());
-            QVERIFY(run(QStringLiteral("ALTER TABLE KeysAway RENAME TO Keys")));
+            QVERIFY(Run(QStringLiteral("ALTER TABLE KeysAway RENAME TO Keys")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("   "));
             QTRY_VERIFY(sheet->BUTTON_Ok->isEnabled());
             click(sheet->BUTTON_Ok);

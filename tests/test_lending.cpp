@@ -1,6 +1,6 @@
 // Handing keys out and taking them back, driven offscreen through the real sheets and
 // from every place of the main window that opens them, with the stored rows checked
-// afterwards: the new-lease sheet (lists, searches, picks, the date field, saving), the
+// afterwards: the new-lease sheet (lists, searches, picks, the end date, saving), the
 // return sheet (its cases of lease and key), saves that fail and leave everything as it
 // was, and a child process lending and returning in a loop that is killed at random
 // moments without ever leaving the file damaged or a key's status out of step with its
@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -47,64 +46,39 @@
 namespace {
 
 using testsupport::ClickRow;
+using testsupport::Number;
 using testsupport::RowOf;
 using testsupport::RowTexts;
+using testsupport::Run;
 
 const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
 
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-qint64 number(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    const auto rows = TheCore().SQL(statement, parameters);
-    return rows && !rows->EOF_() ? rows->IntegerAt(0) : -1;
-}
-
 ContactPtr person(const QString& vorname, const QString& nachname) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->NaturalPerson = true;
-    contact->Vorname = vorname;
-    contact->Nachname = nachname;
-    contact->Shortname = (vorname + QLatin1Char(' ') + nachname).trimmed();
-    return contact->Save() ? contact : nullptr;
+    return testsupport::AddContact(vorname, nachname);
 }
 
 KeyPtr key(const QString& number, const QString& shortname, int status = 0) {
-    auto key = std::make_shared<OBJECT_Key>();
-    key->KeyNumber = number;
-    key->Shortname = shortname;
-    key->Serial = QStringLiteral("S-") + number;
-    key->Status = status;
-    return key->Save() ? key : nullptr;
+    return testsupport::AddKey(number, shortname, QStringLiteral("S-") + number, status);
 }
 
 // An open lease of the key, stored with the key marked out, as lending leaves them.
 LeasePtr lent(const KeyPtr& key, const ContactPtr& contact,
               const platform::OptionalDate& estEnd = std::nullopt) {
-    auto lease = std::make_shared<OBJECT_Lease>();
-    lease->KeyID = key->Identifier;
-    lease->KeyNumber = key->KeyNumber;
-    lease->Shortname = key->Shortname;
-    lease->ContactID = contact->Identifier;
-    lease->ContactShortname = contact->Shortname;
-    lease->Status = 1;
-    lease->StartDate = kNow.addDays(-3);
-    lease->EstEndDate = estEnd;
+    const LeasePtr lease = testsupport::AddLease(key, contact, 1, kNow.addDays(-3), estEnd);
     key->Status = 1;
-    return lease->Save() && key->Save() ? lease : nullptr;
+    return lease && key->Save() ? lease : nullptr;
 }
 
 qint64 keyStatus(qint32 key) {
-    return number(QStringLiteral("SELECT Status FROM Keys WHERE Identifier = ?"), {key});
+    return Number(QStringLiteral("SELECT Status FROM Keys WHERE Identifier = ?"), {key});
 }
 
 qint64 leaseStatus(qint32 lease) {
-    return number(QStringLiteral("SELECT Status FROM Leases WHERE Identifier = ?"), {lease});
+    return Number(QStringLiteral("SELECT Status FROM Leases WHERE Identifier = ?"), {lease});
 }
 
 qint64 leaseCount() {
-    return number(QStringLiteral("SELECT COUNT(*) FROM Leases"));
+    return testsupport::RowCount(QStringLiteral("Leases"));
 }
 
 QString storedEndDate(qint32 lease) {
@@ -196,19 +170,15 @@ class TestLending : public QObject {
     ContactPtr bert;
 
     void emptyTables() {
-        for (const char* table : {"Leases", "Keys", "Contacts"})
-            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
-        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_key_update"));
-        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_lease_update"));
+        QVERIFY(testsupport::EmptyRegister());
+        Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_key_update"));
+        Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_lease_update"));
     }
 
   private Q_SLOTS:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
-        testsupport::ResetDataFolder();
-        QVERIFY(TheCore().CreateDatabaseProvider());
-        App()->ShowWelcomeWindow = false;
-        platform::Clock::SetNow(kNow);
+        QVERIFY(testsupport::StartRegister(kNow));
         w = WINDOW_MAIN::Instance();
         QVERIFY(w);
     }
@@ -223,30 +193,6 @@ class TestLending : public QObject {
     }
 
     void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }
-
-    // ---- The date field ----
-
-    void dateFieldOffersTodayAndStoresTheEndOfTheDay() {
-        platform::DateControl field;
-        QCOMPARE(field.DateValue(), std::nullopt);
-        QVERIFY(!field.Checked());
-        QVERIFY(!field.DateEdit->isEnabled());
-        QCOMPARE(field.EndOfChosenDay(), std::nullopt);
-
-        // Ticking an empty field offers today; the stored moment is the end of that day.
-        field.CheckBox->click();
-        QCOMPARE(field.DateValue(), kNow.date());
-        QVERIFY(field.DateEdit->isEnabled());
-        QCOMPARE(field.EndOfChosenDay(), QDateTime(kNow.date(), QTime(23, 59, 59)));
-
-        // A date with the box unticked counts for nothing, and ticking again keeps it.
-        field.SetDateValue(QDate(2024, 5, 17));
-        field.CheckBox->click();
-        QCOMPARE(field.EndOfChosenDay(), std::nullopt);
-        QCOMPARE(field.DateValue(), QDate(2024, 5, 17));
-        field.CheckBox->click();
-        QCOMPARE(field.EndOfChosenDay(), QDateTime(QDate(2024, 5, 17), QTime(23, 59, 59)));
-    }
 
     // ---- The new-lease sheet ----
 
@@ -463,7 +409,7 @@ class TestLending : public QObject {
         QCOMPARE(sheet.result(), int(QDialog::Rejected)); // stays open, says why
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedKeyOut());
         QCOMPARE(leaseCount(), 1);
-        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), 1);
+        QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), 1);
         QCOMPARE(sheet.ThisObject->Identifier, 0);
         QCOMPARE(door->Status, 0);
 
@@ -480,7 +426,7 @@ class TestLending : public QObject {
     void aFailedLendingStoresNoLease() {
         // The key's update fails: no lease row stays either.
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+        QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         OBJECT_Lease lease;
         lease.KeyID = door->Identifier;
@@ -490,7 +436,7 @@ class TestLending : public QObject {
         QCOMPARE(leaseCount(), 0);
         QCOMPARE(lease.Identifier, 0);
         QCOMPARE(door->Status, 0);
-        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+        QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_key_update")));
         QVERIFY(records::LendKey(lease, *door));
         QCOMPARE(leaseCount(), 1);
         QCOMPARE(door->Status, 1);
@@ -600,7 +546,7 @@ class TestLending : public QObject {
     void aFailedReturnChangesNothing() {
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         auto doorLease = lent(door, anna);
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+        QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         WINDOW_Return sheet;
         sheet.AssignObject(doorLease);
@@ -612,7 +558,7 @@ class TestLending : public QObject {
         QCOMPARE(doorLease->Status, 1);
         QVERIFY(!doorLease->EndDate);
         QCOMPARE(sheet.ThisKey->Status, 1);
-        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+        QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_key_update")));
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QCOMPARE(keyStatus(door->Identifier), 0);
@@ -740,7 +686,7 @@ class TestLending : public QObject {
         // What the sheet stored, and the Overview after it.
         if (lends) {
             QCOMPARE(keyStatus(door->Identifier), 1);
-            QCOMPARE(number(QStringLiteral("SELECT ContactID FROM Leases WHERE KeyID = ? AND Status = 1"),
+            QCOMPARE(Number(QStringLiteral("SELECT ContactID FROM Leases WHERE KeyID = ? AND Status = 1"),
                             {door->Identifier}),
                      anna->Identifier);
             QCOMPARE(w->NumberOfAvailableKeys, 0);

@@ -1,6 +1,7 @@
 // The main window as a frame, driven offscreen: the welcome sheet of the first run, the
 // close question, the toolbar and its states, the menu bar and its actions, the layout
-// and its resizing, the texts, the icon buttons and the pictures for the display's scale.
+// and its resizing, the texts, the window's icon buttons and its pictures for the display's
+// scale.
 
 #include "TestSupport.h"
 
@@ -11,11 +12,9 @@
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "mainwindow/WINDOW_Welcome.h"
-#include "platform/AnchorLayout.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
-#include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
@@ -83,29 +82,12 @@ void clickButton(QWidget* box, const QString& text) {
 }
 
 ContactPtr addContact(const QString& first, const QString& last, const QString& customerNumber = QString()) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->Vorname = first;
-    contact->Nachname = last;
-    contact->CustomerNumber = customerNumber;
-    return contact->Save() ? contact : nullptr;
+    return testsupport::AddContact(first, last,
+                                   [&](OBJECT_Contact& contact) { contact.CustomerNumber = customerNumber; });
 }
 
 KeyPtr addKey(const QString& number, int status) {
-    auto key = std::make_shared<OBJECT_Key>();
-    key->KeyNumber = number;
-    key->Shortname = QStringLiteral("Door ") + number;
-    key->Status = status;
-    return key->Save() ? key : nullptr;
-}
-
-QImage rendered(const QSize& size, qreal ratio, const std::function<void(QPainter&)>& paint) {
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter g(&image);
-    paint(g);
-    g.end();
-    return image;
+    return testsupport::AddKey(number, QStringLiteral("Door ") + number, {}, status);
 }
 
 QImage asComparable(const QImage& image) {
@@ -196,14 +178,10 @@ class TestMainWindow : public QObject {
     void textsAfterOpening();
     void germanTexts();
 
-    void anchorPlacement_data();
-    void anchorPlacement();
     void windowResizing();
     void tabOrderAndFocus();
 
     void iconButtonsActOnPress();
-    void iconPictureForScale();
-    void barCanvasPaint();
     void doubleResolutionIcons();
 
   private:
@@ -889,28 +867,6 @@ void TestMainWindow::germanTexts() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Fendrel"));
 }
 
-void TestMainWindow::anchorPlacement_data() {
-    QTest::addColumn<QRect>("figures");
-    QTest::addColumn<int>("locks");
-    QTest::addColumn<QRect>("expected");
-    const QRect r(20, 30, 100, 50);
-    using namespace platform;
-    QTest::newRow("left top") << r << int(LockLeft | LockTop) << r;
-    QTest::newRow("all four") << r << int(LockLeft | LockTop | LockRight | LockBottom)
-                              << QRect(20, 30, 400, 250);
-    QTest::newRow("right bottom") << r << int(LockRight | LockBottom) << QRect(320, 230, 100, 50);
-    QTest::newRow("top right") << r << int(LockTop | LockRight) << QRect(320, 30, 100, 50);
-    QTest::newRow("left top bottom") << r << int(LockLeft | LockTop | LockBottom) << QRect(20, 30, 100, 250);
-    QTest::newRow("none") << r << int(LockNone) << r;
-}
-
-void TestMainWindow::anchorPlacement() {
-    QFETCH(QRect, figures);
-    QFETCH(int, locks);
-    QFETCH(QRect, expected);
-    QCOMPARE(platform::AnchorLayout::Place(figures, locks, QSize(706, 400), QSize(1006, 600)), expected);
-}
-
 void TestMainWindow::windowResizing() {
     freshData();
     WINDOW_MAIN* window = openWindow();
@@ -967,16 +923,6 @@ void TestMainWindow::tabOrderAndFocus() {
 }
 
 void TestMainWindow::iconButtonsActOnPress() {
-    platform::IconButton button;
-    QSignalSpy pressed(&button, &platform::IconButton::pressed);
-    button.resize(25, 25);
-    button.show();
-    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(pressed.count(), 1);
-    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mousePress(&button, Qt::RightButton, {}, QPoint(5, 5));
-    QCOMPARE(pressed.count(), 1);
-
     freshData();
     WINDOW_MAIN* window = openWindow();
     for (platform::IconButton* canvas : window->findChildren<platform::IconButton*>())
@@ -1004,65 +950,6 @@ void TestMainWindow::iconButtonsActOnPress() {
     ModalCatcher<> dismiss(DismissSheet);
     QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
-}
-
-void TestMainWindow::iconPictureForScale() {
-    const QSize canvas(25, 25);
-    const PicturePtr normal = trash25();
-    const PicturePtr twin = trash25x2();
-    QVERIFY(normal && twin);
-
-    // Scale 1: the normal picture as it is at the top-left corner.
-    QImage one = rendered(canvas, 1.0, [&](QPainter& g) {
-        platform::IconButton::PaintPicture(g, canvas, normal.get(), twin.get(), 1.0);
-    });
-    QCOMPARE(asComparable(one), asComparable(*normal));
-
-    // Scale 2: the double-resolution picture fills the canvas at full resolution.
-    QImage two = rendered(canvas, 2.0, [&](QPainter& g) {
-        platform::IconButton::PaintPicture(g, canvas, normal.get(), twin.get(), 2.0);
-    });
-    QCOMPARE(asComparable(two), asComparable(*twin));
-
-    // No picture: nothing drawn, nothing breaks.
-    QImage none = rendered(canvas, 2.0, [&](QPainter& g) {
-        platform::IconButton::PaintPicture(g, canvas, nullptr, nullptr, 2.0);
-        platform::IconButton::PaintPicture(g, canvas, nullptr, nullptr, 1.0);
-    });
-    QCOMPARE(none.pixel(10, 10), 0u);
-
-    QCOMPARE(platform::PictureForScale(normal, twin, 1.0), normal);
-    QCOMPARE(platform::PictureForScale(normal, twin, 1.01), twin);
-    // A widget that has no native window yet counts as scale 1.
-    QWidget unshown;
-    QCOMPARE(platform::ScaleFactor(&unshown), 1.0);
-    QCOMPARE(platform::ScaleFactor(nullptr), 1.0);
-}
-
-void TestMainWindow::barCanvasPaint() {
-    // A 100 x 10 bar: stretched across a wider canvas at its own height, centred; squeezed
-    // and lowered by the same ratio on a narrower one; nothing at all without a picture.
-    QImage bar(100, 10, QImage::Format_ARGB32_Premultiplied);
-    bar.fill(Qt::red);
-    const auto paint = [&](const QSize& size, const QImage* picture) {
-        return rendered(size, 1.0, [&](QPainter& g) { platform::PictureCanvas::PaintBar(g, size, picture); });
-    };
-
-    QImage wide = paint(QSize(200, 30), &bar);
-    QCOMPARE(QColor(wide.pixel(0, 0)), QColor(Qt::white));
-    QCOMPARE(QColor(wide.pixel(0, 9)), QColor(Qt::white));
-    QCOMPARE(QColor(wide.pixel(0, 10)), QColor(Qt::red));
-    QCOMPARE(QColor(wide.pixel(199, 19)), QColor(Qt::red));
-    QCOMPARE(QColor(wide.pixel(199, 20)), QColor(Qt::white));
-
-    QImage narrow = paint(QSize(50, 30), &bar); // ratio 0.5: 50 x 5 at y 12
-    QCOMPARE(QColor(narrow.pixel(25, 11)), QColor(Qt::white));
-    QCOMPARE(QColor(narrow.pixel(25, 12)), QColor(Qt::red));
-    QCOMPARE(QColor(narrow.pixel(25, 16)), QColor(Qt::red));
-    QCOMPARE(QColor(narrow.pixel(25, 17)), QColor(Qt::white));
-
-    QImage nothing = paint(QSize(50, 30), nullptr);
-    QCOMPARE(nothing.pixel(25, 15), 0u);
 }
 
 void TestMainWindow::doubleResolutionIcons() {

@@ -32,23 +32,14 @@
 
 namespace {
 
+using testsupport::AddLeaseRow;
 using testsupport::ModalCatcher;
+using testsupport::Run;
 
 // The print window loads its page in the web engine first, so it gets longer to come up.
 constexpr int kSheetWait = 10000;
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-bool addLease(int status, const QString& keyNumber, const QString& keyName, const QString& contact) {
-    return run(
-        QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate) "
-                       "VALUES (?, ?, ?, ?, '2024-02-01 09:00:00')"),
-        {status, keyNumber, keyName, contact});
-}
 
 // The print window as the File menu's Print fills it.
 void fillOverview(WINDOW_Print& window) {
@@ -94,14 +85,14 @@ class TestPrint : public QObject {
     }
 
     void printsOverviewToPdf() {
-        QVERIFY(
-            addLease(1, QStringLiteral("K-101"), QStringLiteral("Front door"), QStringLiteral("Anna Berg")));
-        QVERIFY(addLease(0, QStringLiteral("K-202"), QStringLiteral("Returned key"),
-                         QStringLiteral("Gone Away")));
-        QVERIFY(addLease(1, QStringLiteral("K-303"), QStringLiteral("<script>alert(1)</script>"),
-                         QStringLiteral("<table")));
-        QVERIFY(addLease(1, QStringLiteral("K-404"), QStringLiteral("Gate & Yard"),
-                         QStringLiteral("</td></tr>")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-101"), QStringLiteral("Front door"),
+                            QStringLiteral("Anna Berg")));
+        QVERIFY(AddLeaseRow(0, QStringLiteral("K-202"), QStringLiteral("Returned key"),
+                            QStringLiteral("Gone Away")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-303"), QStringLiteral("<script>alert(1)</script>"),
+                            QStringLiteral("<table")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-404"), QStringLiteral("Gate & Yard"),
+                            QStringLiteral("</td></tr>")));
 
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
         WINDOW_Print window;
@@ -225,8 +216,8 @@ class TestPrint : public QObject {
     }
 
     void menuBarAndEditCommands() {
-        QVERIFY(
-            addLease(1, QStringLiteral("K-101"), QStringLiteral("Front door"), QStringLiteral("Anna Berg")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-101"), QStringLiteral("Front door"),
+                            QStringLiteral("Anna Berg")));
         WINDOW_Print window;
         fillOverview(window);
         window.show();
@@ -347,7 +338,7 @@ class TestPrint : public QObject {
         // The File menu's Print opens the window over the main window; keys that come in
         // while it is open show in the main window once it closes, however it closes.
         QFETCH(QString, how);
-        QVERIFY(addLease(1, QStringLiteral("K-1"), QStringLiteral("Door"), QStringLiteral("Anna")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-1"), QStringLiteral("Door"), QStringLiteral("Anna")));
         WINDOW_MAIN* main = WINDOW_MAIN::Instance();
         QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 0);
 
@@ -356,7 +347,7 @@ class TestPrint : public QObject {
             [&](WINDOW_Print* window) {
                 QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), 20000);
                 reportShown = window->HTMLReporter1->ReportHTML;
-                run(QStringLiteral(
+                Run(QStringLiteral(
                     "INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('K-9', 'New', 0)"));
                 if (how == QLatin1String("escape"))
                     QTest::keyClick(window, Qt::Key_Escape);

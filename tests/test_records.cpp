@@ -24,15 +24,14 @@ using platform::OptionalDate;
 
 namespace {
 
+using testsupport::RowCount;
+using testsupport::Run;
+
 const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
 
 std::unique_ptr<platform::RecordSet> query(const QString& statement,
                                            const platform::SQLParameters& parameters = {}) {
     return TheCore().SQL(statement, parameters);
-}
-
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
 }
 
 // One column of the row with that identifier; nullopt when there is no such row.
@@ -52,11 +51,6 @@ bool isNullCell(const QString& table, const QString& column, qint32 identifier) 
 QString textCell(const QString& table, const QString& column, qint32 identifier) {
     const auto value = cell(table, column, identifier);
     return value ? value->toString() : QStringLiteral("<no row>");
-}
-
-qint64 rowCount(const QString& table) {
-    const auto row = query(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table));
-    return row ? row->IntegerValue(QStringLiteral("n")) : -1;
 }
 
 QImage smallPicture(QRgb colour) {
@@ -118,7 +112,7 @@ template <class Record> void checkInsertThenUpdate(const QString& table) {
     mark(record, QStringLiteral("first"));
     QVERIFY(record.Save());
     QVERIFY(record.Identifier > 0);
-    QCOMPARE(rowCount(table), 1);
+    QCOMPARE(RowCount(table), 1);
     QVERIFY(cell(table, QStringLiteral("Identifier"), record.Identifier));
     QVERIFY(isNullCell(table, QStringLiteral("LastModified"), record.Identifier));
     QVERIFY(isNullCell(table, QStringLiteral("CreatedAt"), record.Identifier));
@@ -131,7 +125,7 @@ template <class Record> void checkInsertThenUpdate(const QString& table) {
     const qint32 identifier = record.Identifier;
     QVERIFY(record.Save());
     QCOMPARE(record.Identifier, identifier);
-    QCOMPARE(rowCount(table), 1);
+    QCOMPARE(RowCount(table), 1);
     QCOMPARE(textCell(table, QStringLiteral("LastModified"), identifier), platform::DateToSQL(later));
     QCOMPARE(record.LoadedAt, OptionalDate(later));
     QVERIFY(!record.LastModified); // the property keeps what the record was loaded with
@@ -145,7 +139,7 @@ template <class Record> void checkInsertThenUpdate(const QString& table) {
     // A row deleted meanwhile is not brought back by the update path.
     QVERIFY(Record().Delete(identifier));
     QVERIFY(!record.Save());
-    QCOMPARE(rowCount(table), 0);
+    QCOMPARE(RowCount(table), 0);
 }
 
 template <class Record> void checkDelete(const QString& table) {
@@ -159,7 +153,7 @@ template <class Record> void checkDelete(const QString& table) {
     // The statement runs fine when no row has the identifier.
     QVERIFY(Record().Delete(second.Identifier + 100));
     QVERIFY(Record().Delete(-3));
-    QCOMPARE(rowCount(table), 2);
+    QCOMPARE(RowCount(table), 2);
 
     // 0 stands for the record's own row; the record itself stays as it was.
     const qint32 identifier = first.Identifier;
@@ -167,7 +161,7 @@ template <class Record> void checkDelete(const QString& table) {
     QCOMPARE(first.Identifier, identifier);
     QCOMPARE(marker(first), QStringLiteral("first"));
     QVERIFY(!cell(table, QStringLiteral("Identifier"), identifier));
-    QCOMPARE(rowCount(table), 1);
+    QCOMPARE(RowCount(table), 1);
 }
 
 template <class Record> void checkUnopenableFile() {
@@ -370,7 +364,7 @@ class TestRecords : public QObject {
         QVERIFY(db->IsConnected()); // the caller's connection stays open
 
         // The rows are not committed yet, so only the inserting connection knows them.
-        QCOMPARE(rowCount("Keys"), 1);
+        QCOMPARE(RowCount("Keys"), 1);
         const auto keyRow = db->SQLSelect("SELECT Identifier FROM Keys WHERE KeyNumber=?", {"K-7"});
         QVERIFY(keyRow && !keyRow->EOF_());
         QCOMPARE(qint64(key.Identifier), keyRow->IntegerValue("Identifier"));
@@ -386,7 +380,7 @@ class TestRecords : public QObject {
         key.Status = 1;
         QVERIFY(key.Save(db.get()));
         QVERIFY(transaction->Commit());
-        QCOMPARE(rowCount("Keys"), 2);
+        QCOMPARE(RowCount("Keys"), 2);
         QCOMPARE(cell("Keys", "Status", key.Identifier)->toInt(), 1);
         QCOMPARE(textCell("Leases", "KeyNumber", lease.Identifier), QStringLiteral("K-7"));
 
@@ -398,7 +392,7 @@ class TestRecords : public QObject {
         key.Status = 0;
         QVERIFY(key.Save(db.get()));
         transaction.reset();
-        QCOMPARE(rowCount("Keys"), 2);
+        QCOMPARE(RowCount("Keys"), 2);
         QCOMPARE(cell("Keys", "Status", key.Identifier)->toInt(), 1);
     }
 
@@ -479,7 +473,7 @@ class TestRecords : public QObject {
         OBJECT_Key key;
         key.KeyNumber = "old";
         QVERIFY(key.Save());
-        QVERIFY(run("UPDATE Keys SET LastModified=? WHERE Identifier=?",
+        QVERIFY(Run("UPDATE Keys SET LastModified=? WHERE Identifier=?",
                     {stored ? QVariant(platform::DateToSQL(*stored)) : QVariant(), key.Identifier}));
 
         key.KeyNumber = "new";
@@ -579,7 +573,7 @@ class TestRecords : public QObject {
         QCOMPARE(textCell("Contacts", "Shortname", contact.Identifier), expected);
         QCOMPARE(contact.Shortname, QStringLiteral("typed"));
 
-        QVERIFY(run("UPDATE Contacts SET Shortname='stale' WHERE Identifier=?", {contact.Identifier}));
+        QVERIFY(Run("UPDATE Contacts SET Shortname='stale' WHERE Identifier=?", {contact.Identifier}));
         QVERIFY(contact.Save());
         QCOMPARE(textCell("Contacts", "Shortname", contact.Identifier), expected);
     }
@@ -628,7 +622,7 @@ class TestRecords : public QObject {
         QFETCH(bool, person);
         OBJECT_Contact contact;
         QVERIFY(contact.Save());
-        QVERIFY(run("UPDATE Contacts SET NaturalPerson=? WHERE Identifier=?", {stored, contact.Identifier}));
+        QVERIFY(Run("UPDATE Contacts SET NaturalPerson=? WHERE Identifier=?", {stored, contact.Identifier}));
         OBJECT_Contact loaded;
         loaded.NaturalPerson = !person;
         QVERIFY(loaded.GetObject(contact.Identifier, QString()));
@@ -647,7 +641,7 @@ class TestRecords : public QObject {
         QCOMPARE(contact.Shortname, QStringLiteral("Anna"));
 
         // Gone meanwhile: False, and the record stays as it is.
-        QVERIFY(run("DELETE FROM Contacts"));
+        QVERIFY(Run("DELETE FROM Contacts"));
         contact.Vorname = "kept";
         QVERIFY(!contact.GetObject(0, QString()));
         QCOMPARE(contact.Vorname, QStringLiteral("kept"));
@@ -711,7 +705,7 @@ class TestRecords : public QObject {
 
         // NULL and bytes that are no picture both read as no picture; the contact still loads.
         for (const QVariant& stored : {QVariant(), QVariant(QByteArray("\x00\x11garbage", 9))}) {
-            QVERIFY(run("UPDATE Contacts SET Image=? WHERE Identifier=?", {stored, id}));
+            QVERIFY(Run("UPDATE Contacts SET Image=? WHERE Identifier=?", {stored, id}));
             OBJECT_Contact reread;
             reread.Image = smallPicture(qRgb(1, 1, 1));
             QVERIFY(reread.GetObject(id, QString()));
@@ -745,7 +739,7 @@ class TestRecords : public QObject {
         contact.Departmentname = "typed";
         QVERIFY(contact.Save());
         QVERIFY(isNullCell("Contacts", "Departmentname", contact.Identifier));
-        QVERIFY(run("UPDATE Contacts SET Departmentname='Sales' WHERE Identifier=?", {contact.Identifier}));
+        QVERIFY(Run("UPDATE Contacts SET Departmentname='Sales' WHERE Identifier=?", {contact.Identifier}));
         QVERIFY(contact.Save());
         QCOMPARE(textCell("Contacts", "Departmentname", contact.Identifier), QStringLiteral("Sales"));
         OBJECT_Contact loaded;
@@ -763,7 +757,7 @@ class TestRecords : public QObject {
         stored.Departmentname = "ignored";
         stored.Image = smallPicture(qRgb(9, 9, 9));
         QVERIFY(stored.Save());
-        QVERIFY(run("UPDATE Contacts SET Departmentname='Sales'"));
+        QVERIFY(Run("UPDATE Contacts SET Departmentname='Sales'"));
 
         // A list query without the department and the picture loads, leaving those two.
         auto row =
@@ -912,7 +906,7 @@ class TestRecords : public QObject {
             QVERIFY(synced.Save());
             QVERIFY(synced.Identifier != anna.Identifier);
         }
-        QCOMPARE(rowCount("Contacts"), 4);
+        QCOMPARE(RowCount("Contacts"), 4);
         QCOMPARE(textCell("Contacts", "Vorname", anna.Identifier), QStringLiteral("Anna"));
 
         // Syncing the same card again updates its own contact.
@@ -920,7 +914,7 @@ class TestRecords : public QObject {
         QVERIFY(again.GetObject(0, "x'y"));
         again.Vorname = "Quinn";
         QVERIFY(again.Save());
-        QCOMPARE(rowCount("Contacts"), 4);
+        QCOMPARE(RowCount("Contacts"), 4);
         QCOMPARE(textCell("Contacts", "Vorname", again.Identifier), QStringLiteral("Quinn"));
     }
 
@@ -940,7 +934,7 @@ class TestRecords : public QObject {
         key.Serial = "S1";
         key.Status = 1;
         QVERIFY(key.Save());
-        QVERIFY(run("UPDATE Keys SET CreatedAt=? WHERE Identifier=?",
+        QVERIFY(Run("UPDATE Keys SET CreatedAt=? WHERE Identifier=?",
                     {platform::DateToSQL(kNow.addDays(-9)), id}));
 
         OBJECT_Key loaded;
@@ -958,7 +952,7 @@ class TestRecords : public QObject {
         QCOMPARE(textCell("Keys", "CreatedAt", id), platform::DateToSQL(kNow.addDays(-9)));
 
         // A NULL status loads as available.
-        QVERIFY(run("UPDATE Keys SET Status=NULL WHERE Identifier=?", {id}));
+        QVERIFY(Run("UPDATE Keys SET Status=NULL WHERE Identifier=?", {id}));
         OBJECT_Key nullStatus;
         nullStatus.Status = 1;
         QVERIFY(nullStatus.GetObject(id));
@@ -1031,7 +1025,7 @@ class TestRecords : public QObject {
         QVERIFY(isNullCell("Leases", "FinishedAt", id));
 
         // Never written, so a value put there stays.
-        QVERIFY(run("UPDATE Leases SET FinishedAt='2024-01-01 00:00:00'"));
+        QVERIFY(Run("UPDATE Leases SET FinishedAt='2024-01-01 00:00:00'"));
         QVERIFY(returned.Save());
         QCOMPARE(textCell("Leases", "FinishedAt", id), QStringLiteral("2024-01-01 00:00:00"));
     }

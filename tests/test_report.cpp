@@ -28,19 +28,10 @@
 
 namespace {
 
+using testsupport::AddLeaseRow;
+using testsupport::Run;
+
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-bool addLease(int status, const QString& keyNumber, const QString& keyName, const QString& contact,
-              const QVariant& start, const QVariant& estimatedEnd) {
-    return run(
-        QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate, "
-                       "EstEndDate) VALUES (?, ?, ?, ?, ?, ?)"),
-        {status, keyNumber, keyName, contact, start, estimatedEnd});
-}
 
 QString readFile(const QString& path) {
     QFile file(path);
@@ -353,22 +344,22 @@ class TestReport : public QObject {
     void lookupsEscapeTheirValues() {
         // Our file has none of these tables; a file that has them shows what the lookups
         // build, with every value escaped and only their own mark-up left as mark-up.
-        QVERIFY(run(
+        QVERIFY(Run(
             QStringLiteral("CREATE TABLE Suppliers (Identifier integer, Shortname text, Telefon text, "
                            "Telefax text, Firma text, Firma2ndLine text, Titel text, Vorname text, "
                            "Nachname text, Adresse text, PLZ text, Ort text, BillingAddressID integer)")));
         QVERIFY(
-            run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
+            Run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
                                "text, Adresse text, PLZ text, Ort text)")));
-        QVERIFY(run(QStringLiteral("CREATE TABLE Groups (Identifier integer, Shortname text)")));
+        QVERIFY(Run(QStringLiteral("CREATE TABLE Groups (Identifier integer, Shortname text)")));
         QVERIFY(
-            run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<s>', ' 0 ', '', ' <i>Firm ', '', 'Dr', "
+            Run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<s>', ' 0 ', '', ' <i>Firm ', '', 'Dr', "
                                "'', 'Ney', ' Street 1 ', ' 123', ' Town ', 99)")));
         QVERIFY(
-            run(QStringLiteral("INSERT INTO Suppliers VALUES (2, '', '', '', '', '', '', '', '', 'a', 'b', "
+            Run(QStringLiteral("INSERT INTO Suppliers VALUES (2, '', '', '', '', '', '', '', '', 'a', 'b', "
                                "'c', 3)")));
-        QVERIFY(run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '', 'x&y', '', '', '')")));
-        QVERIFY(run(QStringLiteral("INSERT INTO Groups VALUES (1, ''), (2, '<g>')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '', 'x&y', '', '', '')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Groups VALUES (1, ''), (2, '<g>')")));
 
         const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B, 3 AS C");
         const struct {
@@ -394,14 +385,15 @@ class TestReport : public QObject {
     // ---- The overview report
 
     void overviewReport() {
-        QVERIFY(addLease(1, QStringLiteral("K-1"), QStringLiteral("Front door"), QStringLiteral("Anna Berg"),
-                         QStringLiteral("2024-02-01 09:00:00"), QStringLiteral("2024-04-01 09:00:00")));
-        QVERIFY(addLease(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone Away"),
-                         QStringLiteral("2024-01-01 09:00:00"), QVariant()));
-        QVERIFY(addLease(1, QStringLiteral("K-3"), QStringLiteral("<script>alert(1)</script>"),
-                         QStringLiteral("<table"), QStringLiteral("2024-02-03 09:00:00"), QVariant()));
-        QVERIFY(addLease(1, QStringLiteral("K&4"), QStringLiteral("Gate"), QStringLiteral("Zoë"),
-                         QStringLiteral("2024-02-04 09:00:00"), QStringLiteral("2024-02-20 09:00:00")));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-1"), QStringLiteral("Front door"),
+                            QStringLiteral("Anna Berg"), QStringLiteral("2024-02-01 09:00:00"),
+                            QStringLiteral("2024-04-01 09:00:00")));
+        QVERIFY(AddLeaseRow(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone Away"),
+                            QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K-3"), QStringLiteral("<script>alert(1)</script>"),
+                            QStringLiteral("<table"), QStringLiteral("2024-02-03 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(1, QStringLiteral("K&4"), QStringLiteral("Gate"), QStringLiteral("Zoë"),
+                            QStringLiteral("2024-02-04 09:00:00"), QStringLiteral("2024-02-20 09:00:00")));
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
 
         ReportEngine engine;
@@ -425,8 +417,8 @@ class TestReport : public QObject {
     }
 
     void overviewWithoutOpenLeases() {
-        QVERIFY(addLease(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone"),
-                         QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone"),
+                            QStringLiteral("2024-01-01 09:00:00"), QVariant()));
         const QString report = fill(Fendrel::REPORT_Overview());
         QVERIFY(report.contains(QStringLiteral("<table id=\"out\">\n\t\n\t</table>")));
         QVERIFY(!report.contains(QLatin1String("<tr>")));

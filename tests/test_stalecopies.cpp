@@ -39,48 +39,32 @@
 namespace {
 
 using testsupport::ModalCatcher;
+using testsupport::Number;
 using testsupport::RowOf;
+using testsupport::Run;
+using testsupport::Text;
 
 const QDateTime kNow(QDate(2025, 5, 6), QTime(9, 0, 0));
 
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-qint64 count(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    const auto row = TheCore().SQL(statement, parameters);
-    return row && !row->EOF_() ? row->IntegerAt(0) : -1;
-}
-
-QString text(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    const auto row = TheCore().SQL(statement, parameters);
-    return row && !row->EOF_() ? row->StringAt(0) : QStringLiteral("<none>");
-}
-
 ContactPtr person(const QString& vorname, const QString& nachname) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->Vorname = vorname;
-    contact->Nachname = nachname;
-    contact->Telefon = QStringLiteral("111");
-    contact->Telefon2 = QStringLiteral("222");
-    contact->CustomerNumber = QStringLiteral("card-") + nachname;
-    return contact->Save() ? contact : nullptr;
+    return testsupport::AddContact(vorname, nachname, [&](OBJECT_Contact& contact) {
+        contact.Telefon = QStringLiteral("111");
+        contact.Telefon2 = QStringLiteral("222");
+        contact.CustomerNumber = QStringLiteral("card-") + nachname;
+    });
 }
 
 KeyPtr key(const QString& number) {
-    auto key = std::make_shared<OBJECT_Key>();
-    key->KeyNumber = number;
-    key->Shortname = QStringLiteral("Door ") + number;
-    return key->Save() ? key : nullptr;
+    return testsupport::AddKey(number, QStringLiteral("Door ") + number);
 }
 
 // Every key is out exactly when it has an open lease, and none has two.
 void checkKeysAgreeWithLeases() {
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Keys WHERE Status <> (SELECT COUNT(*) > 0 FROM "
-                                  "Leases WHERE Leases.KeyID = Keys.Identifier AND Leases.Status = 1)")),
+    QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Keys WHERE Status <> (SELECT COUNT(*) > 0 FROM "
+                                   "Leases WHERE Leases.KeyID = Keys.Identifier AND Leases.Status = 1)")),
              qint64(0));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT KeyID FROM Leases WHERE Status = 1 "
-                                  "GROUP BY KeyID HAVING COUNT(*) > 1)")),
+    QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM (SELECT KeyID FROM Leases WHERE Status = 1 "
+                                   "GROUP BY KeyID HAVING COUNT(*) > 1)")),
              qint64(0));
 }
 
@@ -212,16 +196,13 @@ class TestStaleCopies : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        testsupport::ResetDataFolder();
-        QVERIFY(TheCore().CreateDatabaseProvider());
-        App()->ShowWelcomeWindow = false;
+        QVERIFY(testsupport::StartRegister(kNow));
         w = WINDOW_MAIN::Instance();
         QVERIFY(w);
     }
 
     void init() {
-        for (const char* table : {"Leases", "Keys", "Contacts"})
-            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+        QVERIFY(testsupport::EmptyRegister());
         platform::Clock::SetNow(kNow);
         platform::MessageBox::clearNextAnswer();
         w->CurrentContact.reset();
@@ -254,10 +235,10 @@ class TestStaleCopies : public QObject {
         if (sequence == QLatin1String("lend-then-edit")) {
             showKey(door);
             lendThroughToolbar(anna, door);
-            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
+            QCOMPARE(Number(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
             editKeyOnCard();
             checkKeysAgreeWithLeases();
-            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
+            QCOMPARE(Number(QStringLiteral("SELECT Status FROM Keys")), qint64(1));
             // Lending the key again from the Overview's available keys finds nothing to lend.
             w->ResetView(WINDOW_MAIN::View::Overview);
             QCOMPARE(w->LISTBOX_Free->model()->rowCount(), 0);
@@ -270,10 +251,10 @@ class TestStaleCopies : public QObject {
             press(w->BUTTON_KeyLease);
             QVERIFY(lend.seen && !lend.leftOpen);
             returnThroughToolbar(door);
-            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
+            QCOMPARE(Number(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
             editKeyOnCard();
             checkKeysAgreeWithLeases();
-            QCOMPARE(count(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
+            QCOMPARE(Number(QStringLiteral("SELECT Status FROM Keys")), qint64(0));
             w->ResetView(WINDOW_MAIN::View::Overview);
             QCOMPARE(w->LISTBOX_Free->model()->rowCount(), 1);
         } else if (sequence == QLatin1String("sync-then-edit")) {
@@ -285,7 +266,7 @@ class TestStaleCopies : public QObject {
                 click(cancel);
             });
             press(w->BUTTON_ContactUpdate);
-            QCOMPARE(text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
+            QCOMPARE(Text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
             // The list is empty now; a double-click edits the current contact.
             QCOMPARE(w->LISTBOX_Contacts->model()->rowCount(), 0);
             OnSheet<WINDOW_Contact> editor([](WINDOW_Contact* e) {
@@ -296,9 +277,9 @@ class TestStaleCopies : public QObject {
             const QPoint inside(10, 10);
             QTest::mouseDClick(w->LISTBOX_Contacts->viewport(), Qt::LeftButton, {}, inside);
             QVERIFY(editor.seen && !editor.leftOpen);
-            QCOMPARE(text(QStringLiteral("SELECT Telefon FROM Contacts")), QStringLiteral("555-100"));
-            QCOMPARE(text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
-            QCOMPARE(text(QStringLiteral("SELECT Email FROM Contacts")), QStringLiteral("anna@example.org"));
+            QCOMPARE(Text(QStringLiteral("SELECT Telefon FROM Contacts")), QStringLiteral("555-100"));
+            QCOMPARE(Text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
+            QCOMPARE(Text(QStringLiteral("SELECT Email FROM Contacts")), QStringLiteral("anna@example.org"));
         } else {
             OBJECT_Lease lease;
             lease.KeyID = door->Identifier;
@@ -344,13 +325,13 @@ class TestStaleCopies : public QObject {
         const int messages = platform::MessageBox::questionCount();
         // Presses Save with the cause in place: one message, the sheet open, nothing stored.
         const auto failOnce = [&](QDialog* sheet, QPushButton* ok) {
-            const qint64 leases = count(QStringLiteral("SELECT COUNT(*) FROM Leases"));
+            const qint64 leases = Number(QStringLiteral("SELECT COUNT(*) FROM Leases"));
             platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             click(ok);
             QVERIFY(sheet->isVisible());
             QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
             QCOMPARE(platform::MessageBox::lastExplanation(), reason);
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
+            QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
         };
 
         if (cause == QLatin1String("busy")) {
@@ -360,14 +341,14 @@ class TestStaleCopies : public QObject {
                 const auto holder = otherProgram();
                 QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
                 failOnce(e, e->BUTTON_Ok);
-                QCOMPARE(text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
+                QCOMPARE(Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
                 QVERIFY(holder->SQLExecute(QStringLiteral("ROLLBACK")));
                 click(e->BUTTON_Ok);
             });
             showKey(door);
             press(w->BUTTON_KeyEdit);
             QVERIFY(editor.seen && !editor.leftOpen);
-            QCOMPARE(text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Back door"));
+            QCOMPARE(Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Back door"));
         } else if (cause == QLatin1String("key out") || cause == QLatin1String("gone")) {
             OBJECT_Lease other;
             OnSheet<WINDOW_NewLease> sheet([&](WINDOW_NewLease* s) {
@@ -383,7 +364,7 @@ class TestStaleCopies : public QObject {
                     QVERIFY(records::ReturnKey(&other, nullptr));
                 } else {
                     QVERIFY(
-                        run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {anna->Identifier}));
+                        Run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {anna->Identifier}));
                     failOnce(s, s->BUTTON_Ok);
                     pick(s->LISTBOX_Contacts, bert->ListName());
                 }
@@ -391,7 +372,7 @@ class TestStaleCopies : public QObject {
             });
             w->TOOLBAR_Main1->tbNewLease->trigger();
             QVERIFY(sheet.seen && !sheet.leftOpen);
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
+            QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
         } else if (cause == QLatin1String("changed")) {
             OnSheet<WINDOW_Contact> editor([&](WINDOW_Contact* e) {
                 e->INPUT_Vorname->setText(QStringLiteral("Annabel"));
@@ -402,7 +383,7 @@ class TestStaleCopies : public QObject {
                 elsewhere.Telefon = QStringLiteral("999");
                 QVERIFY(elsewhere.Save());
                 failOnce(e, e->BUTTON_Ok);
-                QCOMPARE(text(QStringLiteral("SELECT Vorname FROM Contacts WHERE Identifier = ?"),
+                QCOMPARE(Text(QStringLiteral("SELECT Vorname FROM Contacts WHERE Identifier = ?"),
                               {anna->Identifier}),
                          QStringLiteral("Anna"));
                 click(e->BUTTON_Cancel);
@@ -419,7 +400,7 @@ class TestStaleCopies : public QObject {
             press(w->BUTTON_ContactEdit);
             QVERIFY(again.seen && !again.leftOpen);
             QCOMPARE(
-                text(QStringLiteral("SELECT Vorname || ' ' || Telefon FROM Contacts WHERE Identifier = ?"),
+                Text(QStringLiteral("SELECT Vorname || ' ' || Telefon FROM Contacts WHERE Identifier = ?"),
                      {anna->Identifier}),
                 QStringLiteral("Annabel 999"));
         } else {
@@ -428,21 +409,21 @@ class TestStaleCopies : public QObject {
             lease.ContactID = anna->Identifier;
             lease.Status = 1;
             QVERIFY(records::LendKey(lease, *door));
-            QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
+            QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
             OnSheet<WINDOW_Return> sheet([&](WINDOW_Return* s) {
                 platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
                 click(s->BUTTON_Ok);
                 QVERIFY(s->isVisible());
                 QCOMPARE(platform::MessageBox::lastExplanation(), reason);
-                QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
-                QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_key_update")));
+                QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
+                QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_key_update")));
                 click(s->BUTTON_Ok);
             });
             showKey(door);
             press(w->BUTTON_KeyReturn);
             QVERIFY(sheet.seen && !sheet.leftOpen);
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(0));
+            QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(0));
         }
         checkKeysAgreeWithLeases();
     }

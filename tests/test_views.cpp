@@ -34,68 +34,27 @@
 
 namespace {
 
+using testsupport::AddKey;
+using testsupport::AddLease;
+using testsupport::RowCount;
 using testsupport::RowOf;
 using testsupport::RowTexts;
+using testsupport::Run;
 
 const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0, 0));
 
-bool run(const QString& statement, const platform::SQLParameters& parameters = {}) {
-    return TheCore().RunSQL(statement, parameters);
-}
-
-qint64 rowCount(const QString& table) {
-    const auto row = TheCore().SQL(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table));
-    return row ? row->IntegerValue(QStringLiteral("n")) : -1;
-}
-
 ContactPtr person(const QString& vorname, const QString& nachname, const QString& firma = {}) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->NaturalPerson = true;
-    contact->Vorname = vorname;
-    contact->Nachname = nachname;
-    contact->Firma = firma;
-    return contact->Save() ? contact : nullptr;
+    return testsupport::AddContact(vorname, nachname,
+                                   [&](OBJECT_Contact& contact) { contact.Firma = firma; });
 }
 
 ContactPtr company(const QString& firma, const QString& secondLine = {}, const QString& vorname = {},
                    const QString& nachname = {}) {
-    auto contact = std::make_shared<OBJECT_Contact>();
-    contact->NaturalPerson = false;
-    contact->Firma = firma;
-    contact->Firma2ndLine = secondLine;
-    contact->Vorname = vorname;
-    contact->Nachname = nachname;
-    return contact->Save() ? contact : nullptr;
-}
-
-KeyPtr key(const QString& number, const QString& shortname, const QString& serial = {}, int status = 0) {
-    auto key = std::make_shared<OBJECT_Key>();
-    key->KeyNumber = number;
-    key->Shortname = shortname;
-    key->Serial = serial;
-    key->Status = status;
-    return key->Save() ? key : nullptr;
-}
-
-LeasePtr lease(const KeyPtr& key, const ContactPtr& contact, int status, const platform::OptionalDate& start,
-               const platform::OptionalDate& estEnd = std::nullopt,
-               const platform::OptionalDate& end = std::nullopt) {
-    auto lease = std::make_shared<OBJECT_Lease>();
-    if (key) {
-        lease->KeyID = key->Identifier;
-        lease->KeyNumber = key->KeyNumber;
-        lease->KeySerial = key->Serial;
-        lease->Shortname = key->Shortname;
-    }
-    if (contact) {
-        lease->ContactID = contact->Identifier;
-        lease->ContactShortname = contact->DerivedShortname();
-    }
-    lease->Status = status;
-    lease->StartDate = start;
-    lease->EstEndDate = estEnd;
-    lease->EndDate = end;
-    return lease->Save() ? lease : nullptr;
+    return testsupport::AddContact(vorname, nachname, [&](OBJECT_Contact& contact) {
+        contact.NaturalPerson = false;
+        contact.Firma = firma;
+        contact.Firma2ndLine = secondLine;
+    });
 }
 
 QString shortDate(const QDateTime& date) {
@@ -159,10 +118,9 @@ class TestViews : public QObject {
 
     // Empties the three record tables, so each test starts from its own rows.
     void emptyTables() {
-        for (const char* table : {"Leases", "Keys", "Contacts"})
-            QVERIFY(run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
-        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_contact"));
-        run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_key"));
+        QVERIFY(testsupport::EmptyRegister());
+        Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_contact"));
+        Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_key"));
     }
 
     void refreshOverview() { w->RefreshLeaseLists(); }
@@ -183,11 +141,7 @@ class TestViews : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        testsupport::ResetDataFolder();
-        App()->DatabaseEngine = QStringLiteral("SQLlite");
-        QVERIFY(TheCore().CreateDatabaseProvider()); // creates the data file
-        App()->ShowWelcomeWindow = false;            // no welcome sheet over the tests
-        platform::Clock::SetNow(kNow);
+        QVERIFY(testsupport::StartRegister(kNow)); // no welcome sheet over the tests
         w = WINDOW_MAIN::Instance();
         QVERIFY(w);
         platform::Clock::SetTicks(fakeTicks);
@@ -212,19 +166,19 @@ class TestViews : public QObject {
 
     void overviewSortsOpenLeasesAroundNow() {
         const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr k = key(QStringLiteral("17"), QStringLiteral("Front door"));
-        const LeasePtr noDate = lease(k, miller, 1, kNow.addDays(-9), std::nullopt);
-        const LeasePtr dueLater = lease(k, miller, 1, kNow.addDays(-8), kNow.addDays(5));
-        const LeasePtr dueSoon = lease(k, miller, 1, kNow.addDays(-7), kNow.addSecs(1));
-        const LeasePtr dueNow = lease(k, miller, 1, kNow.addDays(-6), kNow);
-        const LeasePtr longOverdue = lease(k, miller, 1, kNow.addDays(-5), kNow.addDays(-3));
-        const LeasePtr justOverdue = lease(k, miller, 1, kNow.addDays(-4), kNow.addSecs(-1));
+        const KeyPtr k = AddKey(QStringLiteral("17"), QStringLiteral("Front door"));
+        const LeasePtr noDate = AddLease(k, miller, 1, kNow.addDays(-9), std::nullopt);
+        const LeasePtr dueLater = AddLease(k, miller, 1, kNow.addDays(-8), kNow.addDays(5));
+        const LeasePtr dueSoon = AddLease(k, miller, 1, kNow.addDays(-7), kNow.addSecs(1));
+        const LeasePtr dueNow = AddLease(k, miller, 1, kNow.addDays(-6), kNow);
+        const LeasePtr longOverdue = AddLease(k, miller, 1, kNow.addDays(-5), kNow.addDays(-3));
+        const LeasePtr justOverdue = AddLease(k, miller, 1, kNow.addDays(-4), kNow.addSecs(-1));
         const LeasePtr returned =
-            lease(k, miller, 0, kNow.addDays(-20), kNow.addDays(-15), kNow.addDays(-14));
-        const LeasePtr unreadable = lease(k, miller, 1, kNow.addDays(-3), std::nullopt);
+            AddLease(k, miller, 0, kNow.addDays(-20), kNow.addDays(-15), kNow.addDays(-14));
+        const LeasePtr unreadable = AddLease(k, miller, 1, kNow.addDays(-3), std::nullopt);
         QVERIFY(noDate && dueLater && dueSoon && dueNow && longOverdue && justOverdue && returned &&
                 unreadable);
-        QVERIFY(run(QStringLiteral("UPDATE Leases SET EstEndDate = 'soon' WHERE Identifier = ?"),
+        QVERIFY(Run(QStringLiteral("UPDATE Leases SET EstEndDate = 'soon' WHERE Identifier = ?"),
                     {unreadable->Identifier}));
 
         refreshOverview();
@@ -249,10 +203,10 @@ class TestViews : public QObject {
     void overviewRowTexts() {
         const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const KeyPtr numbered =
-            key(QStringLiteral("17"), QStringLiteral("Front door"), QStringLiteral("B-12"));
-        const KeyPtr plain = key(QString(), QStringLiteral("Shed"));
-        QVERIFY(lease(numbered, miller, 1, kNow.addDays(-2), kNow.addDays(3)));
-        QVERIFY(lease(plain, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
+            AddKey(QStringLiteral("17"), QStringLiteral("Front door"), QStringLiteral("B-12"));
+        const KeyPtr plain = AddKey(QString(), QStringLiteral("Shed"));
+        QVERIFY(AddLease(numbered, miller, 1, kNow.addDays(-2), kNow.addDays(3)));
+        QVERIFY(AddLease(plain, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
 
         refreshOverview();
         QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 17 Front door\nAnna Miller")});
@@ -266,7 +220,7 @@ class TestViews : public QObject {
     }
 
     void availableKeysAndCounters() {
-        QVERIFY(key(QStringLiteral("1"), QStringLiteral("Out"), {}, 1));
+        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, 1));
         refreshOverview();
         QCOMPARE(w->NumberOfContacts, 0);
         QCOMPARE(w->NumberOfAvailableKeys, 0);
@@ -274,8 +228,8 @@ class TestViews : public QObject {
 
         QVERIFY(person(QStringLiteral("A"), QStringLiteral("B")));
         QVERIFY(company(QStringLiteral("C")));
-        QVERIFY(key(QStringLiteral("2"), QStringLiteral("In")));
-        QVERIFY(key(QStringLiteral("3"), QStringLiteral("In too")));
+        QVERIFY(AddKey(QStringLiteral("2"), QStringLiteral("In")));
+        QVERIFY(AddKey(QStringLiteral("3"), QStringLiteral("In too")));
         refreshOverview();
         QCOMPARE(w->NumberOfContacts, 2);
         QCOMPARE(w->NumberOfAvailableKeys, 2);
@@ -283,7 +237,7 @@ class TestViews : public QObject {
     }
 
     void refreshClearsTheSelection() {
-        QVERIFY(key(QStringLiteral("1"), QStringLiteral("A")));
+        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("A")));
         refreshOverview();
         w->LISTBOX_Free->selectionModel()->select(rowsOf(w->LISTBOX_Free)->index(0),
                                                   QItemSelectionModel::Select);
@@ -294,9 +248,9 @@ class TestViews : public QObject {
     }
 
     void overviewRowsDrawInTheirListsColours() {
-        const KeyPtr k = key(QStringLiteral("5"), QStringLiteral("Gate"));
-        QVERIFY(lease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
-        QVERIFY(lease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(1)));
+        const KeyPtr k = AddKey(QStringLiteral("5"), QStringLiteral("Gate"));
+        QVERIFY(AddLease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
+        QVERIFY(AddLease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(1)));
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
 
@@ -330,10 +284,10 @@ class TestViews : public QObject {
 
     void rowClicksOpenTheirSheets() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr out = key(QStringLiteral("1"), QStringLiteral("Out"), {}, 1);
-        const KeyPtr in = key(QStringLiteral("2"), QStringLiteral("In"));
-        const LeasePtr overdue = lease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1));
-        const LeasePtr pending = lease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1));
+        const KeyPtr out = AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, 1);
+        const KeyPtr in = AddKey(QStringLiteral("2"), QStringLiteral("In"));
+        const LeasePtr overdue = AddLease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1));
+        const LeasePtr pending = AddLease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1));
         QVERIFY(overdue && pending && in);
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
@@ -395,17 +349,17 @@ class TestViews : public QObject {
              {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_Free, w->LISTBOX_ContactKeyList}) {
             emptyTables();
             const ContactPtr bob = person(QStringLiteral("Bob"), QStringLiteral("Stone"));
-            const KeyPtr gone = key(QStringLiteral("3"), QStringLiteral("Gone"), {}, 1);
-            QVERIFY(key(QStringLiteral("4"), QStringLiteral("Free")));
-            QVERIFY(lease(gone, bob, 1, kNow.addDays(-3), kNow.addDays(-1)));
-            QVERIFY(lease(gone, bob, 1, kNow.addDays(-2), kNow.addDays(1)));
+            const KeyPtr gone = AddKey(QStringLiteral("3"), QStringLiteral("Gone"), {}, 1);
+            QVERIFY(AddKey(QStringLiteral("4"), QStringLiteral("Free")));
+            QVERIFY(AddLease(gone, bob, 1, kNow.addDays(-3), kNow.addDays(-1)));
+            QVERIFY(AddLease(gone, bob, 1, kNow.addDays(-2), kNow.addDays(1)));
             w->ResetView(list == w->LISTBOX_ContactKeyList ? WINDOW_MAIN::View::Contacts
                                                            : WINDOW_MAIN::View::Overview);
             w->CurrentContact = bob;
             w->GetInfoOfContact(bob);
             QCOMPARE(list->model()->rowCount() > 0, true);
-            QVERIFY(run(QStringLiteral("DELETE FROM Leases")));
-            QVERIFY(run(QStringLiteral("DELETE FROM Keys")));
+            QVERIFY(Run(QStringLiteral("DELETE FROM Leases")));
+            QVERIFY(Run(QStringLiteral("DELETE FROM Keys")));
             const int messages = platform::MessageBox::questionCount();
             platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
@@ -455,7 +409,7 @@ class TestViews : public QObject {
         w->INPUT_ContactSearch->setText(search);
         QTest::keyClick(w->INPUT_ContactSearch, Qt::Key_Return);
         QCOMPARE(RowTexts(w->LISTBOX_Contacts), rows);
-        QCOMPARE(rowCount(QStringLiteral("Contacts")), 6);
+        QCOMPARE(RowCount(QStringLiteral("Contacts")), 6);
     }
 
     void contactSearchWaitsForAPauseInTyping() {
@@ -524,7 +478,7 @@ class TestViews : public QObject {
 
     void doubleClickBelowTheRowsEditsTheCurrentRecord() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
         w->ResetView(WINDOW_MAIN::View::Contacts);
         w->SearchContacts();
         clickRow(w->LISTBOX_Contacts, 0);
@@ -545,7 +499,7 @@ class TestViews : public QObject {
         QVERIFY(person(QStringLiteral("Anna"), QStringLiteral("Miller")));
         w->SearchContacts();
         // Another instance deletes the contact while this list still shows it.
-        QVERIFY(run(QStringLiteral("DELETE FROM Contacts")));
+        QVERIFY(Run(QStringLiteral("DELETE FROM Contacts")));
         clickRow(w->LISTBOX_Contacts, 0);
         QVERIFY(!w->CurrentContact);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
@@ -586,13 +540,13 @@ class TestViews : public QObject {
         anna->Telefon = QStringLiteral("123");
         anna->CustomerNumber = QStringLiteral("card-1");
         QVERIFY(anna->Save());
-        const KeyPtr k17 = key(QStringLiteral(" 17 "), QStringLiteral("Front"));
-        const KeyPtr k18 = key(QStringLiteral("18"), QStringLiteral("Back"));
+        const KeyPtr k17 = AddKey(QStringLiteral(" 17 "), QStringLiteral("Front"));
+        const KeyPtr k18 = AddKey(QStringLiteral("18"), QStringLiteral("Back"));
         const QDateTime start17 = kNow.addDays(-3), start18 = kNow.addDays(-1);
-        QVERIFY(lease(k17, anna, 1, start17));
-        QVERIFY(lease(k18, anna, 1, start18));
-        QVERIFY(lease(k18, anna, 0, kNow.addDays(-30), std::nullopt, kNow.addDays(-20)));
-        QVERIFY(lease(k18, anna, 1, std::nullopt)); // written by other means: no start date
+        QVERIFY(AddLease(k17, anna, 1, start17));
+        QVERIFY(AddLease(k18, anna, 1, start18));
+        QVERIFY(AddLease(k18, anna, 0, kNow.addDays(-30), std::nullopt, kNow.addDays(-20)));
+        QVERIFY(AddLease(k18, anna, 1, std::nullopt)); // written by other means: no start date
 
         w->ResetView(WINDOW_MAIN::View::Contacts);
         w->SearchContacts();
@@ -641,7 +595,7 @@ class TestViews : public QObject {
         QCOMPARE(w->TEXT_ContactInfo_1stLine->text(), QStringLiteral(" Solo"));
 
         // A contact deleted elsewhere, or never stored: the card stays empty and hidden.
-        QVERIFY(run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {jo->Identifier}));
+        QVERIFY(Run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {jo->Identifier}));
         w->GetInfoOfContact(jo);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
         w->GetInfoOfContact(std::make_shared<OBJECT_Contact>());
@@ -651,8 +605,8 @@ class TestViews : public QObject {
     void contactDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Brown")));
-        const KeyPtr k = key(QStringLiteral("1"), QStringLiteral("Gate"), {}, 1);
-        QVERIFY(lease(k, anna, 1, kNow.addDays(-1), kNow.addDays(2)));
+        const KeyPtr k = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, 1);
+        QVERIFY(AddLease(k, anna, 1, kNow.addDays(-1), kNow.addDays(2)));
         refreshOverview();
         w->SearchContacts();
         const int row = RowOf(w->LISTBOX_Contacts, QStringLiteral("Miller, Anna"));
@@ -665,18 +619,18 @@ class TestViews : public QObject {
         press(w->BUTTON_ContactDelete);
         QCOMPARE(platform::MessageBox::questionCount(), asked + 1);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDelete());
-        QCOMPARE(rowCount(QStringLiteral("Contacts")), 2);
+        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
 
         // Yes, but the statement fails: the contact stays in its list and on its card.
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
+        QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         press(w->BUTTON_ContactDelete);
-        QCOMPARE(rowCount(QStringLiteral("Contacts")), 2);
+        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
-        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
+        QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
 
         // Yes: gone from the file, the list and the card; its lease stays where it was.
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
@@ -685,7 +639,7 @@ class TestViews : public QObject {
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Brown, Bert")});
         QCOMPARE(w->NumberOfContacts, 1);
-        QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
+        QCOMPARE(RowCount(QStringLiteral("Leases")), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 1);
 
         // Without a current contact nothing is asked.
@@ -720,25 +674,25 @@ class TestViews : public QObject {
     void keySearch() {
         QFETCH(QString, search);
         QFETCH(QStringList, rows);
-        QVERIFY(key(QStringLiteral("10"), QStringLiteral("Gate")));
-        QVERIFY(key(QStringLiteral("9"), QStringLiteral("Cellar")));
-        QVERIFY(key(QStringLiteral("100"), QString()));
-        QVERIFY(key(QString(), QStringLiteral("Tom's shed")));
-        QVERIFY(key(QStringLiteral("1_2"), QStringLiteral("Lab\\")));
+        QVERIFY(AddKey(QStringLiteral("10"), QStringLiteral("Gate")));
+        QVERIFY(AddKey(QStringLiteral("9"), QStringLiteral("Cellar")));
+        QVERIFY(AddKey(QStringLiteral("100"), QString()));
+        QVERIFY(AddKey(QString(), QStringLiteral("Tom's shed")));
+        QVERIFY(AddKey(QStringLiteral("1_2"), QStringLiteral("Lab\\")));
 
         w->INPUT_KeySearch->setText(QStringLiteral("zz"));
         w->INPUT_KeySearch->setText(search); // every change searches at once
         QCOMPARE(RowTexts(w->LISTBOX_Keys), rows);
         QCOMPARE(!w->BUTTON_CancelKeySearch->isHidden(), !search.isEmpty());
         QVERIFY(!w->SearchTimer->isActive());
-        QCOMPARE(rowCount(QStringLiteral("Keys")), 5);
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 5);
         QTest::keyClick(w->INPUT_KeySearch, Qt::Key_Return);
         QCOMPARE(RowTexts(w->LISTBOX_Keys), rows);
     }
 
     void cancelKeySearch() {
-        QVERIFY(key(QStringLiteral("1"), QStringLiteral("A")));
-        QVERIFY(key(QStringLiteral("2"), QStringLiteral("B")));
+        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("A")));
+        QVERIFY(AddKey(QStringLiteral("2"), QStringLiteral("B")));
         typeInto(w->INPUT_KeySearch, QStringLiteral("A"));
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
         clickRow(w->LISTBOX_Keys, 0);
@@ -753,7 +707,7 @@ class TestViews : public QObject {
     }
 
     void aBigRefillIsOneReset() {
-        QVERIFY(run(QStringLiteral(
+        QVERIFY(Run(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
             "INSERT INTO Keys (Shortname, KeyNumber, Status) SELECT 'Key ' || i, i, 0 FROM n")));
         QSignalSpy resets(rowsOf(w->LISTBOX_Keys), &QAbstractItemModel::modelReset);
@@ -794,16 +748,16 @@ class TestViews : public QObject {
     void keyCard() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Brown"));
-        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"), QStringLiteral("S-1"));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"), QStringLiteral("S-1"));
         gate->Description = QStringLiteral("Rusty\nsecond line");
         QVERIFY(gate->Save());
         const QDateTime s1 = kNow.addDays(-40), e1 = kNow.addDays(-35), s2 = kNow.addDays(-20),
                         e2 = kNow.addDays(-18);
-        QVERIFY(lease(gate, bert, 0, s1, std::nullopt, e1));
-        QVERIFY(lease(gate, anna, 1, kNow.addDays(-2)));
-        QVERIFY(lease(gate, bert, 0, s2, std::nullopt, e2));
-        QVERIFY(lease(gate, nullptr, 0, kNow.addDays(-10), std::nullopt,
-                      std::nullopt)); // no end date, no contact
+        QVERIFY(AddLease(gate, bert, 0, s1, std::nullopt, e1));
+        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-2)));
+        QVERIFY(AddLease(gate, bert, 0, s2, std::nullopt, e2));
+        QVERIFY(AddLease(gate, nullptr, 0, kNow.addDays(-10), std::nullopt,
+                         std::nullopt)); // no end date, no contact
 
         w->SearchKeys();
         clickRow(w->LISTBOX_Keys, 0);
@@ -826,7 +780,7 @@ class TestViews : public QObject {
         QCOMPARE(rowsOf(w->LISTBOX_KeyContactList)->Icon(2), user_male16gray());
 
         // A key without leases: the history is shown empty, its caption hidden.
-        w->GetInfoOfKey(key(QStringLiteral("8"), QStringLiteral("Bare")));
+        w->GetInfoOfKey(AddKey(QStringLiteral("8"), QStringLiteral("Bare")));
         QVERIFY(!w->LISTBOX_KeyContactList->isHidden());
         QVERIFY(w->TEXT_KeyHistory->isHidden());
     }
@@ -834,11 +788,11 @@ class TestViews : public QObject {
     void historyRowOpensItsContact() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const ContactPtr gone = person(QStringLiteral("Gone"), QStringLiteral("Away"));
-        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
-        QVERIFY(lease(gate, anna, 1, kNow.addDays(-1)));
-        QVERIFY(lease(gate, gone, 0, kNow.addDays(-9), std::nullopt, kNow.addDays(-8)));
-        QVERIFY(lease(gate, nullptr, 0, kNow.addDays(-19), std::nullopt, kNow.addDays(-18)));
-        QVERIFY(run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {gone->Identifier}));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
+        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-1)));
+        QVERIFY(AddLease(gate, gone, 0, kNow.addDays(-9), std::nullopt, kNow.addDays(-8)));
+        QVERIFY(AddLease(gate, nullptr, 0, kNow.addDays(-19), std::nullopt, kNow.addDays(-18)));
+        QVERIFY(Run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {gone->Identifier}));
         w->GetInfoOfKey(gate);
         QCOMPARE(rowsOf(w->LISTBOX_KeyContactList)->RowCount(), 3);
 
@@ -857,9 +811,9 @@ class TestViews : public QObject {
 
     void keyDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr gate = key(QStringLiteral("7"), QStringLiteral("Gate"));
-        QVERIFY(key(QStringLiteral("8"), QStringLiteral("Door")));
-        QVERIFY(lease(gate, anna, 1, kNow.addDays(-1), kNow.addSecs(-3600)));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
+        QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Door")));
+        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-1), kNow.addSecs(-3600)));
         refreshOverview();
         typeInto(w->INPUT_KeySearch, QStringLiteral("a")); // Gate only
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
@@ -868,17 +822,17 @@ class TestViews : public QObject {
         platform::MessageBox::setNextAnswer(platform::MessageBox::No);
         press(w->BUTTON_KeyDelete);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDelete());
-        QCOMPARE(rowCount(QStringLiteral("Keys")), 2);
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
         QVERIFY(w->CurrentKey);
 
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
+        QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         press(w->BUTTON_KeyDelete);
         QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Free)->RowCount(), 2);
-        QVERIFY(run(QStringLiteral("DROP TRIGGER refuse_delete_key")));
+        QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_key")));
 
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         press(w->BUTTON_KeyDelete);
@@ -888,7 +842,7 @@ class TestViews : public QObject {
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 0);
         QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 8 Door")});
         // Its open lease stays in the table and in the overdue list.
-        QCOMPARE(rowCount(QStringLiteral("Leases")), 1);
+        QCOMPARE(RowCount(QStringLiteral("Leases")), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 1);
     }
 };
