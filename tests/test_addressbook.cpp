@@ -136,6 +136,17 @@ class TestAddressBook : public QObject {
         QCOMPARE(persons[2].CompanyName, QStringLiteral("Firm"));
     }
 
+    void quotedPrintableEndingInAnEncodedByte() {
+        // The last byte of a value may be encoded too, in any character set.
+        const QVector<AddressBookPerson> persons =
+            ReadVCards(card("N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Dupont;Ren=E9\r\n"
+                            "ORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9\r\n"));
+        QCOMPARE(persons.size(), 1);
+        QCOMPARE(persons[0].FirstName, QStringLiteral("Ren\u00e9"));
+        QCOMPARE(persons[0].LastName, QStringLiteral("Dupont"));
+        QCOMPARE(persons[0].CompanyName, QStringLiteral("Caf\u00e9"));
+    }
+
     void brokenInput() {
         QVERIFY(ReadVCards({}).isEmpty());
         QVERIFY(ReadVCards("<html><body>BEGIN</body></html>\r\nPK\x03\x04").isEmpty());

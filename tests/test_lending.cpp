@@ -442,6 +442,26 @@ class TestLending : public QObject {
         QCOMPARE(door->Status, 1);
     }
 
+    void aKeyWithTwoOpenLeasesStaysOutUntilTheLastIsReturned() {
+        // Two open leases of one key, as an older register may hold: returning one leaves the
+        // key out, returning the other brings it in.
+        const KeyPtr door = key(QStringLiteral("12"), QStringLiteral("Front door"), 1);
+        const LeasePtr first = testsupport::AddLease(door, anna, 1, kNow.addDays(-3));
+        const LeasePtr second = testsupport::AddLease(door, bert, 1, kNow.addDays(-2));
+        QVERIFY(door && first && second);
+
+        QVERIFY(records::ReturnKey(first.get(), door.get()));
+        QCOMPARE(leaseStatus(first->Identifier), 0);
+        QCOMPARE(leaseStatus(second->Identifier), 1);
+        QCOMPARE(keyStatus(door->Identifier), 1);
+        QCOMPARE(door->Status, 1);
+
+        QVERIFY(records::ReturnKey(second.get(), door.get()));
+        QCOMPARE(leaseStatus(second->Identifier), 0);
+        QCOMPARE(keyStatus(door->Identifier), 0);
+        QCOMPARE(door->Status, 0);
+    }
+
     // ---- The return sheet ----
 
     void returnSheetLayout() {

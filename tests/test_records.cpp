@@ -890,6 +890,23 @@ class TestRecords : public QObject {
         QCOMPARE(contact.CustomerNumber, lookUp);
     }
 
+    // A card imported twice gives two contacts with its identifier: the older one is found,
+    // by the finder and by the contact's own look-up alike.
+    void sharedCustomerNumberFindsTheOlderContact() {
+        const ContactPtr older = testsupport::AddContact(
+            "Anna", "Alt", [](OBJECT_Contact& contact) { contact.CustomerNumber = "card-1"; });
+        const ContactPtr newer = testsupport::AddContact(
+            "Anna", "Neu", [](OBJECT_Contact& contact) { contact.CustomerNumber = "card-1"; });
+        QVERIFY(older && newer && older->Identifier < newer->Identifier);
+
+        OBJECT_Contact found;
+        QCOMPARE(records::ContactByCustomerNumber("card-1", found), records::Lookup::Found);
+        QCOMPARE(found.Identifier, older->Identifier);
+        OBJECT_Contact loaded;
+        QVERIFY(loaded.GetObject(newer->Identifier, "card-1"));
+        QCOMPARE(loaded.Nachname, QStringLiteral("Alt"));
+    }
+
     // What the address-book sync does: look a card up and save what it finds, or a new
     // contact. A card identifier with wildcards must never land on another contact.
     void syncNeverOverwritesAnotherContact() {
@@ -916,6 +933,31 @@ class TestRecords : public QObject {
         QVERIFY(again.Save());
         QCOMPARE(RowCount("Contacts"), 4);
         QCOMPARE(textCell("Contacts", "Vorname", again.Identifier), QStringLiteral("Quinn"));
+    }
+
+    // The company is matched as literally as the names: a typed % or _ is that character.
+    // The people's own names and short names hold neither, so only the company can match.
+    void contactSearchMatchesTheCompanyLiterally_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // the family names found
+        QTest::newRow("percent") << "0% B" << QStringList{"Lund"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"Berg"};
+        QTest::newRow("both") << "%_" << QStringList{};
+    }
+    void contactSearchMatchesTheCompanyLiterally() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        for (const auto& [nachname, firma] : std::vector<std::pair<QString, QString>>{
+                 {"Lund", "100% Bau"}, {"Roth", "1000 Bau"}, {"Berg", "a_b GmbH"}, {"Kern", "axb GmbH"}}) {
+            QVERIFY(testsupport::AddContact("Ida", nachname,
+                                            [&](OBJECT_Contact& contact) { contact.Firma = firma; }));
+        }
+        const auto result = records::ContactsMatching(text, records::ContactOrder::ByFamilyThenGivenName);
+        QVERIFY(result);
+        QStringList names;
+        for (const ContactPtr& contact : result->records)
+            names << contact->Nachname;
+        QCOMPARE(names, found);
     }
 
     // ---- keys

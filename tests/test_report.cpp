@@ -382,6 +382,50 @@ class TestReport : public QObject {
             QCOMPARE(rows(fill(content(query, QString::fromLatin1(c.field)))), QString::fromUtf8(c.expected));
     }
 
+    void everyLookupValueIsEscaped() {
+        // Each column a look-up shows holds mark-up and an ampersand of its own letter: none
+        // of them may reach the page as mark-up, whichever look-up and line shows it.
+        QVERIFY(Run(
+            QStringLiteral("CREATE TABLE Suppliers (Identifier integer, Shortname text, Telefon text, "
+                           "Telefax text, Firma text, Firma2ndLine text, Titel text, Vorname text, "
+                           "Nachname text, Adresse text, PLZ text, Ort text, BillingAddressID integer)")));
+        QVERIFY(
+            Run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
+                               "text, Adresse text, PLZ text, Ort text)")));
+        for (const char* table : {"Stati", "Projects", "Groups"})
+            QVERIFY(Run(QStringLiteral("CREATE TABLE %1 (Identifier integer, Shortname text)")
+                            .arg(QLatin1String(table))));
+        // Supplier 1 has no billing address row, so its own address shows; supplier 2's is row 3.
+        QVERIFY(Run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<n&', '<t&', '<f&', '<a&', '<b&', "
+                                   "'<c&', '<d&', '<e&', '<g&', '<h&', '<i&', 99), "
+                                   "(2, '', '', '', '', '', '', '', '', '', '', '', 3)")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '<j&', '<k&', '<l&', '<m&', "
+                                   "'<o&')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Stati VALUES (1, '<s&')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Projects VALUES (1, '<p&')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Groups VALUES (1, '<q&')")));
+
+        const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B");
+        const struct {
+            const char* field;
+            const char* expected;
+        } cases[] = {
+            {"[#getsupplierbyid(A)#]", "&lt;n&amp;"},
+            {"[#getphonebysupplierid(A)#]", "&lt;t&amp;"},
+            {"[#getfaxbysupplierid(A)#]", "&lt;f&amp;"},
+            {"[#getstatusbyid(A)#]", "&lt;s&amp;"},
+            {"[#getprojectbyid(A)#]", "&lt;p&amp;"},
+            {"[#getgroupbyid(A)#]", "&lt;q&amp;"},
+            {"[#getaddressbyid(A)#]", "<strong>&lt;a&amp;<br>&lt;b&amp;<br></strong>&lt;c&amp; &lt;d&amp; "
+                                      "&lt;e&amp;<br>&lt;g&amp;<br>&lt;h&amp; &lt;i&amp;<br>"},
+            {"[#getaddressbyidwithoutshortname(B)#]", "&lt;l&amp;<br>&lt;m&amp; &lt;o&amp;<br>"},
+            {"[#getaddressbyaddressid(3)#]",
+             "<strong>&lt;j&amp;<br>&lt;k&amp;<br></strong>&lt;l&amp;<br>&lt;m&amp; &lt;o&amp;<br>"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(rows(fill(content(query, QString::fromLatin1(c.field)))), QString::fromUtf8(c.expected));
+    }
+
     // ---- The overview report
 
     void overviewReport() {

@@ -164,6 +164,20 @@ class TestViews : public QObject {
 
     // ---- Overview ----
 
+    void pendingAndOverdueShareOneMoment() {
+        // A clock that moves on between reads: both lists still see the moment of the first
+        // read, so a lease due a second later is pending and not also overdue.
+        const KeyPtr k = AddKey(QStringLiteral("17"), QStringLiteral("Front door"));
+        const LeasePtr due = AddLease(k, person(QStringLiteral("Anna"), QStringLiteral("Miller")), 1,
+                                      kNow.addDays(-1), kNow.addSecs(1));
+        QVERIFY(due);
+        platform::Clock::SetNow(kNow, 1);
+        refreshOverview();
+        platform::Clock::SetNow(kNow);
+        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 1);
+        QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 0);
+    }
+
     void overviewSortsOpenLeasesAroundNow() {
         const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const KeyPtr k = AddKey(QStringLiteral("17"), QStringLiteral("Front door"));

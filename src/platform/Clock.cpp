@@ -13,14 +13,18 @@ namespace platform {
 namespace {
 std::mutex clockMutex;
 QDateTime fixedNow;
+qint64 fixedStep = 0;
 std::atomic<qint64> fixedTicks{0};
 } // namespace
 
 QDateTime Clock::Now() {
     {
         std::lock_guard lock(clockMutex);
-        if (fixedNow.isValid())
-            return fixedNow;
+        if (fixedNow.isValid()) {
+            const QDateTime now = fixedNow;
+            fixedNow = fixedNow.addSecs(fixedStep);
+            return now;
+        }
     }
     QDateTime now = QDateTime::currentDateTime();
     // Whole seconds: that is what a stored date keeps, so a saved "now" compares equal
@@ -29,9 +33,10 @@ QDateTime Clock::Now() {
     return now;
 }
 
-void Clock::SetNow(const QDateTime& fixed) {
+void Clock::SetNow(const QDateTime& fixed, qint64 secondsPerRead) {
     std::lock_guard lock(clockMutex);
     fixedNow = fixed;
+    fixedStep = secondsPerRead;
 }
 
 void Clock::SetTicks(qint64 fixed) {

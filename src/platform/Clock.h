@@ -8,8 +8,10 @@ namespace platform {
 
 class Clock {
   public:
-    static QDateTime Now();                     // local time, whole seconds
-    static void SetNow(const QDateTime& fixed); // an invalid value returns to the real clock
+    static QDateTime Now(); // local time, whole seconds
+    // Fixes now; an invalid value returns to the real clock. With secondsPerRead, now moves on
+    // by that much after each read, as a real clock may between two reads.
+    static void SetNow(const QDateTime& fixed, qint64 secondsPerRead = 0);
     // A 64-bit monotonic tick counter in 1/60 s that never reads 0.
     static qint64 Ticks();
     // Fixes the tick counter for tests; 0 returns to the real one.
