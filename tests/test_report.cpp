@@ -351,7 +351,9 @@ class TestReport : public QObject {
         QVERIFY(
             Run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
                                "text, Adresse text, PLZ text, Ort text)")));
-        QVERIFY(Run(QStringLiteral("CREATE TABLE Groups (Identifier integer, Shortname text)")));
+        for (const char* table : {"Groups", "Stati", "Projects"})
+            QVERIFY(Run(QStringLiteral("CREATE TABLE %1 (Identifier integer, Shortname text)")
+                            .arg(QLatin1String(table))));
         QVERIFY(
             Run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<s>', ' 0 ', '', ' <i>Firm ', '', 'Dr', "
                                "'', 'Ney', ' Street 1 ', ' 123', ' Town ', 99)")));
@@ -360,8 +362,18 @@ class TestReport : public QObject {
                                "'c', 3)")));
         QVERIFY(Run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '', 'x&y', '', '', '')")));
         QVERIFY(Run(QStringLiteral("INSERT INTO Groups VALUES (1, ''), (2, '<g>')")));
+        // In suppliers 4 and 5, address 6, status 1 and project 1 every value a look-up shows
+        // holds mark-up and an ampersand with its own letter. Supplier 4 has no billing
+        // address row, so its own address shows; supplier 5's is row 6.
+        QVERIFY(Run(QStringLiteral("INSERT INTO Suppliers VALUES (4, '<n&', '<t&', '<f&', '<a&', '<b&', "
+                                   "'<c&', '<d&', '<e&', '<g&', '<h&', '<i&', 99), "
+                                   "(5, '', '', '', '', '', '', '', '', '', '', '', 6)")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (6, '<j&', '<k&', '<l&', '<m&', "
+                                   "'<o&')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Stati VALUES (1, '<s&')")));
+        QVERIFY(Run(QStringLiteral("INSERT INTO Projects VALUES (1, '<p&')")));
 
-        const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B, 3 AS C");
+        const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B, 3 AS C, 4 AS D, 5 AS E");
         const struct {
             const char* field;
             const char* expected;
@@ -377,49 +389,15 @@ class TestReport : public QObject {
             // The firm lines come from the supplier, the address lines from its billing address.
             {"[#getaddressbyid(B)#]", "<strong></strong><br><br>"},
             {"[#getaddressbyaddressid(3)#]", "<strong>x&amp;y<br></strong><br> <br>"},
-        };
-        for (const auto& c : cases)
-            QCOMPARE(rows(fill(content(query, QString::fromLatin1(c.field)))), QString::fromUtf8(c.expected));
-    }
-
-    void everyLookupValueIsEscaped() {
-        // Each column a look-up shows holds mark-up and an ampersand of its own letter: none
-        // of them may reach the page as mark-up, whichever look-up and line shows it.
-        QVERIFY(Run(
-            QStringLiteral("CREATE TABLE Suppliers (Identifier integer, Shortname text, Telefon text, "
-                           "Telefax text, Firma text, Firma2ndLine text, Titel text, Vorname text, "
-                           "Nachname text, Adresse text, PLZ text, Ort text, BillingAddressID integer)")));
-        QVERIFY(
-            Run(QStringLiteral("CREATE TABLE SupplierAddresses (Identifier integer, Firma text, Firma2ndLine "
-                               "text, Adresse text, PLZ text, Ort text)")));
-        for (const char* table : {"Stati", "Projects", "Groups"})
-            QVERIFY(Run(QStringLiteral("CREATE TABLE %1 (Identifier integer, Shortname text)")
-                            .arg(QLatin1String(table))));
-        // Supplier 1 has no billing address row, so its own address shows; supplier 2's is row 3.
-        QVERIFY(Run(QStringLiteral("INSERT INTO Suppliers VALUES (1, '<n&', '<t&', '<f&', '<a&', '<b&', "
-                                   "'<c&', '<d&', '<e&', '<g&', '<h&', '<i&', 99), "
-                                   "(2, '', '', '', '', '', '', '', '', '', '', '', 3)")));
-        QVERIFY(Run(QStringLiteral("INSERT INTO SupplierAddresses VALUES (3, '<j&', '<k&', '<l&', '<m&', "
-                                   "'<o&')")));
-        QVERIFY(Run(QStringLiteral("INSERT INTO Stati VALUES (1, '<s&')")));
-        QVERIFY(Run(QStringLiteral("INSERT INTO Projects VALUES (1, '<p&')")));
-        QVERIFY(Run(QStringLiteral("INSERT INTO Groups VALUES (1, '<q&')")));
-
-        const QString query = QStringLiteral("SELECT 1 AS A, 2 AS B");
-        const struct {
-            const char* field;
-            const char* expected;
-        } cases[] = {
-            {"[#getsupplierbyid(A)#]", "&lt;n&amp;"},
-            {"[#getphonebysupplierid(A)#]", "&lt;t&amp;"},
-            {"[#getfaxbysupplierid(A)#]", "&lt;f&amp;"},
+            {"[#getsupplierbyid(D)#]", "&lt;n&amp;"},
+            {"[#getphonebysupplierid(D)#]", "&lt;t&amp;"},
+            {"[#getfaxbysupplierid(D)#]", "&lt;f&amp;"},
             {"[#getstatusbyid(A)#]", "&lt;s&amp;"},
             {"[#getprojectbyid(A)#]", "&lt;p&amp;"},
-            {"[#getgroupbyid(A)#]", "&lt;q&amp;"},
-            {"[#getaddressbyid(A)#]", "<strong>&lt;a&amp;<br>&lt;b&amp;<br></strong>&lt;c&amp; &lt;d&amp; "
+            {"[#getaddressbyid(D)#]", "<strong>&lt;a&amp;<br>&lt;b&amp;<br></strong>&lt;c&amp; &lt;d&amp; "
                                       "&lt;e&amp;<br>&lt;g&amp;<br>&lt;h&amp; &lt;i&amp;<br>"},
-            {"[#getaddressbyidwithoutshortname(B)#]", "&lt;l&amp;<br>&lt;m&amp; &lt;o&amp;<br>"},
-            {"[#getaddressbyaddressid(3)#]",
+            {"[#getaddressbyidwithoutshortname(E)#]", "&lt;l&amp;<br>&lt;m&amp; &lt;o&amp;<br>"},
+            {"[#getaddressbyaddressid(6)#]",
              "<strong>&lt;j&amp;<br>&lt;k&amp;<br></strong>&lt;l&amp;<br>&lt;m&amp; &lt;o&amp;<br>"},
         };
         for (const auto& c : cases)
