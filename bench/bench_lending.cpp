@@ -110,7 +110,7 @@ void LendSave_Window(benchmark::State& state) {
         lease.Shortname = key.Shortname;
         lease.ContactID = contact.Identifier;
         lease.ContactShortname = contact.Shortname;
-        lease.Status = 1;
+        lease.Status = records::LeaseStatus::Open;
         lease.StartDate = platform::Clock::Now();
         state.ResumeTiming();
         if (!loaded || !records::LendKey(lease, key)) {

@@ -60,7 +60,8 @@ ContactPtr AddContact(const QString& vorname, const QString& nachname,
     return contact->Save() ? contact : nullptr;
 }
 
-KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial, qint32 status) {
+KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial,
+              records::KeyStatus status) {
     auto key = std::make_shared<OBJECT_Key>();
     key->KeyNumber = number;
     key->Shortname = shortname;
@@ -69,7 +70,7 @@ KeyPtr AddKey(const QString& number, const QString& shortname, const QString& se
     return key->Save() ? key : nullptr;
 }
 
-LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, qint32 status,
+LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, records::LeaseStatus status,
                   const platform::OptionalDate& start, const platform::OptionalDate& estEnd,
                   const platform::OptionalDate& end) {
     auto lease = std::make_shared<OBJECT_Lease>();
@@ -90,12 +91,12 @@ LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, qint32 status,
     return lease->Save() ? lease : nullptr;
 }
 
-bool AddLeaseRow(qint32 status, const QString& keyNumber, const QString& keyName, const QString& contact,
-                 const QVariant& start, const QVariant& estEnd) {
+bool AddLeaseRow(records::LeaseStatus status, const QString& keyNumber, const QString& keyName,
+                 const QString& contact, const QVariant& start, const QVariant& estEnd) {
     return Run(
         QStringLiteral("INSERT INTO Leases (Status, KeyNumber, Shortname, ContactShortname, StartDate, "
                        "EstEndDate) VALUES (?, ?, ?, ?, ?, ?)"),
-        {status, keyNumber, keyName, contact, start, estEnd});
+        {records::Stored(status), keyNumber, keyName, contact, start, estEnd});
 }
 
 bool FillAndDamageRegister(int leases) {

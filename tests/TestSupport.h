@@ -50,13 +50,15 @@ qint64 RowCount(const QString& table);
 // copies the key's and the contact's names as lending does; either may be missing.
 ContactPtr AddContact(const QString& vorname, const QString& nachname,
                       const std::function<void(OBJECT_Contact&)>& more = {});
-KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial = {}, qint32 status = 0);
-LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, qint32 status,
+KeyPtr AddKey(const QString& number, const QString& shortname, const QString& serial = {},
+              records::KeyStatus status = records::KeyStatus::Available);
+LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, records::LeaseStatus status,
                   const platform::OptionalDate& start, const platform::OptionalDate& estEnd = std::nullopt,
                   const platform::OptionalDate& end = std::nullopt);
 // A lease row with no key or contact stored behind it, its dates as stored text.
-bool AddLeaseRow(qint32 status, const QString& keyNumber, const QString& keyName, const QString& contact,
-                 const QVariant& start = QStringLiteral("2024-02-01 09:00:00"), const QVariant& estEnd = {});
+bool AddLeaseRow(records::LeaseStatus status, const QString& keyNumber, const QString& keyName,
+                 const QString& contact, const QVariant& start = QStringLiteral("2024-02-01 09:00:00"),
+                 const QVariant& estEnd = {});
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 

@@ -40,6 +40,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::AddContact;
 using testsupport::AddKey;
 using testsupport::Number;
@@ -164,7 +167,7 @@ class TestEditors : public QObject {
             lease.KeyID = gate->Identifier;
             lease.ContactID = contact->Identifier;
             lease.ContactShortname = contact->DerivedShortname();
-            lease.Status = 1;
+            lease.Status = LeaseStatus::Open;
             lease.StartDate = QDateTime::currentDateTime();
             QVERIFY(lease.Save());
             showKey(gate);
@@ -648,7 +651,7 @@ class TestEditors : public QObject {
         const KeyPtr stored = storedKey(static_cast<qint32>(id));
         QVERIFY(stored);
         QCOMPARE(stored->KeyNumber, QStringLiteral(" 12 "));
-        QCOMPARE(stored->Status, 0);
+        QCOMPARE(stored->Status, KeyStatus::Available);
         // Listed, available, and ready to be lent.
         QVERIFY(RowTexts(w->LISTBOX_Keys).contains(QStringLiteral("No. 12  Side door")));
         QCOMPARE(w->NumberOfAvailableKeys, 1);
@@ -669,7 +672,7 @@ class TestEditors : public QObject {
         gate->Serial = QStringLiteral("S-1");
         gate->Ort = QStringLiteral("Hall");
         gate->Description = QStringLiteral("Sticks");
-        gate->Status = 1;
+        gate->Status = KeyStatus::Out;
         QVERIFY(gate->Save());
         QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Other")));
 
@@ -703,7 +706,7 @@ class TestEditors : public QObject {
         const KeyPtr stored = storedKey(gate->Identifier);
         QCOMPARE(stored->Ort, QStringLiteral("Cellar"));
         QCOMPARE(stored->KeyNumber, QStringLiteral("7 "));
-        QCOMPARE(stored->Status, 1); // the editor leaves the status alone
+        QCOMPARE(stored->Status, KeyStatus::Out); // the editor leaves the status alone
         QCOMPARE(w->CurrentKey->Ort, QStringLiteral("Cellar"));
     }
 

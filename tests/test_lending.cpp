@@ -45,6 +45,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::ClickRow;
 using testsupport::Number;
 using testsupport::RowOf;
@@ -57,15 +60,15 @@ ContactPtr person(const QString& vorname, const QString& nachname) {
     return testsupport::AddContact(vorname, nachname);
 }
 
-KeyPtr key(const QString& number, const QString& shortname, int status = 0) {
+KeyPtr key(const QString& number, const QString& shortname, KeyStatus status = KeyStatus::Available) {
     return testsupport::AddKey(number, shortname, QStringLiteral("S-") + number, status);
 }
 
 // An open lease of the key, stored with the key marked out, as lending leaves them.
 LeasePtr lent(const KeyPtr& key, const ContactPtr& contact,
               const platform::OptionalDate& estEnd = std::nullopt) {
-    const LeasePtr lease = testsupport::AddLease(key, contact, 1, kNow.addDays(-3), estEnd);
-    key->Status = 1;
+    const LeasePtr lease = testsupport::AddLease(key, contact, LeaseStatus::Open, kNow.addDays(-3), estEnd);
+    key->Status = KeyStatus::Out;
     return lease && key->Save() ? lease : nullptr;
 }
 
@@ -141,13 +144,13 @@ int LendAndReturnLoop(const QByteArray& dataHome, int argc, char** argv) {
         OBJECT_Key key;
         if (!key.GetObject(keys->records[random.bounded(int(keys->records.size()))]->Identifier))
             continue;
-        if (key.Status == 0) {
+        if (key.Status == KeyStatus::Available) {
             const auto& contact = contacts->records[random.bounded(int(contacts->records.size()))];
             OBJECT_Lease lease;
             lease.KeyID = key.Identifier;
             lease.ContactID = contact->Identifier;
             lease.ContactShortname = contact->Shortname;
-            lease.Status = 1;
+            lease.Status = LeaseStatus::Open;
             lease.StartDate = platform::Clock::Now();
             records::LendKey(lease, key);
         } else if (random.bounded(2) == 0) {
@@ -198,7 +201,7 @@ class TestLending : public QObject {
 
     void newLeaseSheetOpensEmpty() {
         key(QStringLiteral("12"), QStringLiteral("Front door"));
-        key(QStringLiteral("7"), QStringLiteral("Cellar"), 1);
+        key(QStringLiteral("7"), QStringLiteral("Cellar"), KeyStatus::Out);
         WINDOW_NewLease sheet;
         QCOMPARE(sheet.size(), QSize(508, 412));
         QCOMPARE(sheet.minimumSize(), sheet.maximumSize());
@@ -277,7 +280,7 @@ class TestLending : public QObject {
         key(QStringLiteral("512"), QStringLiteral("Gate"));
         key(QStringLiteral("1"), QStringLiteral("100% Rest"));
         key(QStringLiteral("3"), QStringLiteral("O'Neil's"));
-        key(QStringLiteral("5"), QStringLiteral("Tür"), 1);
+        key(QStringLiteral("5"), QStringLiteral("Tür"), KeyStatus::Out);
         WINDOW_NewLease lend;
         lend.INPUT_KeySearch->insert(typed); // as typed, which keyClicks cannot do for every letter
         QVERIFY(lend.BUTTON_CancelKeySearch->isVisibleTo(&lend));
@@ -398,7 +401,7 @@ class TestLending : public QObject {
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         auto first = lent(std::make_shared<OBJECT_Key>(*door), anna);
         QVERIFY(first);
-        QCOMPARE(door->Status, 0);
+        QCOMPARE(door->Status, KeyStatus::Available);
 
         WINDOW_NewLease sheet;
         sheet.AssignContact(bert);
@@ -411,7 +414,7 @@ class TestLending : public QObject {
         QCOMPARE(leaseCount(), 1);
         QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), 1);
         QCOMPARE(sheet.ThisObject->Identifier, 0);
-        QCOMPARE(door->Status, 0);
+        QCOMPARE(door->Status, KeyStatus::Available);
 
         // Once the key is back, the same sheet lends it with one new row.
         QVERIFY(records::ReturnKey(first.get(), nullptr));
@@ -419,7 +422,7 @@ class TestLending : public QObject {
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         QCOMPARE(leaseCount(), 2);
         QVERIFY(sheet.ThisObject->Identifier > first->Identifier);
-        QCOMPARE(door->Status, 1);
+        QCOMPARE(door->Status, KeyStatus::Out);
         QCOMPARE(keyStatus(door->Identifier), 1);
     }
 
@@ -431,35 +434,35 @@ class TestLending : public QObject {
         OBJECT_Lease lease;
         lease.KeyID = door->Identifier;
         lease.ContactID = anna->Identifier;
-        lease.Status = 1;
+        lease.Status = LeaseStatus::Open;
         QVERIFY(!records::LendKey(lease, *door));
         QCOMPARE(leaseCount(), 0);
         QCOMPARE(lease.Identifier, 0);
-        QCOMPARE(door->Status, 0);
+        QCOMPARE(door->Status, KeyStatus::Available);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_key_update")));
         QVERIFY(records::LendKey(lease, *door));
         QCOMPARE(leaseCount(), 1);
-        QCOMPARE(door->Status, 1);
+        QCOMPARE(door->Status, KeyStatus::Out);
     }
 
     void aKeyWithTwoOpenLeasesStaysOutUntilTheLastIsReturned() {
         // Two open leases of one key, as an older register may hold: returning one leaves the
         // key out, returning the other brings it in.
-        const KeyPtr door = key(QStringLiteral("12"), QStringLiteral("Front door"), 1);
-        const LeasePtr first = testsupport::AddLease(door, anna, 1, kNow.addDays(-3));
-        const LeasePtr second = testsupport::AddLease(door, bert, 1, kNow.addDays(-2));
+        const KeyPtr door = key(QStringLiteral("12"), QStringLiteral("Front door"), KeyStatus::Out);
+        const LeasePtr first = testsupport::AddLease(door, anna, LeaseStatus::Open, kNow.addDays(-3));
+        const LeasePtr second = testsupport::AddLease(door, bert, LeaseStatus::Open, kNow.addDays(-2));
         QVERIFY(door && first && second);
 
         QVERIFY(records::ReturnKey(first.get(), door.get()));
         QCOMPARE(leaseStatus(first->Identifier), 0);
         QCOMPARE(leaseStatus(second->Identifier), 1);
         QCOMPARE(keyStatus(door->Identifier), 1);
-        QCOMPARE(door->Status, 1);
+        QCOMPARE(door->Status, KeyStatus::Out);
 
         QVERIFY(records::ReturnKey(second.get(), door.get()));
         QCOMPARE(leaseStatus(second->Identifier), 0);
         QCOMPARE(keyStatus(door->Identifier), 0);
-        QCOMPARE(door->Status, 0);
+        QCOMPARE(door->Status, KeyStatus::Available);
     }
 
     // ---- The return sheet ----
@@ -545,7 +548,7 @@ class TestLending : public QObject {
             QCOMPARE(storedEndDate(gateLease->Identifier), now);
             QCOMPARE(keyStatus(gate->Identifier), 0);
             QCOMPARE(leaseStatus(doorLease->Identifier), 1); // the handed-in lease as it was
-            QCOMPARE(doorLease->Status, 1);
+            QCOMPARE(doorLease->Status, LeaseStatus::Open);
             QCOMPARE(keyStatus(door->Identifier), 1);
             return;
         }
@@ -558,7 +561,7 @@ class TestLending : public QObject {
         QCOMPARE(leaseStatus(gateLease->Identifier), 1);
         QCOMPARE(keyStatus(gate->Identifier), 1);
         if (opening == QLatin1String("lease") || opening == QLatin1String("deleted key")) {
-            QCOMPARE(doorLease->Status, 0);
+            QCOMPARE(doorLease->Status, LeaseStatus::Returned);
             QCOMPARE(doorLease->EndDate, kNow.addSecs(60));
         }
     }
@@ -575,9 +578,9 @@ class TestLending : public QObject {
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
         QCOMPARE(leaseStatus(doorLease->Identifier), 1); // the closing was undone too
-        QCOMPARE(doorLease->Status, 1);
+        QCOMPARE(doorLease->Status, LeaseStatus::Open);
         QVERIFY(!doorLease->EndDate);
-        QCOMPARE(sheet.ThisKey->Status, 1);
+        QCOMPARE(sheet.ThisKey->Status, KeyStatus::Out);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_key_update")));
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
@@ -720,7 +723,7 @@ class TestLending : public QObject {
             QCOMPARE(w->LISTBOX_Pending->model()->rowCount() + w->LISTBOX_Overdued->model()->rowCount(), 1);
         }
         if (opener == QLatin1String("key card"))
-            QCOMPARE(w->CurrentKey->Status, 1); // the window's current key follows the file
+            QCOMPARE(w->CurrentKey->Status, KeyStatus::Out); // the window's current key follows the file
     }
 
     // ---- Killed at any moment ----

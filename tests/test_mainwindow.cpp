@@ -42,6 +42,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::DismissSheet;
 using testsupport::ModalCatcher;
 
@@ -86,7 +89,7 @@ ContactPtr addContact(const QString& first, const QString& last, const QString& 
                                    [&](OBJECT_Contact& contact) { contact.CustomerNumber = customerNumber; });
 }
 
-KeyPtr addKey(const QString& number, int status) {
+KeyPtr addKey(const QString& number, KeyStatus status) {
     return testsupport::AddKey(number, QStringLiteral("Door ") + number, {}, status);
 }
 
@@ -242,7 +245,7 @@ void TestMainWindow::missingPicturesDrawNothing() {
     QVERIFY(!key32());
     freshData();
     addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
-    addKey(QStringLiteral("7"), 0);
+    addKey(QStringLiteral("7"), KeyStatus::Available);
     WINDOW_MAIN* window = openWindow();
     for (int page = 0; page < window->ThePanel->count(); ++page) {
         window->ThePanel->setCurrentIndex(page);
@@ -654,9 +657,9 @@ void TestMainWindow::enabledStatesFollowCounters() {
     for (int i = 0; i < contacts; ++i)
         QVERIFY(addContact(QStringLiteral("First"), QString::number(i)));
     for (int i = 0; i < available; ++i)
-        QVERIFY(addKey(QStringLiteral("A") + QString::number(i), 0));
+        QVERIFY(addKey(QStringLiteral("A") + QString::number(i), KeyStatus::Available));
     for (int i = 0; i < out; ++i)
-        QVERIFY(addKey(QStringLiteral("B") + QString::number(i), 1));
+        QVERIFY(addKey(QStringLiteral("B") + QString::number(i), KeyStatus::Out));
 
     WINDOW_MAIN* window = openWindow();
     QCOMPARE(window->NumberOfContacts, contacts);
@@ -666,7 +669,7 @@ void TestMainWindow::enabledStatesFollowCounters() {
     QVERIFY(window->TOOLBAR_Main1->tbHelp->isEnabled());
 
     // The states follow a change of the register at the next reset.
-    addKey(QStringLiteral("C"), 0);
+    addKey(QStringLiteral("C"), KeyStatus::Available);
     addContact(QStringLiteral("New"), QStringLiteral("Contact"));
     window->ResetView();
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
@@ -676,7 +679,7 @@ void TestMainWindow::enabledStatesFollowCounters() {
 void TestMainWindow::followFileSetsTheToolbarFromTheFile() {
     freshData();
     QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Miller")));
-    QVERIFY(addKey(QStringLiteral("1"), 0));
+    QVERIFY(addKey(QStringLiteral("1"), KeyStatus::Available));
     WINDOW_MAIN* window = openWindow();
     window->FollowFile();
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
@@ -761,7 +764,7 @@ void TestMainWindow::menuActions() {
         window->FollowFile();
         QVERIFY(!toolbar->tbNewLease->isEnabled());
         QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Miller")));
-        QVERIFY(addKey(QStringLiteral("1"), 0));
+        QVERIFY(addKey(QStringLiteral("1"), KeyStatus::Available));
         QString opened;
         ModalCatcher<> dismiss([&opened](QWidget* modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());
@@ -945,7 +948,7 @@ void TestMainWindow::iconButtonsActOnPress() {
     QCOMPARE(catcher.urls.size(), 1);
 
     // The Add buttons act on the press: the window follows the file before release.
-    QVERIFY(addKey(QStringLiteral("1"), 0));
+    QVERIFY(addKey(QStringLiteral("1"), KeyStatus::Available));
     QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
     ModalCatcher<> dismiss(DismissSheet);
     QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);

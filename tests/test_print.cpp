@@ -32,6 +32,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::AddLeaseRow;
 using testsupport::ModalCatcher;
 using testsupport::Run;
@@ -85,13 +88,13 @@ class TestPrint : public QObject {
     }
 
     void printsOverviewToPdf() {
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-101"), QStringLiteral("Front door"),
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-101"), QStringLiteral("Front door"),
                             QStringLiteral("Anna Berg")));
-        QVERIFY(AddLeaseRow(0, QStringLiteral("K-202"), QStringLiteral("Returned key"),
+        QVERIFY(AddLeaseRow(LeaseStatus::Returned, QStringLiteral("K-202"), QStringLiteral("Returned key"),
                             QStringLiteral("Gone Away")));
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-303"), QStringLiteral("<script>alert(1)</script>"),
-                            QStringLiteral("<table")));
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-404"), QStringLiteral("Gate & Yard"),
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-303"),
+                            QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<table")));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-404"), QStringLiteral("Gate & Yard"),
                             QStringLiteral("</td></tr>")));
 
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
@@ -216,7 +219,7 @@ class TestPrint : public QObject {
     }
 
     void menuBarAndEditCommands() {
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-101"), QStringLiteral("Front door"),
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-101"), QStringLiteral("Front door"),
                             QStringLiteral("Anna Berg")));
         WINDOW_Print window;
         fillOverview(window);
@@ -338,7 +341,8 @@ class TestPrint : public QObject {
         // The File menu's Print opens the window over the main window; keys that come in
         // while it is open show in the main window once it closes, however it closes.
         QFETCH(QString, how);
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-1"), QStringLiteral("Door"), QStringLiteral("Anna")));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-1"), QStringLiteral("Door"),
+                            QStringLiteral("Anna")));
         WINDOW_MAIN* main = WINDOW_MAIN::Instance();
         QCOMPARE(main->LISTBOX_Free->model()->rowCount(), 0);
 

@@ -24,6 +24,9 @@ using platform::OptionalDate;
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::RowCount;
 using testsupport::Run;
 
@@ -214,7 +217,7 @@ class TestRecords : public QObject {
 
         const OBJECT_Key key;
         QCOMPARE(key.Identifier, 0);
-        QCOMPARE(key.Status, 0);
+        QCOMPARE(key.Status, KeyStatus::Available);
         QVERIFY(key.IgnoreSavingConflicts);
         QVERIFY(key.KeyNumber.isEmpty() && key.Serial.isEmpty() && key.Shortname.isEmpty());
         QVERIFY(!key.LastModified && !key.CreatedAt && !key.LoadedAt);
@@ -223,7 +226,7 @@ class TestRecords : public QObject {
         QCOMPARE(lease.Identifier, 0);
         QCOMPARE(lease.KeyID, 0);
         QCOMPARE(lease.ContactID, 0);
-        QCOMPARE(lease.Status, 0);
+        QCOMPARE(lease.Status, LeaseStatus::Returned);
         QVERIFY(lease.IgnoreSavingConflicts);
         QVERIFY(lease.KeyNumber.isEmpty() && lease.ContactShortname.isEmpty());
         QVERIFY(!lease.StartDate && !lease.EndDate && !lease.EstEndDate && !lease.LastModified);
@@ -253,13 +256,13 @@ class TestRecords : public QObject {
 
         OBJECT_Key key;
         key.Identifier = 3;
-        key.Status = 1;
+        key.Status = KeyStatus::Out;
         key.Serial = "S";
         key.LastModified = kNow;
         key.CreatedAt = kNow;
         key.Clear();
         QCOMPARE(key.Identifier, 0);
-        QCOMPARE(key.Status, 0);
+        QCOMPARE(key.Status, KeyStatus::Available);
         QVERIFY(key.Serial.isEmpty() && !key.CreatedAt);
         QCOMPARE(key.LastModified, OptionalDate(kNow));
 
@@ -267,12 +270,12 @@ class TestRecords : public QObject {
         lease.Identifier = 4;
         lease.KeyID = 5;
         lease.ContactID = 6;
-        lease.Status = 1;
+        lease.Status = LeaseStatus::Open;
         lease.KeySerial = "S";
         lease.LastModified = kNow;
         lease.StartDate = lease.EndDate = lease.EstEndDate = lease.CreatedAt = lease.LoadedAt = kNow;
         lease.Clear();
-        QCOMPARE(lease.Identifier + lease.KeyID + lease.ContactID + lease.Status, 0);
+        QCOMPARE(lease.Identifier + lease.KeyID + lease.ContactID + records::Stored(lease.Status), 0);
         QVERIFY(lease.KeySerial.isEmpty());
         QVERIFY(!lease.StartDate && !lease.EndDate && !lease.EstEndDate && !lease.CreatedAt &&
                 !lease.LoadedAt);
@@ -356,7 +359,7 @@ class TestRecords : public QObject {
         QVERIFY(key.Save(db.get()));
         OBJECT_Lease lease;
         lease.KeyNumber = "K-7";
-        lease.Status = 1;
+        lease.Status = LeaseStatus::Open;
         QVERIFY(lease.Save(db.get()));
         OBJECT_Contact contact;
         contact.Vorname = "Carla";
@@ -377,7 +380,7 @@ class TestRecords : public QObject {
         QCOMPARE(qint64(contact.Identifier), contactRow->IntegerValue("Identifier"));
 
         // The update path also runs on the caller's connection and transaction.
-        key.Status = 1;
+        key.Status = KeyStatus::Out;
         QVERIFY(key.Save(db.get()));
         QVERIFY(transaction->Commit());
         QCOMPARE(RowCount("Keys"), 2);
@@ -389,7 +392,7 @@ class TestRecords : public QObject {
         OBJECT_Key undone;
         undone.KeyNumber = "undone";
         QVERIFY(undone.Save(db.get()));
-        key.Status = 0;
+        key.Status = KeyStatus::Available;
         QVERIFY(key.Save(db.get()));
         transaction.reset();
         QCOMPARE(RowCount("Keys"), 2);
@@ -409,12 +412,12 @@ class TestRecords : public QObject {
         QVERIFY(contact.Save(db.get()));
         OBJECT_Key key;
         key.KeyNumber = "K-9";
-        key.Status = 1;
+        key.Status = KeyStatus::Out;
         QVERIFY(key.Save(db.get()));
         OBJECT_Lease lease;
         lease.KeyID = key.Identifier;
         lease.ContactID = contact.Identifier;
-        lease.Status = 1;
+        lease.Status = LeaseStatus::Open;
         lease.EstEndDate = kNow.addDays(1);
         QVERIFY(lease.Save(db.get()));
 
@@ -974,19 +977,19 @@ class TestRecords : public QObject {
 
         key.KeyNumber = "K1";
         key.Serial = "S1";
-        key.Status = 1;
+        key.Status = KeyStatus::Out;
         QVERIFY(key.Save());
         QVERIFY(Run("UPDATE Keys SET CreatedAt=? WHERE Identifier=?",
                     {platform::DateToSQL(kNow.addDays(-9)), id}));
 
         OBJECT_Key loaded;
         QVERIFY(loaded.GetObject(id));
-        QCOMPARE(loaded.Status, 1);
+        QCOMPARE(loaded.Status, KeyStatus::Out);
         QCOMPARE(loaded.CreatedAt, OptionalDate(kNow.addDays(-9)));
         // Every text is written on update, the emptied one too; an unset CreatedAt keeps the stored one.
         loaded.Serial.clear();
         loaded.CreatedAt.reset();
-        loaded.Status = 0;
+        loaded.Status = KeyStatus::Available;
         QVERIFY(loaded.Save());
         QCOMPARE(textCell("Keys", "Serial", id), QString());
         QVERIFY(!isNullCell("Keys", "Serial", id));
@@ -996,9 +999,9 @@ class TestRecords : public QObject {
         // A NULL status loads as available.
         QVERIFY(Run("UPDATE Keys SET Status=NULL WHERE Identifier=?", {id}));
         OBJECT_Key nullStatus;
-        nullStatus.Status = 1;
+        nullStatus.Status = KeyStatus::Out;
         QVERIFY(nullStatus.GetObject(id));
-        QCOMPARE(nullStatus.Status, 0);
+        QCOMPARE(nullStatus.Status, KeyStatus::Available);
 
         // A result without a column: False, with the columns before it taken over.
         const auto row = query("SELECT Identifier, Status, Shortname, Description, KeyNumber, Serial, "
@@ -1035,7 +1038,7 @@ class TestRecords : public QObject {
         OBJECT_Lease lease;
         lease.KeyID = 11;
         lease.ContactID = 22;
-        lease.Status = 1;
+        lease.Status = LeaseStatus::Open;
         lease.StartDate = start;
         lease.EstEndDate = estimatedEnd;
         lease.KeyNumber = "K-11";
@@ -1054,7 +1057,7 @@ class TestRecords : public QObject {
         QCOMPARE(returned.EstEndDate, OptionalDate(estimatedEnd));
         returned.StartDate.reset(); // unset dates never clear stored ones
         returned.EstEndDate.reset();
-        returned.Status = 0;
+        returned.Status = LeaseStatus::Returned;
         returned.EndDate = kNow;
         QVERIFY(returned.Save());
         QCOMPARE(cell("Leases", "Status", id)->toInt(), 0);
@@ -1087,9 +1090,10 @@ class TestRecords : public QObject {
         QVERIFY(open && open->EOF_());
 
         OBJECT_Lease loaded;
-        loaded.Status = loaded.ContactID = 9;
+        loaded.ContactID = 9;
+        loaded.Status = static_cast<LeaseStatus>(9);
         QVERIFY(loaded.GetObject(id));
-        QCOMPARE(loaded.Status, 0);
+        QCOMPARE(loaded.Status, LeaseStatus::Returned);
         QCOMPARE(loaded.ContactID, 0);
 
         // The update writes the zeros.
@@ -1099,6 +1103,13 @@ class TestRecords : public QObject {
             QVERIFY2(!isNullCell("Leases", column, id), column);
             QCOMPARE(cell("Leases", column, id)->toInt(), 0);
         }
+
+        // A number that is neither state, written by other means, is kept as it stands.
+        QVERIFY(Run("UPDATE Leases SET Status=2 WHERE Identifier=?", {id}));
+        QVERIFY(loaded.GetObject(id));
+        QCOMPARE(records::Stored(loaded.Status), 2);
+        QVERIFY(loaded.Save());
+        QCOMPARE(cell("Leases", "Status", id)->toInt(), 2);
 
         // A result without a column: False, with the columns before it taken over.
         const auto row =

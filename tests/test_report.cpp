@@ -28,6 +28,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::AddLeaseRow;
 using testsupport::Run;
 
@@ -407,15 +410,17 @@ class TestReport : public QObject {
     // ---- The overview report
 
     void overviewReport() {
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-1"), QStringLiteral("Front door"),
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-1"), QStringLiteral("Front door"),
                             QStringLiteral("Anna Berg"), QStringLiteral("2024-02-01 09:00:00"),
                             QStringLiteral("2024-04-01 09:00:00")));
-        QVERIFY(AddLeaseRow(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone Away"),
-                            QStringLiteral("2024-01-01 09:00:00"), QVariant()));
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K-3"), QStringLiteral("<script>alert(1)</script>"),
-                            QStringLiteral("<table"), QStringLiteral("2024-02-03 09:00:00"), QVariant()));
-        QVERIFY(AddLeaseRow(1, QStringLiteral("K&4"), QStringLiteral("Gate"), QStringLiteral("Zoë"),
-                            QStringLiteral("2024-02-04 09:00:00"), QStringLiteral("2024-02-20 09:00:00")));
+        QVERIFY(AddLeaseRow(LeaseStatus::Returned, QStringLiteral("K-2"), QStringLiteral("Returned"),
+                            QStringLiteral("Gone Away"), QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-3"),
+                            QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<table"),
+                            QStringLiteral("2024-02-03 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K&4"), QStringLiteral("Gate"),
+                            QStringLiteral("Zoë"), QStringLiteral("2024-02-04 09:00:00"),
+                            QStringLiteral("2024-02-20 09:00:00")));
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
 
         ReportEngine engine;
@@ -439,8 +444,8 @@ class TestReport : public QObject {
     }
 
     void overviewWithoutOpenLeases() {
-        QVERIFY(AddLeaseRow(0, QStringLiteral("K-2"), QStringLiteral("Returned"), QStringLiteral("Gone"),
-                            QStringLiteral("2024-01-01 09:00:00"), QVariant()));
+        QVERIFY(AddLeaseRow(LeaseStatus::Returned, QStringLiteral("K-2"), QStringLiteral("Returned"),
+                            QStringLiteral("Gone"), QStringLiteral("2024-01-01 09:00:00"), QVariant()));
         const QString report = fill(Fendrel::REPORT_Overview());
         QVERIFY(report.contains(QStringLiteral("<table id=\"out\">\n\t\n\t</table>")));
         QVERIFY(!report.contains(QLatin1String("<tr>")));

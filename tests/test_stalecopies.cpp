@@ -38,6 +38,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::ModalCatcher;
 using testsupport::Number;
 using testsupport::RowOf;
@@ -284,7 +287,7 @@ class TestStaleCopies : public QObject {
             OBJECT_Lease lease;
             lease.KeyID = door->Identifier;
             lease.ContactID = anna->Identifier;
-            lease.Status = 1;
+            lease.Status = LeaseStatus::Open;
             lease.StartDate = kNow;
             QVERIFY(records::LendKey(lease, *door));
             showContact(anna);
@@ -357,7 +360,7 @@ class TestStaleCopies : public QObject {
                 if (cause == QLatin1String("key out")) {
                     other.KeyID = door->Identifier;
                     other.ContactID = bert->Identifier;
-                    other.Status = 1;
+                    other.Status = LeaseStatus::Open;
                     OBJECT_Key meanwhile = *door;
                     QVERIFY(records::LendKey(other, meanwhile));
                     failOnce(s, s->BUTTON_Ok);
@@ -407,7 +410,7 @@ class TestStaleCopies : public QObject {
             OBJECT_Lease lease;
             lease.KeyID = door->Identifier;
             lease.ContactID = anna->Identifier;
-            lease.Status = 1;
+            lease.Status = LeaseStatus::Open;
             QVERIFY(records::LendKey(lease, *door));
             QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_key_update BEFORE UPDATE ON Keys "
                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));

@@ -34,6 +34,9 @@
 
 namespace {
 
+using records::KeyStatus;
+using records::LeaseStatus;
+
 using testsupport::AddKey;
 using testsupport::AddLease;
 using testsupport::RowCount;
@@ -168,8 +171,8 @@ class TestViews : public QObject {
         // A clock that moves on between reads: both lists still see the moment of the first
         // read, so a lease due a second later is pending and not also overdue.
         const KeyPtr k = AddKey(QStringLiteral("17"), QStringLiteral("Front door"));
-        const LeasePtr due = AddLease(k, person(QStringLiteral("Anna"), QStringLiteral("Miller")), 1,
-                                      kNow.addDays(-1), kNow.addSecs(1));
+        const LeasePtr due = AddLease(k, person(QStringLiteral("Anna"), QStringLiteral("Miller")),
+                                      LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(1));
         QVERIFY(due);
         platform::Clock::SetNow(kNow, 1);
         refreshOverview();
@@ -181,15 +184,17 @@ class TestViews : public QObject {
     void overviewSortsOpenLeasesAroundNow() {
         const ContactPtr miller = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const KeyPtr k = AddKey(QStringLiteral("17"), QStringLiteral("Front door"));
-        const LeasePtr noDate = AddLease(k, miller, 1, kNow.addDays(-9), std::nullopt);
-        const LeasePtr dueLater = AddLease(k, miller, 1, kNow.addDays(-8), kNow.addDays(5));
-        const LeasePtr dueSoon = AddLease(k, miller, 1, kNow.addDays(-7), kNow.addSecs(1));
-        const LeasePtr dueNow = AddLease(k, miller, 1, kNow.addDays(-6), kNow);
-        const LeasePtr longOverdue = AddLease(k, miller, 1, kNow.addDays(-5), kNow.addDays(-3));
-        const LeasePtr justOverdue = AddLease(k, miller, 1, kNow.addDays(-4), kNow.addSecs(-1));
-        const LeasePtr returned =
-            AddLease(k, miller, 0, kNow.addDays(-20), kNow.addDays(-15), kNow.addDays(-14));
-        const LeasePtr unreadable = AddLease(k, miller, 1, kNow.addDays(-3), std::nullopt);
+        const LeasePtr noDate = AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-9), std::nullopt);
+        const LeasePtr dueLater = AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-8), kNow.addDays(5));
+        const LeasePtr dueSoon = AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-7), kNow.addSecs(1));
+        const LeasePtr dueNow = AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-6), kNow);
+        const LeasePtr longOverdue =
+            AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-5), kNow.addDays(-3));
+        const LeasePtr justOverdue =
+            AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-4), kNow.addSecs(-1));
+        const LeasePtr returned = AddLease(k, miller, LeaseStatus::Returned, kNow.addDays(-20),
+                                           kNow.addDays(-15), kNow.addDays(-14));
+        const LeasePtr unreadable = AddLease(k, miller, LeaseStatus::Open, kNow.addDays(-3), std::nullopt);
         QVERIFY(noDate && dueLater && dueSoon && dueNow && longOverdue && justOverdue && returned &&
                 unreadable);
         QVERIFY(Run(QStringLiteral("UPDATE Leases SET EstEndDate = 'soon' WHERE Identifier = ?"),
@@ -219,8 +224,8 @@ class TestViews : public QObject {
         const KeyPtr numbered =
             AddKey(QStringLiteral("17"), QStringLiteral("Front door"), QStringLiteral("B-12"));
         const KeyPtr plain = AddKey(QString(), QStringLiteral("Shed"));
-        QVERIFY(AddLease(numbered, miller, 1, kNow.addDays(-2), kNow.addDays(3)));
-        QVERIFY(AddLease(plain, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
+        QVERIFY(AddLease(numbered, miller, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(3)));
+        QVERIFY(AddLease(plain, nullptr, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(-1)));
 
         refreshOverview();
         QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 17 Front door\nAnna Miller")});
@@ -234,7 +239,7 @@ class TestViews : public QObject {
     }
 
     void availableKeysAndCounters() {
-        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, 1));
+        QVERIFY(AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, KeyStatus::Out));
         refreshOverview();
         QCOMPARE(w->NumberOfContacts, 0);
         QCOMPARE(w->NumberOfAvailableKeys, 0);
@@ -263,8 +268,8 @@ class TestViews : public QObject {
 
     void overviewRowsDrawInTheirListsColours() {
         const KeyPtr k = AddKey(QStringLiteral("5"), QStringLiteral("Gate"));
-        QVERIFY(AddLease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(-1)));
-        QVERIFY(AddLease(k, nullptr, 1, kNow.addDays(-2), kNow.addDays(1)));
+        QVERIFY(AddLease(k, nullptr, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(-1)));
+        QVERIFY(AddLease(k, nullptr, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(1)));
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
 
@@ -298,10 +303,10 @@ class TestViews : public QObject {
 
     void rowClicksOpenTheirSheets() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr out = AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, 1);
+        const KeyPtr out = AddKey(QStringLiteral("1"), QStringLiteral("Out"), {}, KeyStatus::Out);
         const KeyPtr in = AddKey(QStringLiteral("2"), QStringLiteral("In"));
-        const LeasePtr overdue = AddLease(out, anna, 1, kNow.addDays(-3), kNow.addDays(-1));
-        const LeasePtr pending = AddLease(out, anna, 1, kNow.addDays(-2), kNow.addDays(1));
+        const LeasePtr overdue = AddLease(out, anna, LeaseStatus::Open, kNow.addDays(-3), kNow.addDays(-1));
+        const LeasePtr pending = AddLease(out, anna, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(1));
         QVERIFY(overdue && pending && in);
         refreshOverview();
         w->ResetView(WINDOW_MAIN::View::Overview);
@@ -363,10 +368,10 @@ class TestViews : public QObject {
              {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_Free, w->LISTBOX_ContactKeyList}) {
             emptyTables();
             const ContactPtr bob = person(QStringLiteral("Bob"), QStringLiteral("Stone"));
-            const KeyPtr gone = AddKey(QStringLiteral("3"), QStringLiteral("Gone"), {}, 1);
+            const KeyPtr gone = AddKey(QStringLiteral("3"), QStringLiteral("Gone"), {}, KeyStatus::Out);
             QVERIFY(AddKey(QStringLiteral("4"), QStringLiteral("Free")));
-            QVERIFY(AddLease(gone, bob, 1, kNow.addDays(-3), kNow.addDays(-1)));
-            QVERIFY(AddLease(gone, bob, 1, kNow.addDays(-2), kNow.addDays(1)));
+            QVERIFY(AddLease(gone, bob, LeaseStatus::Open, kNow.addDays(-3), kNow.addDays(-1)));
+            QVERIFY(AddLease(gone, bob, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(1)));
             w->ResetView(list == w->LISTBOX_ContactKeyList ? WINDOW_MAIN::View::Contacts
                                                            : WINDOW_MAIN::View::Overview);
             w->CurrentContact = bob;
@@ -557,10 +562,12 @@ class TestViews : public QObject {
         const KeyPtr k17 = AddKey(QStringLiteral(" 17 "), QStringLiteral("Front"));
         const KeyPtr k18 = AddKey(QStringLiteral("18"), QStringLiteral("Back"));
         const QDateTime start17 = kNow.addDays(-3), start18 = kNow.addDays(-1);
-        QVERIFY(AddLease(k17, anna, 1, start17));
-        QVERIFY(AddLease(k18, anna, 1, start18));
-        QVERIFY(AddLease(k18, anna, 0, kNow.addDays(-30), std::nullopt, kNow.addDays(-20)));
-        QVERIFY(AddLease(k18, anna, 1, std::nullopt)); // written by other means: no start date
+        QVERIFY(AddLease(k17, anna, LeaseStatus::Open, start17));
+        QVERIFY(AddLease(k18, anna, LeaseStatus::Open, start18));
+        QVERIFY(
+            AddLease(k18, anna, LeaseStatus::Returned, kNow.addDays(-30), std::nullopt, kNow.addDays(-20)));
+        QVERIFY(
+            AddLease(k18, anna, LeaseStatus::Open, std::nullopt)); // written by other means: no start date
 
         w->ResetView(WINDOW_MAIN::View::Contacts);
         w->SearchContacts();
@@ -619,8 +626,8 @@ class TestViews : public QObject {
     void contactDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Brown")));
-        const KeyPtr k = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, 1);
-        QVERIFY(AddLease(k, anna, 1, kNow.addDays(-1), kNow.addDays(2)));
+        const KeyPtr k = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, KeyStatus::Out);
+        QVERIFY(AddLease(k, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addDays(2)));
         refreshOverview();
         w->SearchContacts();
         const int row = RowOf(w->LISTBOX_Contacts, QStringLiteral("Miller, Anna"));
@@ -767,10 +774,10 @@ class TestViews : public QObject {
         QVERIFY(gate->Save());
         const QDateTime s1 = kNow.addDays(-40), e1 = kNow.addDays(-35), s2 = kNow.addDays(-20),
                         e2 = kNow.addDays(-18);
-        QVERIFY(AddLease(gate, bert, 0, s1, std::nullopt, e1));
-        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-2)));
-        QVERIFY(AddLease(gate, bert, 0, s2, std::nullopt, e2));
-        QVERIFY(AddLease(gate, nullptr, 0, kNow.addDays(-10), std::nullopt,
+        QVERIFY(AddLease(gate, bert, LeaseStatus::Returned, s1, std::nullopt, e1));
+        QVERIFY(AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-2)));
+        QVERIFY(AddLease(gate, bert, LeaseStatus::Returned, s2, std::nullopt, e2));
+        QVERIFY(AddLease(gate, nullptr, LeaseStatus::Returned, kNow.addDays(-10), std::nullopt,
                          std::nullopt)); // no end date, no contact
 
         w->SearchKeys();
@@ -803,9 +810,11 @@ class TestViews : public QObject {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const ContactPtr gone = person(QStringLiteral("Gone"), QStringLiteral("Away"));
         const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
-        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-1)));
-        QVERIFY(AddLease(gate, gone, 0, kNow.addDays(-9), std::nullopt, kNow.addDays(-8)));
-        QVERIFY(AddLease(gate, nullptr, 0, kNow.addDays(-19), std::nullopt, kNow.addDays(-18)));
+        QVERIFY(AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1)));
+        QVERIFY(
+            AddLease(gate, gone, LeaseStatus::Returned, kNow.addDays(-9), std::nullopt, kNow.addDays(-8)));
+        QVERIFY(AddLease(gate, nullptr, LeaseStatus::Returned, kNow.addDays(-19), std::nullopt,
+                         kNow.addDays(-18)));
         QVERIFY(Run(QStringLiteral("DELETE FROM Contacts WHERE Identifier = ?"), {gone->Identifier}));
         w->GetInfoOfKey(gate);
         QCOMPARE(rowsOf(w->LISTBOX_KeyContactList)->RowCount(), 3);
@@ -827,7 +836,7 @@ class TestViews : public QObject {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
         QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Door")));
-        QVERIFY(AddLease(gate, anna, 1, kNow.addDays(-1), kNow.addSecs(-3600)));
+        QVERIFY(AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(-3600)));
         refreshOverview();
         typeInto(w->INPUT_KeySearch, QStringLiteral("a")); // Gate only
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);

@@ -217,7 +217,7 @@ void WINDOW_NewLease::Save() {
     lease.ContactID = ThisContact->Identifier;
     lease.ContactShortname = ThisContact->Shortname;
     lease.Description = INPUT_Description->toPlainText().trimmed();
-    lease.Status = 1;
+    lease.Status = records::LeaseStatus::Open;
     lease.StartDate = now;
     // A date in the past is taken as it is: the lease is then overdue at once.
     lease.EstEndDate = INPUT_EstEndDate->EndOfChosenDay();

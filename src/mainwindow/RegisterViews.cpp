@@ -524,7 +524,7 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
     myKeyContactRows->SetRows(ListRows(*found, [twin](LeasePtr lease) {
         QString text;
         PicturePtr picture;
-        if (lease->Status == 1) {
+        if (lease->Status == records::LeaseStatus::Open) {
             text =
                 lease->ContactShortname + QStringLiteral(" (") + Fendrel::TEXT_Pending() + QLatin1Char(')');
             picture = twin ? user_male16x2() : user_male16();

@@ -151,7 +151,7 @@ Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter) {
                     QStringLiteral(" ORDER BY KeyNumber DESC"),
                 {pattern, pattern}};
     }
-    const int status = filter == KeyStatusFilter::Out ? 1 : 0;
+    const qint32 status = Stored(filter == KeyStatusFilter::Out ? KeyStatus::Out : KeyStatus::Available);
     if (trimmed.isEmpty())
         return {QStringLiteral("SELECT * FROM Keys WHERE Status=? ORDER BY KeyNumber DESC"), {status}};
     return {QStringLiteral("SELECT Keys.* FROM Keys WHERE ") + match +

@@ -20,17 +20,17 @@ std::optional<qint64> Changed(platform::SQLiteDatabase& database, bool written) 
     return rows->IntegerAt(0);
 }
 
-std::optional<qint64> SetKeyStatus(platform::SQLiteDatabase& database, qint32 key, qint32 status,
-                                   std::optional<qint32> onlyFrom, const QDateTime& now) {
+std::optional<qint64> SetKeyStatus(platform::SQLiteDatabase& database, qint32 key, KeyStatus status,
+                                   std::optional<KeyStatus> onlyFrom, const QDateTime& now) {
     if (onlyFrom)
-        return Changed(database,
-                       database.SQLExecute(QStringLiteral("UPDATE Keys SET Status = ?, LastModified = ? "
-                                                          "WHERE Identifier = ? AND Status = ?"),
-                                           {status, platform::DateToSQL(now), key, *onlyFrom}));
+        return Changed(database, database.SQLExecute(
+                                     QStringLiteral("UPDATE Keys SET Status = ?, LastModified = ? "
+                                                    "WHERE Identifier = ? AND Status = ?"),
+                                     {Stored(status), platform::DateToSQL(now), key, Stored(*onlyFrom)}));
     return Changed(database,
                    database.SQLExecute(QStringLiteral("UPDATE Keys SET Status = ?, LastModified = ? "
                                                       "WHERE Identifier = ?"),
-                                       {status, platform::DateToSQL(now), key}));
+                                       {Stored(status), platform::DateToSQL(now), key}));
 }
 
 std::optional<qint64> CloseLease(platform::SQLiteDatabase& database, qint32 lease, const QDateTime& now) {
@@ -69,7 +69,7 @@ std::optional<bool> RowExists(platform::SQLiteDatabase& database, const QString&
 
 // The key's status went from available to out, or why it did not.
 SaveFailure MarkKeyOut(platform::SQLiteDatabase& database, qint32 key, const QDateTime& now) {
-    const auto changed = SetKeyStatus(database, key, 1, 0, now);
+    const auto changed = SetKeyStatus(database, key, KeyStatus::Out, KeyStatus::Available, now);
     if (!changed)
         return FailureOf(database);
     if (*changed == 1)
@@ -115,7 +115,7 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
         lease.Identifier = identifierBefore; // a retry inserts again
         return failure;
     }
-    key.Status = 1;
+    key.Status = KeyStatus::Out;
     key.LastModified = now;
     return SaveFailure::None;
 }
@@ -147,7 +147,7 @@ SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
         stillOpen = CountOpenLeasesOfKey(*database, keyIdentifier);
     if (!stillOpen)
         return FailureOf(*database);
-    const qint32 status = *stillOpen > 0 ? 1 : 0;
+    const KeyStatus status = *stillOpen > 0 ? KeyStatus::Out : KeyStatus::Available;
     if (keyIdentifier > 0 && !SetKeyStatus(*database, keyIdentifier, status, std::nullopt, now))
         return FailureOf(*database);
     if (!transaction.Commit())
@@ -155,7 +155,7 @@ SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
 
     if (closesLease && *closed > 0) {
         lease->EndDate = now;
-        lease->Status = 0;
+        lease->Status = LeaseStatus::Returned;
         lease->LastModified = now;
     }
     if (key && key->Identifier == keyIdentifier) {

@@ -20,10 +20,10 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 
 // Takes a key back; never inserts a lease.
 // - With a stored lease and no key, or the lease's own key: closes that lease (EndDate
-//   now, Status 0) unless it is already closed in the file.
+//   now, Returned) unless it is already closed in the file.
 // - With a key and no stored lease, or another key than the lease's: closes every open
 //   lease of that key; the handed-in lease stays as it is.
-// The key concerned is then stored as available (Status 1 only while an open lease of it
+// The key concerned is then stored as available (out only while an open lease of it
 // remains); a key that no longer exists is left alone. On success the records in memory
 // follow the file; on failure they are untouched.
 SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key);

@@ -1,9 +1,10 @@
 #pragma once
-// One physical key: a row of Keys. Status 0 available, 1 handed out.
+// One physical key: a row of Keys, available or handed out.
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
 #include "records/SaveResult.h"
+#include "records/States.h"
 
 #include <QString>
 
@@ -39,7 +40,7 @@ class OBJECT_Key {
     QString Ort;
     platform::OptionalDate CreatedAt;
     QString KeyNumber;
-    qint32 Status = 0;
+    records::KeyStatus Status = records::KeyStatus::Available;
 
   private:
     TheCore myCore; // the record's own way to the data file; it keeps no state

@@ -6,8 +6,8 @@ const records::Table<OBJECT_Lease>& OBJECT_Lease::Columns() {
     using namespace records;
     using L = OBJECT_Lease;
     // A new row leaves a 0 out of KeyID, ContactID and Status, so it is NULL there (and a
-    // NULL Status is not "open"); an update writes the 0: that is how a return stores
-    // Status 0. A return fills in the end date only; the stored start and estimated end stay.
+    // NULL Status is not open); an update writes the 0: that is how a return stores
+    // Returned. A return fills in the end date only; the stored start and estimated end stay.
     static const Table<L> table{QStringLiteral("Leases"),
                                 {
                                     Integer("Identifier", &L::Identifier, RowKey),

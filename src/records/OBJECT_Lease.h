@@ -1,9 +1,10 @@
 #pragma once
-// One lending of a key to a contact: a row of Leases. Status 1 open, 0 returned. Keeps
+// One lending of a key to a contact: a row of Leases, open or returned. Keeps
 // copies of the key's number, serial and short name and of the contact's short name.
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/States.h"
 
 #include <QString>
 
@@ -38,7 +39,7 @@ class OBJECT_Lease {
     QString ContactShortname;
     QString KeyNumber;
     platform::OptionalDate EstEndDate;
-    qint32 Status = 0;
+    records::LeaseStatus Status = records::LeaseStatus::Returned;
     QString KeySerial;
     QString Shortname;
 

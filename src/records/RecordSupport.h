@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Database.h"
 #include "records/SaveResult.h"
+#include "records/States.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -50,10 +51,11 @@ enum ColumnRule : unsigned {
 };
 
 // One column: its name, the member it maps to (whose type gives its kind: text, integer,
-// date, picture or flag; see the makers below) and its rules.
+// date, picture, flag or state; see the makers below) and its rules.
 template <class Record> struct Column {
     using Member = std::variant<QString Record::*, qint32 Record::*, platform::OptionalDate Record::*,
-                                std::optional<QImage> Record::*, bool Record::*>;
+                                std::optional<QImage> Record::*, bool Record::*, KeyStatus Record::*,
+                                LeaseStatus Record::*>;
 
     const char* name; // a literal: the record set finds it by its address
     Member member;
@@ -97,6 +99,12 @@ Column<Record> Text(const char* name, QString Record::*member, unsigned rules = 
 // NULL loads as 0.
 template <class Record>
 Column<Record> Integer(const char* name, qint32 Record::*member, unsigned rules = Plain) {
+    return {name, member, rules};
+}
+// A state, stored as its number like an integer.
+template <class Record, class State>
+requires std::is_enum_v<State> Column<Record> Integer(const char* name, State Record::*member,
+                                                      unsigned rules = Plain) {
     return {name, member, rules};
 }
 template <class Record>
@@ -198,6 +206,8 @@ bool LoadColumns(const Table<Record>& table, Record& record, const Row& row,
                     record.*member = row.StringAt(index);
                 else if constexpr (std::is_same_v<Value, qint32>)
                     record.*member = static_cast<qint32>(row.IntegerAt(index));
+                else if constexpr (std::is_enum_v<Value>)
+                    record.*member = static_cast<Value>(row.IntegerAt(index));
                 else if constexpr (std::is_same_v<Value, platform::OptionalDate>)
                     record.*member = row.DateAt(index);
                 else if constexpr (std::is_same_v<Value, std::optional<QImage>>)
@@ -261,10 +271,11 @@ platform::DatabaseRecord WrittenColumns(const Table<Record>& table, const Record
                     if (update && column.blankedOnUpdateUnless && !(record.*column.blankedOnUpdateUnless))
                         text.clear();
                     written.Column(name, text); // the empty text too: '' and never NULL
-                } else if constexpr (std::is_same_v<Value, qint32>) {
+                } else if constexpr (std::is_same_v<Value, qint32> || std::is_enum_v<Value>) {
+                    const auto number = static_cast<qint32>(value);
                     const bool leftOut = !update && (column.Has(RowKey) || column.Has(NullWhenZeroOnInsert));
-                    if (value != 0 || !leftOut)
-                        written.IntegerColumn(name, value);
+                    if (number != 0 || !leftOut)
+                        written.IntegerColumn(name, number);
                 } else if constexpr (std::is_same_v<Value, platform::OptionalDate>) {
                     if (value || (update && column.Has(UpdateClearsWhenUnset)))
                         written.DateColumn(name, value);
