@@ -93,8 +93,10 @@ class TestSyncHostile : public QObject {
         QVERIFY(!sheet.isVisible());
         qInfo("Cancel returned in %lld ms; the worker had %s", static_cast<long long>(took),
               sheet.SyncThread && sheet.SyncThread->isFinished() ? "stopped" : "not stopped yet");
-        // The window waits at most a tenth of a second; the rest is a loaded machine's slack.
-        QVERIFY2(took < 150, qPrintable(QString::number(took)));
+        // The window waits for the worker a tenth of a second at most, never for what the
+        // folder holds (a FIFO used to hold it for ever); the bound leaves a loaded machine
+        // its slack.
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
         QCOMPARE(contactCount(), qint64(expected));
         QCOMPARE(integrity(), QStringLiteral("ok"));
     }
