@@ -7,7 +7,6 @@
 #include "editors/WINDOW_Key.h"
 #include "lending/WINDOW_NewLease.h"
 #include "lending/WINDOW_Return.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_Welcome.h"
 #include "platform/AnchorLayout.h"
@@ -21,6 +20,8 @@
 #include "records/OBJECT_Lease.h"
 #include "report/HTMLReporter.h"
 #include "report/WINDOW_Print.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,17 +59,12 @@ QPointer<WINDOW_MAIN> theWindow;
 const QSize kPanelDesign(706, 402);
 const QSize kContentSize(706, 400);
 
-const QColor kDarkBlue(0x21, 0x6B, 0xAA);
-const QColor kLightBlue(0xD3, 0xE1, 0xF8);
-
 const QString kWebAddress = QStringLiteral("http://www.ostrelin.de/");
 const QString kFacebookAddress = QStringLiteral("https://www.facebook.com/ostrelin");
 
-QFont InterfaceFont(int pixelSize) {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
+using widgets::InterfaceFont;
+using widgets::kDarkBlue;
+using widgets::kLightBlue;
 
 QIcon IconOf(const PicturePtr& picture, double factor) {
     if (!picture || picture->isNull())
@@ -144,10 +140,11 @@ struct ControlFactory {
     }
 
     platform::IconButton* ClearButton(int page, const char* name, const QRect& figures, bool visible,
-                                      int tabIndex) {
-        auto* button =
-            Make<platform::IconButton>(page, name, figures, LockTop | LockRight, visible, tabIndex, false);
-        button->setToolTip(QStringLiteral("Suchbegriff entfernen"));
+                                      [[maybe_unused]] int tabIndex) {
+        // Made by the one builder of clear buttons, then listed with the page's controls.
+        widgets::FormBuilder form(pages.at(page), layouts.at(page));
+        auto* button = form.ClearButton({name, figures, LockTop | LockRight});
+        button->setVisible(visible);
         return button;
     }
 
@@ -235,10 +232,7 @@ void WINDOW_MAIN::BuildFrame() {
     content->setObjectName(QStringLiteral("Content"));
     content->setMinimumSize(kContentSize);
     content->setMaximumSize(32000, 32000);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    content->setPalette(palette);
+    widgets::MakeWhite(content);
     setCentralWidget(content);
 }
 
@@ -426,9 +420,7 @@ void WINDOW_MAIN::BuildControls() {
                 QStringLiteral("History"), kDarkBlue, 12);
 
     // 44, 45. The timers; both repeat from the start, the open handler sets which runs.
-    SearchTimer = new QTimer(this);
-    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
-    SearchTimer->setInterval(100);
+    SearchTimer = DeltaInputKeyContacts.Timer();
     connect(SearchTimer, &QTimer::timeout, this, &WINDOW_MAIN::SearchTimer_Action);
     SearchTimer->start();
     LeaseTimer = new QTimer(this);
@@ -448,13 +440,11 @@ void WINDOW_MAIN::BuildControls() {
         {BUTTON_ContactAdd, add_user25(), add_user25x2()},
         {BUTTON_ContactUpdate, update25(), update25x2()},
         {BUTTON_ContactLease, external25(), external25x2()},
-        {BUTTON_CancelContactSearch, close25(), close25x2()},
         {BUTTON_KeyLease, external25(), external25x2()},
         {BUTTON_KeyReturn, internal25(), internal25x2()},
         {BUTTON_KeyAdd, keyadd25(), keyadd25x2()},
         {BUTTON_KeyDelete, trash25(), trash25x2()},
         {BUTTON_KeyEdit, edit25(), edit25x2()},
-        {BUTTON_CancelKeySearch, close25(), close25x2()},
         {BUTTON_EditInAdressbook, contacts25(), contacts25x2()},
     };
     for (const auto& entry : pictures)
