@@ -33,6 +33,10 @@ class MainMenuBar;
 class RecordListModel;
 class TOOLBAR_Main;
 
+namespace widgets {
+class FormBuilder;
+}
+
 namespace platform {
 class AnchorLayout;
 class IconButton;
@@ -173,6 +177,13 @@ class WINDOW_MAIN : public QMainWindow {
     // Building (WINDOW_MAIN.cpp).
     void BuildFrame();
     void BuildControls();
+    // A new page of the panel and the builder of its controls.
+    widgets::FormBuilder AddPage(const char* name);
+    void BuildOverviewPage();
+    void BuildContactsPage();
+    void BuildKeysPage();
+    // What the lists, fields and icon buttons do.
+    void ConnectControls();
     void ConnectToolbar();
     void ConnectMenus();
     // List models and delegates, once the controls exist (RegisterViews.cpp).
