@@ -14,9 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using platform::LockLeft;
-using platform::LockTop;
-
 namespace {
 const QSize kSheetSize(750, 488);
 } // namespace
@@ -32,17 +29,16 @@ WINDOW_Contact::WINDOW_Contact(QWidget* parent) : QDialog(parent) {
 void WINDOW_Contact::_CreateControls0() {
     widgets::FormBuilder b(this, kSheetSize);
     using widgets::kCaption;
-    const platform::Locks fixed = LockLeft | LockTop;
 
-    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(568, 448, 162, 20), fixed}, QStringLiteral("OK"), 0);
+    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(568, 448, 162, 20)}, QStringLiteral("OK"), 0);
     BUTTON_Ok->setDefault(true);
-    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(20, 448, 90, 20), fixed}, QStringLiteral("Cancel"), 1);
-    TEXT_Header = b.Label({"TEXT_Header", QRect(20, 14, 536, 32), fixed}, QStringLiteral("New Contact"),
+    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(20, 448, 90, 20)}, QStringLiteral("Cancel"), 1);
+    TEXT_Header = b.Label({"TEXT_Header", QRect(20, 14, 536, 32)}, QStringLiteral("New Contact"),
                           widgets::kSheetHeader);
 
     // Remarks, right column.
     INPUT_Description =
-        b.Remarks({"INPUT_Description", QRect(359, 236, 371, 174), fixed}, 13, Qt::ScrollBarAlwaysOn);
+        b.Remarks({"INPUT_Description", QRect(359, 236, 371, 174)}, 13, Qt::ScrollBarAlwaysOn);
     TEXT_Description =
         b.Label({"TEXT_Description", QRect(359, 214, 371, 20)}, QStringLiteral("Remarks"), kCaption);
 
@@ -71,7 +67,7 @@ void WINDOW_Contact::_CreateControls0() {
     TEXT_Email = b.Label({"TEXT_Email", QRect(20, 214, 327, 20)}, QStringLiteral("Email"), kCaption);
 
     // The picture.
-    PIC = b.Canvas({"PIC", QRect(602, 80, 128, 128), fixed});
+    PIC = b.Canvas({"PIC", QRect(602, 80, 128, 128)});
     PIC->Paint = [this](QPainter& g) { PIC_Paint(g); };
 
     // The second company line and the kind.

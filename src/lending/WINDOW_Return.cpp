@@ -13,11 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-using platform::LockBottom;
-using platform::LockLeft;
-using platform::LockRight;
-using platform::LockTop;
-
 namespace {
 const QSize kSheetSize(340, 306);
 } // namespace
@@ -37,16 +32,18 @@ void WINDOW_Return::CreateControls() {
     using lending::PickSearch;
     widgets::FormBuilder b(this, kSheetSize);
 
-    BUTTON_Ok =
-        b.Button({"BUTTON_Ok", QRect(160, 266, 152, 20), LockRight | LockBottom}, QStringLiteral("OK"));
+    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(160, 266, 152, 20), platform::LockRight | platform::LockBottom},
+                         QStringLiteral("OK"));
     BUTTON_Ok->setDefault(true);
     BUTTON_Ok->setEnabled(false);
     BUTTON_Cancel =
-        b.Button({"BUTTON_Cancel", QRect(28, 266, 90, 20), LockLeft | LockBottom}, QStringLiteral("Cancel"));
+        b.Button({"BUTTON_Cancel", QRect(28, 266, 90, 20), platform::LockLeft | platform::LockBottom},
+                 QStringLiteral("Cancel"));
     // The header keeps its width of 452 and reaches past the sheet's right edge.
     TEXT_Header = b.Label({"TEXT_Header", QRect(28, 21, 452, 32)}, QString(), {25, widgets::kDarkBlue});
-    TEXT_SelectKeyForReturn = b.Label(
-        {"TEXT_SelectKeyForReturn", QRect(28, 74, 284, 20), LockLeft | LockTop | LockRight}, QString());
+    TEXT_SelectKeyForReturn = b.Label({"TEXT_SelectKeyForReturn", QRect(28, 74, 284, 20),
+                                       platform::LockLeft | platform::LockTop | platform::LockRight},
+                                      QString());
     myKeySearch = new PickSearch(this, b, {"INPUT_KeySearch", QRect(28, 98, 284, 24)},
                                  {"BUTTON_CancelKeySearch", QRect(313, 97, 25, 25)},
                                  {"LISTBOX_Keys", QRect(28, 128, 284, 112)},
