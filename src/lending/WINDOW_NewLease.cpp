@@ -9,6 +9,7 @@
 #include "records/Lending.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/Sheets.h"
+#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -106,7 +107,7 @@ void WINDOW_NewLease::CreateControls() {
 }
 
 void WINDOW_NewLease::Event_Open() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     SearchTimer->stop();
     SetLanguage();
     // Both lists are filled on one connection.
@@ -114,7 +115,6 @@ void WINDOW_NewLease::Event_Open() {
     myContactSearch->Search(connection.get());
     myKeySearch->Search(connection.get());
     CheckSubmitButton();
-    unsetCursor();
 }
 
 void WINDOW_NewLease::SetLanguage() {

@@ -7,6 +7,7 @@
 #include "records/Lending.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/Sheets.h"
+#include "widgets/WaitCursor.h"
 
 #include <QLabel>
 #include <QListView>
@@ -71,12 +72,11 @@ void WINDOW_Return::CreateControls() {
 }
 
 void WINDOW_Return::Event_Open() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     SearchTimer->stop();
     SetLanguage();
     SearchKeys();
     CheckSubmitButton();
-    unsetCursor();
 }
 
 void WINDOW_Return::SetLanguage() {

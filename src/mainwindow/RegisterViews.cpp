@@ -17,6 +17,7 @@
 #include "records/Finders.h"
 #include "records/OBJECT_Lease.h"
 #include "widgets/ListModels.h"
+#include "widgets/WaitCursor.h"
 
 #include <QLabel>
 #include <QListView>
@@ -238,9 +239,8 @@ void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     RefreshLeaseLists();
-    unsetCursor();
 }
 
 void WINDOW_MAIN::DeselectOverviewRow(QListView* list, int row) {

@@ -22,6 +22,7 @@
 #include "report/WINDOW_Print.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/MainMenuBar.h"
+#include "widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -442,15 +443,16 @@ void WINDOW_MAIN::closeEvent(QCloseEvent* event) {
 }
 
 void WINDOW_MAIN::Event_Open() {
-    setCursor(Qt::WaitCursor);
-    SearchTimer->stop();
-    SetLanguage();
-    ClearContactData();
-    ShowPage();
-    FollowFile(Follow::Everything); // every list, on one connection
-    if (!LeaseTimer->isActive())
-        LeaseTimer->start();
-    unsetCursor();
+    {
+        const widgets::WaitCursor busy(this);
+        SearchTimer->stop();
+        SetLanguage();
+        ClearContactData();
+        ShowPage();
+        FollowFile(Follow::Everything); // every list, on one connection
+        if (!LeaseTimer->isActive())
+            LeaseTimer->start();
+    }
 
     // A data file that cannot be used is said once, instead of a welcome.
     if (!App()->StartupProblem.isEmpty()) {
@@ -489,7 +491,7 @@ void WINDOW_MAIN::ResetToolbar() {
 }
 
 void WINDOW_MAIN::FollowFile(Follow parts) {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     OnOneConnection([this, parts] {
         if (parts == Follow::ToolbarOnly)
             return;
@@ -503,7 +505,6 @@ void WINDOW_MAIN::FollowFile(Follow parts) {
         FollowCards();
     });
     ResetToolbar();
-    unsetCursor();
 }
 
 void WINDOW_MAIN::FollowCards() {
