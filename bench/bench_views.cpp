@@ -13,11 +13,11 @@
 
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
-#include "mainwindow/ListModels.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
 #include "platform/SearchField.h"
 #include "records/Finders.h"
+#include "widgets/ListModels.h"
 
 #include <QApplication>
 #include <QFile>

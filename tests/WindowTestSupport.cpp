@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "mainwindow/ListModels.h"
+#include "widgets/ListModels.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

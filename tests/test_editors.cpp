@@ -8,11 +8,8 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "editors/SheetControls.h"
 #include "editors/WINDOW_Contact.h"
 #include "editors/WINDOW_Key.h"
-#include "mainwindow/ListModels.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/IconButton.h"
@@ -22,6 +19,9 @@
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
+#include "widgets/MainMenuBar.h"
+#include "widgets/Sheets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -561,7 +561,7 @@ class TestEditors : public QObject {
         // Reopened, the sheet shows each text as stored.
         bool same = false;
         OnSheet<WINDOW_Contact> reread([&](WINDOW_Contact* sheet) {
-            same = editors::RemarksText(sheet->INPUT_Description) == text;
+            same = widgets::RemarksText(sheet->INPUT_Description) == text;
             for (QLineEdit* field : contactFields(sheet))
                 same = same && field->text() == text;
             click(sheet->BUTTON_Cancel);

@@ -12,8 +12,6 @@
 #include "core/TheCore.h"
 #include "lending/WINDOW_NewLease.h"
 #include "lending/WINDOW_Return.h"
-#include "mainwindow/ListModels.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
@@ -23,6 +21,8 @@
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 #include "records/Lending.h"
+#include "widgets/ListModels.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

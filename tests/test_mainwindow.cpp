@@ -8,7 +8,6 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "mainwindow/WINDOW_Welcome.h"
@@ -18,6 +17,7 @@
 #include "platform/SearchField.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -8,12 +8,12 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "report/HTMLReporter.h"
 #include "report/WINDOW_Print.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QAction>
 #include <QClipboard>

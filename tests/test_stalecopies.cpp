@@ -13,7 +13,6 @@
 #include "editors/WINDOW_Key.h"
 #include "lending/WINDOW_NewLease.h"
 #include "lending/WINDOW_Return.h"
-#include "mainwindow/ListModels.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
@@ -24,6 +23,7 @@
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
 
 #include <QAction>
 #include <QDir>

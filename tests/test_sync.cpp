@@ -10,7 +10,6 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/IconButton.h"
@@ -18,6 +17,7 @@
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -12,7 +12,6 @@
 #include "editors/WINDOW_Contact.h"
 #include "lending/WINDOW_NewLease.h"
 #include "lending/WINDOW_Return.h"
-#include "mainwindow/ListModels.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
@@ -22,6 +21,7 @@
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
 
 #include <QLabel>
 #include <QListView>

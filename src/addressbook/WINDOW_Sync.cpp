@@ -3,7 +3,8 @@
 #include "addressbook/SyncWorker.h"
 #include "core/Fendrel.h"
 #include "platform/AddressBook.h"
-#include "platform/AnchorLayout.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,24 +17,6 @@ namespace {
 const QSize kSize(532, 202);
 // The longest the window waits for the worker to stop.
 constexpr int kLongestWaitMilliseconds = 100;
-
-QFont Helvetica(int pixels) {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pixels, const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Helvetica(pixels));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -51,35 +34,26 @@ WINDOW_Sync::~WINDOW_Sync() {
 }
 
 void WINDOW_Sync::Layout() {
-    setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowModality(Qt::WindowModal);
+    widgets::MakeSheet(this, QStringLiteral("Key"));
     setFixedSize(kSize);
-    setWindowTitle(QStringLiteral("Key"));
 }
 
 void WINDOW_Sync::CreateControls() {
-    auto* layout = new platform::AnchorLayout(kSize, this);
-    const platform::Locks topLeft = platform::LockLeft | platform::LockTop;
+    widgets::FormBuilder b(this, kSize);
 
-    BUTTON_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BUTTON_Cancel->setObjectName(QStringLiteral("BUTTON_Cancel"));
-    BUTTON_Cancel->setFont(Helvetica(12));
+    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(422, 162, 90, 20)}, QStringLiteral("Cancel"));
     BUTTON_Cancel->setDefault(false);
-    BUTTON_Cancel->setAutoDefault(false);
-    layout->AddWidget(BUTTON_Cancel, QRect(422, 162, 90, 20), topLeft);
     connect(BUTTON_Cancel, &QPushButton::clicked, this, &WINDOW_Sync::BUTTON_Cancel_Action);
 
     // The header is the same in every language.
-    TEXT_Header = MakeLabel(this, "TEXT_Header", QStringLiteral("Syncing..."), 25, QColor(0x21, 0x6B, 0xAA));
-    layout->AddWidget(TEXT_Header, QRect(20, 14, 492, 32), topLeft);
+    TEXT_Header =
+        b.Label({"TEXT_Header", QRect(20, 14, 492, 32)}, QStringLiteral("Syncing..."), widgets::kSheetHeader);
 
     Progress = new QProgressBar(this);
-    Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 0);
     Progress->setValue(0);
     Progress->setTextVisible(false);
-    layout->AddWidget(Progress, QRect(20, 87, 492, 20), topLeft);
+    b.Place(Progress, {"Progress", QRect(20, 87, 492, 20)});
 
     SyncTimer = new QTimer(this);
     SyncTimer->setObjectName(QStringLiteral("SyncTimer"));
@@ -87,8 +61,7 @@ void WINDOW_Sync::CreateControls() {
     connect(SyncTimer, &QTimer::timeout, this, &WINDOW_Sync::SyncTimer_Action);
     SyncTimer->start();
 
-    TEXT_Info = MakeLabel(this, "TEXT_Info", QString(), 12, Qt::black);
-    layout->AddWidget(TEXT_Info, QRect(20, 119, 492, 20), topLeft);
+    TEXT_Info = b.Label({"TEXT_Info", QRect(20, 119, 492, 20)}, QString(), widgets::kCaption);
 
     setTabOrder(BUTTON_Cancel, Progress);
 }

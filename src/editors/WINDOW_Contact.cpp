@@ -2,9 +2,10 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
-#include "editors/SheetControls.h"
 #include "platform/PictureCanvas.h"
 #include "platform/ScaleFactor.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,74 +14,74 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-using platform::LockLeft;
-using platform::LockTop;
-
 namespace {
 const QSize kSheetSize(750, 488);
 } // namespace
 
 WINDOW_Contact::WINDOW_Contact(QWidget* parent) : QDialog(parent) {
-    editors::MakeSheet(this, QStringLiteral("Contact"));
+    widgets::MakeSheet(this, QStringLiteral("Contact"));
+    widgets::MakeWhite(this);
     setFixedSize(kSheetSize);
     _CreateControls0();
     Event_Open();
 }
 
 void WINDOW_Contact::_CreateControls0() {
-    editors::SheetBuilder b(this, kSheetSize);
-    const platform::Locks fixed = LockLeft | LockTop;
+    widgets::FormBuilder b(this, kSheetSize);
+    using widgets::kCaption;
 
-    BUTTON_Ok = b.Button("BUTTON_Ok", QRect(568, 448, 162, 20), QStringLiteral("OK"), 0, fixed);
+    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(568, 448, 162, 20)}, QStringLiteral("OK"), 0);
     BUTTON_Ok->setDefault(true);
-    BUTTON_Cancel = b.Button("BUTTON_Cancel", QRect(20, 448, 90, 20), QStringLiteral("Cancel"), 1, fixed);
-    TEXT_Header = b.Header("TEXT_Header", QRect(20, 14, 536, 32), QStringLiteral("New Contact"), fixed);
+    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(20, 448, 90, 20)}, QStringLiteral("Cancel"), 1);
+    TEXT_Header = b.Label({"TEXT_Header", QRect(20, 14, 536, 32)}, QStringLiteral("New Contact"),
+                          widgets::kSheetHeader);
 
     // Remarks, right column.
-    INPUT_Description = b.Remarks("INPUT_Description", QRect(359, 236, 371, 174), 13, fixed);
-    TEXT_Description = b.Label("TEXT_Description", QRect(359, 214, 371, 20), QStringLiteral("Remarks"));
+    INPUT_Description =
+        b.Remarks({"INPUT_Description", QRect(359, 236, 371, 174)}, 13, Qt::ScrollBarAlwaysOn);
+    TEXT_Description =
+        b.Label({"TEXT_Description", QRect(359, 214, 371, 20)}, QStringLiteral("Remarks"), kCaption);
 
     // The names of a person.
-    INPUT_Title = b.Field("INPUT_Title", QRect(20, 80, 113, 22), 2);
-    TEXT_Title = b.Label("TEXT_Title", QRect(20, 58, 113, 20), QStringLiteral("Title"));
-    INPUT_Vorname = b.Field("INPUT_Vorname", QRect(145, 80, 202, 22), 3);
-    TEXT_Vorname = b.Label("TEXT_Vorname", QRect(145, 58, 202, 20), QStringLiteral("Vorname"));
-    INPUT_Nachname = b.Field("INPUT_Nachname", QRect(359, 80, 224, 22), 4);
-    TEXT_Nachname = b.Label("TEXT_Nachname", QRect(359, 58, 197, 20), QStringLiteral("Nachname"));
+    INPUT_Title = b.Field({"INPUT_Title", QRect(20, 80, 113, 22)}, 2);
+    TEXT_Title = b.Label({"TEXT_Title", QRect(20, 58, 113, 20)}, QStringLiteral("Title"), kCaption);
+    INPUT_Vorname = b.Field({"INPUT_Vorname", QRect(145, 80, 202, 22)}, 3);
+    TEXT_Vorname = b.Label({"TEXT_Vorname", QRect(145, 58, 202, 20)}, QStringLiteral("Vorname"), kCaption);
+    INPUT_Nachname = b.Field({"INPUT_Nachname", QRect(359, 80, 224, 22)}, 4);
+    TEXT_Nachname = b.Label({"TEXT_Nachname", QRect(359, 58, 197, 20)}, QStringLiteral("Nachname"), kCaption);
 
     // Company and web site.
-    INPUT_Firma = b.Field("INPUT_Firma", QRect(20, 136, 327, 22), 5);
-    TEXT_Firma = b.Label("TEXT_Firma", QRect(20, 114, 255, 20), QStringLiteral("Firma"));
-    INPUT_Website = b.Field("INPUT_Website", QRect(359, 136, 224, 22), 8);
-    TEXT_Website = b.Label("TEXT_Website", QRect(359, 114, 224, 20), QStringLiteral("Website"));
+    INPUT_Firma = b.Field({"INPUT_Firma", QRect(20, 136, 327, 22)}, 5);
+    TEXT_Firma = b.Label({"TEXT_Firma", QRect(20, 114, 255, 20)}, QStringLiteral("Firma"), kCaption);
+    INPUT_Website = b.Field({"INPUT_Website", QRect(359, 136, 224, 22)}, 8);
+    TEXT_Website = b.Label({"TEXT_Website", QRect(359, 114, 224, 20)}, QStringLiteral("Website"), kCaption);
 
     // Numbers and e-mail, left column.
-    INPUT_Telefon = b.Field("INPUT_Telefon", QRect(20, 288, 327, 22), 10);
-    TEXT_Telefon = b.Label("TEXT_Telefon", QRect(20, 266, 255, 20), QStringLiteral("Phone"));
-    INPUT_Telefax = b.Field("INPUT_Telefax", QRect(20, 338, 327, 22), 11);
-    TEXT_Telefax = b.Label("TEXT_Telefax", QRect(20, 316, 255, 20), QStringLiteral("Fax"));
-    INPUT_Mobile = b.Field("INPUT_Mobile", QRect(20, 388, 327, 22), 12);
-    TEXT_Mobile = b.Label("TEXT_Mobile", QRect(20, 366, 255, 20), QStringLiteral("Mobile"));
-    INPUT_Email = b.Field("INPUT_Email", QRect(20, 236, 327, 22), 9);
-    TEXT_Email = b.Label("TEXT_Email", QRect(20, 214, 327, 20), QStringLiteral("Email"));
+    INPUT_Telefon = b.Field({"INPUT_Telefon", QRect(20, 288, 327, 22)}, 10);
+    TEXT_Telefon = b.Label({"TEXT_Telefon", QRect(20, 266, 255, 20)}, QStringLiteral("Phone"), kCaption);
+    INPUT_Telefax = b.Field({"INPUT_Telefax", QRect(20, 338, 327, 22)}, 11);
+    TEXT_Telefax = b.Label({"TEXT_Telefax", QRect(20, 316, 255, 20)}, QStringLiteral("Fax"), kCaption);
+    INPUT_Mobile = b.Field({"INPUT_Mobile", QRect(20, 388, 327, 22)}, 12);
+    TEXT_Mobile = b.Label({"TEXT_Mobile", QRect(20, 366, 255, 20)}, QStringLiteral("Mobile"), kCaption);
+    INPUT_Email = b.Field({"INPUT_Email", QRect(20, 236, 327, 22)}, 9);
+    TEXT_Email = b.Label({"TEXT_Email", QRect(20, 214, 327, 20)}, QStringLiteral("Email"), kCaption);
 
     // The picture.
-    PIC = new platform::PictureCanvas(this);
-    b.Place(PIC, "PIC", QRect(602, 80, 128, 128), fixed);
-    PIC->setFocusPolicy(Qt::NoFocus);
+    PIC = b.Canvas({"PIC", QRect(602, 80, 128, 128)});
     PIC->Paint = [this](QPainter& g) { PIC_Paint(g); };
 
     // The second company line and the kind.
-    INPUT_Firma2ndLine = b.Field("INPUT_Firma2ndLine", QRect(20, 160, 327, 22), 6);
+    INPUT_Firma2ndLine = b.Field({"INPUT_Firma2ndLine", QRect(20, 160, 327, 22)}, 6);
     INPUT_NaturalPerson =
-        b.CheckBox("INPUT_NaturalPerson", QRect(20, 182, 327, 20), QStringLiteral("Company is person"), 7);
+        b.CheckBox({"INPUT_NaturalPerson", QRect(20, 182, 327, 20)}, QStringLiteral("Company is person"), 7);
 
     // The address-book card's identifier, kept out of sight above the sheet.
-    INPUT_CustomerNumber = b.Field("INPUT_CustomerNumber", QRect(0, -57, 224, 22), 26);
+    INPUT_CustomerNumber = b.Field({"INPUT_CustomerNumber", QRect(0, -57, 224, 22)}, 26);
     INPUT_CustomerNumber->setEnabled(false);
     INPUT_CustomerNumber->setFocusPolicy(Qt::NoFocus);
     INPUT_CustomerNumber->hide();
-    TEXT_CustomerNumber = b.Label("TEXT_CustomerNumber", QRect(0, -79, 197, 20), QStringLiteral("Number"));
+    TEXT_CustomerNumber =
+        b.Label({"TEXT_CustomerNumber", QRect(0, -79, 197, 20)}, QStringLiteral("Number"), kCaption);
     TEXT_CustomerNumber->hide();
 
     b.ChainTabs();
@@ -232,7 +233,7 @@ void WINDOW_Contact::Save() {
     edited.Telefon = INPUT_Telefon->text();
     edited.Telefax = INPUT_Telefax->text();
     edited.CustomerNumber = INPUT_CustomerNumber->text();
-    edited.Description = editors::RemarksText(INPUT_Description);
+    edited.Description = widgets::RemarksText(INPUT_Description);
 
     // A contact with a picture of its own stores what the canvas shows; one without gets
     // the default picture of its kind, so a company's card never shows a person.
@@ -248,7 +249,7 @@ void WINDOW_Contact::Save() {
     // The columns the sheet does not show stay as stored, and nothing is written once the
     // stored contact has changed since the sheet was given it.
     if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
-        editors::SayWhyNotSaved(this, saved);
+        widgets::SayWhyNotSaved(this, saved);
         return;
     }
     *ThisObject = edited;

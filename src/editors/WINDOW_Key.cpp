@@ -1,9 +1,9 @@
 #include "editors/WINDOW_Key.h"
 
 #include "core/Fendrel.h"
-#include "editors/SheetControls.h"
-#include "platform/Clock.h"
 #include "records/Finders.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,12 +19,11 @@ using platform::LockTop;
 
 namespace {
 const QSize kSheetSize(476, 364);
-// Half a second of quiet in the number field, in ticks of 1/60 s.
-constexpr qint64 kCheckDelayTicks = 30;
 } // namespace
 
 WINDOW_Key::WINDOW_Key(QWidget* parent) : QDialog(parent) {
-    editors::MakeSheet(this, QStringLiteral("Key"));
+    widgets::MakeSheet(this, QStringLiteral("Key"));
+    widgets::MakeWhite(this);
     setSizeGripEnabled(true);
     setMinimumSize(kSheetSize);
     setMaximumSize(32000, 32000);
@@ -34,43 +33,46 @@ WINDOW_Key::WINDOW_Key(QWidget* parent) : QDialog(parent) {
 }
 
 void WINDOW_Key::_CreateControls0() {
-    editors::SheetBuilder b(this, kSheetSize);
+    widgets::FormBuilder b(this, kSheetSize);
     const platform::Locks leftTop = LockLeft | LockTop;
     const platform::Locks acrossTop = LockLeft | LockTop | LockRight;
+    using widgets::kCaption;
 
     BUTTON_Ok =
-        b.Button("BUTTON_Ok", QRect(294, 324, 162, 20), QStringLiteral("OK"), 5, LockRight | LockBottom);
+        b.Button({"BUTTON_Ok", QRect(294, 324, 162, 20), LockRight | LockBottom}, QStringLiteral("OK"), 5);
     BUTTON_Ok->setDefault(true);
     BUTTON_Ok->setEnabled(false);
-    BUTTON_Cancel =
-        b.Button("BUTTON_Cancel", QRect(20, 324, 90, 20), QStringLiteral("Cancel"), 6, LockLeft | LockBottom);
-    TEXT_Header = b.Header("TEXT_Header", QRect(20, 14, 433, 32), QStringLiteral("New Key"), acrossTop);
+    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(20, 324, 90, 20), LockLeft | LockBottom},
+                             QStringLiteral("Cancel"), 6);
+    TEXT_Header = b.Label({"TEXT_Header", QRect(20, 14, 433, 32), acrossTop}, QStringLiteral("New Key"),
+                          widgets::kSheetHeader);
 
     // The remarks grow with the sheet.
-    INPUT_Description = b.Remarks("INPUT_Description", QRect(20, 192, 436, 100), 4,
-                                  LockLeft | LockTop | LockRight | LockBottom);
+    INPUT_Description = b.Remarks(
+        {"INPUT_Description", QRect(20, 192, 436, 100), LockLeft | LockTop | LockRight | LockBottom}, 4,
+        Qt::ScrollBarAlwaysOn);
     TEXT_Description =
-        b.Label("TEXT_Description", QRect(20, 170, 97, 20), QStringLiteral("Remarks"), acrossTop);
+        b.Label({"TEXT_Description", QRect(20, 170, 97, 20), acrossTop}, QStringLiteral("Remarks"), kCaption);
 
-    INPUT_KeyNumber = b.Field("INPUT_KeyNumber", QRect(20, 80, 75, 22), 0, leftTop);
+    INPUT_KeyNumber = b.Field({"INPUT_KeyNumber", QRect(20, 80, 75, 22), leftTop}, 0);
     // Wider than its field, so a longer caption ("Schlüsselnummer") is not cut off.
-    TEXT_KeyNumber = b.Label("TEXT_KeyNumber", QRect(20, 58, 184, 20), QStringLiteral("KeyNumber"), leftTop);
-    INPUT_Serial = b.Field("INPUT_Serial", QRect(216, 136, 240, 22), 3, acrossTop);
-    TEXT_Serial = b.Label("TEXT_Serial", QRect(216, 114, 237, 20), QStringLiteral("Serial No"), acrossTop);
-    INPUT_Shortname = b.Field("INPUT_Shortname", QRect(216, 81, 240, 22), 1, acrossTop);
-    TEXT_Shortname =
-        b.Label("TEXT_Shortname", QRect(216, 59, 220, 20), QStringLiteral("Shortname"), acrossTop);
-    INPUT_Ort = b.Field("INPUT_Ort", QRect(20, 136, 184, 22), 2, leftTop);
-    TEXT_Ort = b.Label("TEXT_Ort", QRect(20, 114, 164, 20), QStringLiteral("Ort"), leftTop);
+    TEXT_KeyNumber =
+        b.Label({"TEXT_KeyNumber", QRect(20, 58, 184, 20), leftTop}, QStringLiteral("KeyNumber"), kCaption);
+    INPUT_Serial = b.Field({"INPUT_Serial", QRect(216, 136, 240, 22), acrossTop}, 3);
+    TEXT_Serial =
+        b.Label({"TEXT_Serial", QRect(216, 114, 237, 20), acrossTop}, QStringLiteral("Serial No"), kCaption);
+    INPUT_Shortname = b.Field({"INPUT_Shortname", QRect(216, 81, 240, 22), acrossTop}, 1);
+    TEXT_Shortname = b.Label({"TEXT_Shortname", QRect(216, 59, 220, 20), acrossTop},
+                             QStringLiteral("Shortname"), kCaption);
+    INPUT_Ort = b.Field({"INPUT_Ort", QRect(20, 136, 184, 22), leftTop}, 2);
+    TEXT_Ort = b.Label({"TEXT_Ort", QRect(20, 114, 164, 20), leftTop}, QStringLiteral("Ort"), kCaption);
 
     // Shows the outcome of the check; the user cannot change it.
-    INPUT_isUnique = b.CheckBox("INPUT_isUnique", QRect(99, 80, 105, 20), QStringLiteral("is unique"), 13);
+    INPUT_isUnique = b.CheckBox({"INPUT_isUnique", QRect(99, 80, 105, 20)}, QStringLiteral("is unique"), 13);
     INPUT_isUnique->setEnabled(false);
     INPUT_isUnique->setFocusPolicy(Qt::NoFocus);
 
-    InputTimer = new QTimer(this);
-    InputTimer->setObjectName(QStringLiteral("InputTimer"));
-    InputTimer->setInterval(100);
+    InputTimer = DeltaInputKey.Timer();
 
     b.ChainTabs();
 
@@ -106,7 +108,7 @@ void WINDOW_Key::ClearKeyData() {
         field->clear();
     INPUT_Description->clear();
     CurrentKeyNumber.clear();
-    DeltaInputKey = 0;
+    DeltaInputKey.Forget();
 }
 
 void WINDOW_Key::AssignObject(KeyPtr key) {
@@ -133,14 +135,12 @@ void WINDOW_Key::INPUT_KeyNumber_TextChange() {
         return;
     CurrentKeyNumber = INPUT_KeyNumber->text().trimmed();
     InputTimer->start();
-    DeltaInputKey = platform::Clock::Ticks();
+    DeltaInputKey.Stamp();
 }
 
 void WINDOW_Key::InputTimer_Action() {
-    if (DeltaInputKey != 0 && DeltaInputKey + kCheckDelayTicks < platform::Clock::Ticks()) {
-        DeltaInputKey = 0;
+    if (DeltaInputKey.Over())
         isUnique = CheckUniqueness();
-    }
     // Unique only when the count ran and found no other key: a failed count claims nothing.
     INPUT_isUnique->setChecked(isUnique.has_value() && *isUnique == 0);
     CheckSubmitButton();
@@ -174,11 +174,11 @@ void WINDOW_Key::Save() {
     edited.Shortname = INPUT_Shortname->text();
     edited.Serial = INPUT_Serial->text();
     edited.Ort = INPUT_Ort->text();
-    edited.Description = editors::RemarksText(INPUT_Description);
+    edited.Description = widgets::RemarksText(INPUT_Description);
     // Only the fields above are written, and only while the stored key is still the one
     // the sheet was given; the status belongs to lending and returning.
     if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
-        editors::SayWhyNotSaved(this, saved);
+        widgets::SayWhyNotSaved(this, saved);
         return;
     }
     *ThisObject = edited;

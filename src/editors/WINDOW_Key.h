@@ -7,6 +7,7 @@
 // the opener refreshes its lists when the sheet has finished, whatever closed it.
 
 #include "records/OBJECT_Key.h"
+#include "widgets/TypingPause.h"
 
 #include <QDialog>
 
@@ -78,6 +79,6 @@ class WINDOW_Key : public QDialog {
     std::optional<qint32> isUnique = 0;
     // The trimmed number the next count counts.
     QString CurrentKeyNumber;
-    // Tick of the last non-empty change of the number; 0 when no count is pending.
-    qint64 DeltaInputKey = 0;
+    // The last non-empty change of the number; the count runs half a second (30 ticks) after it.
+    widgets::TypingPause DeltaInputKey{this, "InputTimer", 30};
 };

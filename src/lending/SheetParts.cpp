@@ -1,7 +1,6 @@
 #include "lending/SheetParts.h"
 
 #include "core/Fendrel.h"
-#include "platform/AnchorLayout.h"
 #include "platform/IconButton.h"
 #include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
@@ -9,52 +8,12 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPushButton>
 #include <QStyleOptionViewItem>
 
 namespace lending {
 namespace {
-
-platform::SearchField* MakeSearchField(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot) {
-    auto* field = new platform::SearchField(sheet);
-    field->setObjectName(QString::fromLatin1(spot.name));
-    field->setFont(SheetFont(12));
-    field->setFocusPolicy(Qt::StrongFocus);
-    layout->AddWidget(field, spot.figures, platform::LockLeft | platform::LockTop);
-    return field;
-}
-
-// Hidden, no focus, its help tag as it always was.
-platform::IconButton* MakeClearButton(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot) {
-    auto* button = new platform::IconButton(sheet);
-    button->setObjectName(QString::fromLatin1(spot.name));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->SetPictures(close25(), close25x2());
-    button->setToolTip(QStringLiteral("Suchbegriff entfernen"));
-    button->setVisible(false);
-    layout->AddWidget(button, spot.figures, platform::LockLeft | platform::LockTop);
-    return button;
-}
-
-// A bordered one-column list; the rows' cells are painted by paint.
-QListView* MakePickList(QWidget* sheet, platform::AnchorLayout* layout, const Spot& spot,
-                        RecordListModel* rows, CellPaintDelegate::CellPaint paint) {
-    auto* list = new QListView(sheet);
-    list->setObjectName(QString::fromLatin1(spot.name));
-    list->setFont(SheetFont(12));
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->setAttribute(Qt::WA_MacShowFocusRect, false);
-    list->setFrameShape(QFrame::StyledPanel);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setDragEnabled(false);
-    AttachListModel(list, rows, new CellPaintDelegate({-1}, {}, std::move(paint), sheet));
-    layout->AddWidget(list, spot.figures, platform::LockLeft | platform::LockTop);
-    return list;
-}
 
 // "Front door(No. 12)": no blank before the bracket.
 QString KeyRowText(const QString& no, const OBJECT_Key& key) {
@@ -66,44 +25,6 @@ bool IsReturnKey(int key) {
 }
 
 } // namespace
-
-QFont SheetFont(int pixels) {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void MakeSheet(QDialog* sheet, const QSize& size) {
-    sheet->setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setFixedSize(size);
-}
-
-QLabel* MakeLabel(QWidget* sheet, platform::AnchorLayout* layout, const char* name, const QRect& figures,
-                  int locks, int size, const QColor& color) {
-    auto* label = new QLabel(sheet);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(SheetFont(size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFocusPolicy(Qt::NoFocus);
-    layout->AddWidget(label, figures, locks);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                        const QRect& figures, int locks) {
-    auto* button = new QPushButton(sheet);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(SheetFont(12));
-    button->setAutoDefault(false);
-    layout->AddWidget(button, figures, locks);
-    return button;
-}
 
 // ---------------------------------------------------------------------------------------
 // What the lists list
@@ -155,15 +76,20 @@ PickRows KeysToPick(records::KeyStatusFilter status) {
 // ---------------------------------------------------------------------------------------
 // The search over a picking list
 
-PickSearch::PickSearch(QDialog* sheet, platform::AnchorLayout* layout, const Spot& field,
-                       const Spot& clearButton, const Spot& list, PickRows rows)
+PickSearch::PickSearch(QDialog* sheet, widgets::FormBuilder& form, const widgets::Spot& field,
+                       const widgets::Spot& clearButton, const widgets::Spot& list, PickRows rows)
     : QObject(sheet), mySheet(sheet), myPickRows(std::move(rows)) {
-    ClearButton = MakeClearButton(sheet, layout, clearButton);
+    ClearButton = form.ClearButton(clearButton);
+    // A bordered list whose rows are painted by PaintRow.
+    List = form.List(list, QFrame::StyledPanel);
     myRows = new RecordListModel(myPickRows.rowHeight, this);
-    List = MakePickList(
-        sheet, layout, list, myRows,
-        [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintRow(g, o, r, c); });
-    Field = MakeSearchField(sheet, layout, field);
+    AttachListModel(
+        List, myRows,
+        new CellPaintDelegate(
+            {-1}, {},
+            [this](QPainter& g, const QStyleOptionViewItem& o, int r, int c) { return PaintRow(g, o, r, c); },
+            sheet));
+    Field = form.SearchField(field);
 
     connect(Field, &QLineEdit::textChanged, this, [this](const QString& text) {
         ClearButton->setVisible(!text.isEmpty());

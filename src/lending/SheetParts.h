@@ -1,15 +1,13 @@
 #pragma once
-// What the new-lease and return sheets share: the sheet window, their fonts and labels,
-// and the search over a picking list (field, clear button, list, rows and painting, the
-// Return key in the field, picking a row).
+// What the new-lease and return sheets share: the search over a picking list (field, clear
+// button, list, rows and painting, the Return key in the field, picking a row).
 
 #include "core/Pictures.h"
-#include "mainwindow/ListModels.h"
 #include "records/Finders.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/ListModels.h"
 
-#include <QColor>
 #include <QObject>
-#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -17,30 +15,16 @@
 #include <vector>
 
 class QDialog;
-class QLabel;
 class QListView;
 class QPainter;
-class QPushButton;
 class QStyleOptionViewItem;
-class QWidget;
 
 namespace platform {
-class AnchorLayout;
 class IconButton;
 class SearchField;
 } // namespace platform
 
 namespace lending {
-
-QFont SheetFont(int pixels);
-
-// Sheet, title bar with only the close button, window-modal, of a fixed size.
-void MakeSheet(QDialog* sheet, const QSize& size);
-
-QLabel* MakeLabel(QWidget* sheet, platform::AnchorLayout* layout, const char* name, const QRect& figures,
-                  int locks, int size, const QColor& color);
-QPushButton* MakeButton(QWidget* sheet, platform::AnchorLayout* layout, const char* name,
-                        const QRect& figures, int locks);
 
 // What a picking list lists: the height of its rows, the picture before a row (the white
 // one for a selected row, each with its double-resolution twin), and the rows matching a
@@ -61,12 +45,6 @@ PickRows ContactsToPick();
 // The keys of the status matching the text.
 PickRows KeysToPick(records::KeyStatusFilter status);
 
-// A control's name and its figures in the sheet.
-struct Spot {
-    const char* name;
-    QRect figures;
-};
-
 // A search over a picking list, as the lending sheets have it: the search field, the
 // clear button beside it (shown while the field holds text; pressing it empties the field)
 // and the list below. Return in the field asks for a search and never presses the sheet's
@@ -76,8 +54,8 @@ struct Spot {
 class PickSearch : public QObject {
     Q_OBJECT
   public:
-    PickSearch(QDialog* sheet, platform::AnchorLayout* layout, const Spot& field, const Spot& clearButton,
-               const Spot& list, PickRows rows);
+    PickSearch(QDialog* sheet, widgets::FormBuilder& form, const widgets::Spot& field,
+               const widgets::Spot& clearButton, const widgets::Spot& list, PickRows rows);
 
     platform::SearchField* Field = nullptr;
     platform::IconButton* ClearButton = nullptr;

@@ -1,15 +1,15 @@
 #include "lending/WINDOW_NewLease.h"
 
-#include "core/TheCore.h"
-
 #include "core/Fendrel.h"
-#include "editors/SheetControls.h"
+#include "core/TheCore.h"
 #include "lending/SheetParts.h"
-#include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/DateControl.h"
 #include "platform/SearchField.h"
 #include "records/Lending.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
+#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -19,19 +19,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-using platform::LockLeft;
-using platform::LockTop;
-
 namespace {
-const QColor kBlue(0x21, 0x6B, 0xAA);
-constexpr int kTopLeft = LockLeft | LockTop;
-// Half a second of 1/60 s ticks without typing before the contact search runs.
-constexpr qint64 kContactSearchDelay = 30;
+const QSize kSheetSize(508, 412);
 } // namespace
 
 WINDOW_NewLease::WINDOW_NewLease(QWidget* parent) : QDialog(parent) {
-    lending::MakeSheet(this, QSize(508, 412));
-    setWindowTitle(QStringLiteral("New Lease"));
+    widgets::MakeSheet(this, QStringLiteral("New Lease"));
+    setFixedSize(kSheetSize);
     CreateControls();
     Event_Open();
 
@@ -44,57 +38,46 @@ WINDOW_NewLease::WINDOW_NewLease(QWidget* parent) : QDialog(parent) {
 }
 
 void WINDOW_NewLease::CreateControls() {
-    using namespace lending;
-    auto* layout = new platform::AnchorLayout(QSize(508, 412), this);
+    using lending::PickSearch;
+    widgets::FormBuilder b(this, kSheetSize);
 
     // Buttons and date.
-    BUTTON_Ok = MakeButton(this, layout, "BUTTON_Ok", QRect(269, 372, 211, 20), kTopLeft);
-    BUTTON_Ok->setText(QStringLiteral("OK"));
+    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(269, 372, 211, 20)}, QStringLiteral("OK"));
     BUTTON_Ok->setDefault(true);
     BUTTON_Ok->setEnabled(false);
-    BUTTON_Cancel = MakeButton(this, layout, "BUTTON_Cancel", QRect(28, 372, 90, 20), kTopLeft);
-    BUTTON_Cancel->setText(QStringLiteral("Cancel"));
+    BUTTON_Cancel = b.Button({"BUTTON_Cancel", QRect(28, 372, 90, 20)}, QStringLiteral("Cancel"));
     INPUT_EstEndDate = new platform::DateControl(this);
-    INPUT_EstEndDate->setObjectName(QStringLiteral("INPUT_EstEndDate"));
     INPUT_EstEndDate->SetTextSize(11);
-    layout->AddWidget(INPUT_EstEndDate, QRect(355, 30, 125, 23), kTopLeft);
+    b.Place(INPUT_EstEndDate, {"INPUT_EstEndDate", QRect(355, 30, 125, 23)});
 
     // Captions.
-    TEXT_Header = MakeLabel(this, layout, "TEXT_Header", QRect(28, 21, 315, 32), kTopLeft, 25, kBlue);
-    TEXT_Enddate = MakeLabel(this, layout, "TEXT_Enddate", QRect(355, 8, 125, 20), kTopLeft, 12, Qt::black);
-    TEXT_SelectContact =
-        MakeLabel(this, layout, "TEXT_SelectContact", QRect(28, 73, 212, 20), kTopLeft, 12, Qt::black);
-    TEXT_SelectKey =
-        MakeLabel(this, layout, "TEXT_SelectKey", QRect(269, 73, 211, 20), kTopLeft, 12, Qt::black);
+    TEXT_Header = b.Label({"TEXT_Header", QRect(28, 21, 315, 32)}, QString(), {25, widgets::kDarkBlue});
+    TEXT_Enddate = b.Label({"TEXT_Enddate", QRect(355, 8, 125, 20)}, QString());
+    TEXT_SelectContact = b.Label({"TEXT_SelectContact", QRect(28, 73, 212, 20)}, QString());
+    TEXT_SelectKey = b.Label({"TEXT_SelectKey", QRect(269, 73, 211, 20)}, QString());
 
     // Remarks.
-    INPUT_Description = new QPlainTextEdit(this);
-    INPUT_Description->setObjectName(QStringLiteral("INPUT_Description"));
-    INPUT_Description->setFont(SheetFont(12));
-    INPUT_Description->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    INPUT_Description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    INPUT_Description->setTabChangesFocus(true);
-    layout->AddWidget(INPUT_Description, QRect(28, 276, 452, 73), kTopLeft);
-    TEXT_Remarks = MakeLabel(this, layout, "TEXT_Remarks", QRect(28, 252, 452, 20), kTopLeft, 12, Qt::black);
+    INPUT_Description =
+        b.Remarks({"INPUT_Description", QRect(28, 276, 452, 73)}, b.kNoTab, Qt::ScrollBarAsNeeded);
+    TEXT_Remarks = b.Label({"TEXT_Remarks", QRect(28, 252, 452, 20)}, QString());
 
     // The two searches with their lists.
-    myContactSearch = new PickSearch(this, layout, {"INPUT_ContactSearch", QRect(28, 97, 212, 24)},
-                                     {"BUTTON_CancelContactSearch", QRect(241, 97, 25, 25)},
-                                     {"LISTBOX_Contacts", QRect(28, 127, 212, 112)}, ContactsToPick());
+    myContactSearch =
+        new PickSearch(this, b, {"INPUT_ContactSearch", QRect(28, 97, 212, 24)},
+                       {"BUTTON_CancelContactSearch", QRect(241, 97, 25, 25)},
+                       {"LISTBOX_Contacts", QRect(28, 127, 212, 112)}, lending::ContactsToPick());
     INPUT_ContactSearch = myContactSearch->Field;
     BUTTON_CancelContactSearch = myContactSearch->ClearButton;
     LISTBOX_Contacts = myContactSearch->List;
-    myKeySearch = new PickSearch(this, layout, {"INPUT_KeySearch", QRect(269, 97, 211, 24)},
+    myKeySearch = new PickSearch(this, b, {"INPUT_KeySearch", QRect(269, 97, 211, 24)},
                                  {"BUTTON_CancelKeySearch", QRect(481, 97, 25, 25)},
                                  {"LISTBOX_Keys", QRect(269, 127, 211, 112)},
-                                 KeysToPick(records::KeyStatusFilter::Available));
+                                 lending::KeysToPick(records::KeyStatusFilter::Available));
     INPUT_KeySearch = myKeySearch->Field;
     BUTTON_CancelKeySearch = myKeySearch->ClearButton;
     LISTBOX_Keys = myKeySearch->List;
 
-    SearchTimer = new QTimer(this);
-    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
-    SearchTimer->setInterval(100);
+    SearchTimer = DeltaInputKeyContacts.Timer();
 
     setTabOrder(INPUT_ContactSearch, LISTBOX_Contacts);
     setTabOrder(LISTBOX_Contacts, INPUT_KeySearch);
@@ -124,7 +107,7 @@ void WINDOW_NewLease::CreateControls() {
 }
 
 void WINDOW_NewLease::Event_Open() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     SearchTimer->stop();
     SetLanguage();
     // Both lists are filled on one connection.
@@ -132,7 +115,6 @@ void WINDOW_NewLease::Event_Open() {
     myContactSearch->Search(connection.get());
     myKeySearch->Search(connection.get());
     CheckSubmitButton();
-    unsetCursor();
 }
 
 void WINDOW_NewLease::SetLanguage() {
@@ -225,7 +207,7 @@ void WINDOW_NewLease::Save() {
     // The lease and the key's new status are stored together, and only while the key is
     // still available; a failure says why and leaves the sheet open as it was.
     if (const records::SaveResult saved = records::LendKey(lease, *ThisKey); !saved) {
-        editors::SayWhyNotSaved(this, saved);
+        widgets::SayWhyNotSaved(this, saved);
         return;
     }
     accept();
@@ -274,15 +256,12 @@ void WINDOW_NewLease::INPUT_ContactSearch_TextChange() {
         SearchTimer->stop();
     else
         SearchTimer->start();
-    DeltaInputKeyContacts = platform::Clock::Ticks();
+    DeltaInputKeyContacts.Stamp();
 }
 
 void WINDOW_NewLease::SearchTimer_Action() {
-    if (DeltaInputKeyContacts != 0 &&
-        DeltaInputKeyContacts + kContactSearchDelay < platform::Clock::Ticks()) {
-        DeltaInputKeyContacts = 0;
+    if (DeltaInputKeyContacts.Over())
         SearchContacts();
-    }
 }
 
 bool WINDOW_NewLease::BUTTON_CancelContactSearch_MouseDown() {

@@ -5,10 +5,11 @@
 // stores the lease and marks the key out in one go and closes the sheet as accepted; the
 // opener then refreshes the main window. A failed save says why and keeps the sheet open.
 
-#include "mainwindow/ListModels.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
+#include "widgets/TypingPause.h"
 
 #include <QDialog>
 
@@ -83,8 +84,9 @@ class WINDOW_NewLease : public QDialog {
     void CreateControls();
     void Event_Open();
 
-    // Tick count of the last change of the contact search text; 0: no search pending.
-    qint64 DeltaInputKeyContacts = 0;
+    // The last change of the contact search text; the search runs half a second (30 ticks)
+    // after it.
+    widgets::TypingPause DeltaInputKeyContacts{this, "SearchTimer", 30};
     lending::PickSearch* myContactSearch = nullptr;
     lending::PickSearch* myKeySearch = nullptr;
 };

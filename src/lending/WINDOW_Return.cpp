@@ -1,29 +1,26 @@
 #include "lending/WINDOW_Return.h"
 
 #include "core/Fendrel.h"
-#include "editors/SheetControls.h"
 #include "lending/SheetParts.h"
-#include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/SearchField.h"
 #include "records/Lending.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
+#include "widgets/WaitCursor.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
 
-using platform::LockBottom;
-using platform::LockLeft;
-using platform::LockRight;
-using platform::LockTop;
-
 namespace {
-const QColor kBlue(0x21, 0x6B, 0xAA);
-}
+const QSize kSheetSize(340, 306);
+} // namespace
 
 WINDOW_Return::WINDOW_Return(QWidget* parent) : QDialog(parent) {
-    lending::MakeSheet(this, QSize(340, 306));
+    widgets::MakeSheet(this);
+    setFixedSize(kSheetSize);
     CreateControls();
     Event_Open();
 
@@ -33,22 +30,25 @@ WINDOW_Return::WINDOW_Return(QWidget* parent) : QDialog(parent) {
 }
 
 void WINDOW_Return::CreateControls() {
-    using namespace lending;
-    auto* layout = new platform::AnchorLayout(QSize(340, 306), this);
+    using lending::PickSearch;
+    widgets::FormBuilder b(this, kSheetSize);
 
-    BUTTON_Ok = MakeButton(this, layout, "BUTTON_Ok", QRect(160, 266, 152, 20), LockRight | LockBottom);
+    BUTTON_Ok = b.Button({"BUTTON_Ok", QRect(160, 266, 152, 20), platform::LockRight | platform::LockBottom},
+                         QStringLiteral("OK"));
     BUTTON_Ok->setDefault(true);
     BUTTON_Ok->setEnabled(false);
-    BUTTON_Cancel = MakeButton(this, layout, "BUTTON_Cancel", QRect(28, 266, 90, 20), LockLeft | LockBottom);
+    BUTTON_Cancel =
+        b.Button({"BUTTON_Cancel", QRect(28, 266, 90, 20), platform::LockLeft | platform::LockBottom},
+                 QStringLiteral("Cancel"));
     // The header keeps its width of 452 and reaches past the sheet's right edge.
-    TEXT_Header =
-        MakeLabel(this, layout, "TEXT_Header", QRect(28, 21, 452, 32), LockLeft | LockTop, 25, kBlue);
-    TEXT_SelectKeyForReturn = MakeLabel(this, layout, "TEXT_SelectKeyForReturn", QRect(28, 74, 284, 20),
-                                        LockLeft | LockTop | LockRight, 12, Qt::black);
-    myKeySearch =
-        new PickSearch(this, layout, {"INPUT_KeySearch", QRect(28, 98, 284, 24)},
-                       {"BUTTON_CancelKeySearch", QRect(313, 97, 25, 25)},
-                       {"LISTBOX_Keys", QRect(28, 128, 284, 112)}, KeysToPick(records::KeyStatusFilter::Out));
+    TEXT_Header = b.Label({"TEXT_Header", QRect(28, 21, 452, 32)}, QString(), {25, widgets::kDarkBlue});
+    TEXT_SelectKeyForReturn = b.Label({"TEXT_SelectKeyForReturn", QRect(28, 74, 284, 20),
+                                       platform::LockLeft | platform::LockTop | platform::LockRight},
+                                      QString());
+    myKeySearch = new PickSearch(this, b, {"INPUT_KeySearch", QRect(28, 98, 284, 24)},
+                                 {"BUTTON_CancelKeySearch", QRect(313, 97, 25, 25)},
+                                 {"LISTBOX_Keys", QRect(28, 128, 284, 112)},
+                                 lending::KeysToPick(records::KeyStatusFilter::Out));
     INPUT_KeySearch = myKeySearch->Field;
     BUTTON_CancelKeySearch = myKeySearch->ClearButton;
     LISTBOX_Keys = myKeySearch->List;
@@ -72,12 +72,11 @@ void WINDOW_Return::CreateControls() {
 }
 
 void WINDOW_Return::Event_Open() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     SearchTimer->stop();
     SetLanguage();
     SearchKeys();
     CheckSubmitButton();
-    unsetCursor();
 }
 
 void WINDOW_Return::SetLanguage() {
@@ -128,7 +127,7 @@ void WINDOW_Return::Save() {
     // Closes the sheet's lease, or the open leases of another key picked, and makes the key
     // available, all in one go; nothing is inserted.
     if (const records::SaveResult saved = records::ReturnKey(ThisObject.get(), ThisKey.get()); !saved) {
-        editors::SayWhyNotSaved(this, saved);
+        widgets::SayWhyNotSaved(this, saved);
         return;
     }
     accept();

@@ -5,10 +5,10 @@
 // then closes as accepted and the opener refreshes the main window. A failed save says why and
 // keeps the sheet open.
 
-#include "mainwindow/ListModels.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
 
 #include <QDialog>
 

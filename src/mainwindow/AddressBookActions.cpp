@@ -5,10 +5,10 @@
 #include "addressbook/WINDOW_Sync.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "mainwindow/ListModels.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/AddressBook.h"
 #include "platform/SearchField.h"
+#include "widgets/ListModels.h"
 
 #include <QDesktopServices>
 #include <QUrl>

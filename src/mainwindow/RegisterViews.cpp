@@ -9,7 +9,6 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
-#include "mainwindow/ListModels.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
@@ -17,6 +16,8 @@
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 #include "records/OBJECT_Lease.h"
+#include "widgets/ListModels.h"
+#include "widgets/WaitCursor.h"
 
 #include <QLabel>
 #include <QListView>
@@ -238,9 +239,8 @@ void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     RefreshLeaseLists();
-    unsetCursor();
 }
 
 void WINDOW_MAIN::DeselectOverviewRow(QListView* list, int row) {
@@ -285,7 +285,7 @@ void WINDOW_MAIN::INPUT_ContactSearch_TextChange() {
         SearchTimer->stop();
     else if (!SearchTimer->isActive())
         SearchTimer->start();
-    DeltaInputKeyContacts = platform::Clock::Ticks();
+    DeltaInputKeyContacts.Stamp();
 }
 
 void WINDOW_MAIN::INPUT_ContactSearch_KeyUp(const QString& key) {
@@ -294,11 +294,8 @@ void WINDOW_MAIN::INPUT_ContactSearch_KeyUp(const QString& key) {
 }
 
 void WINDOW_MAIN::SearchTimer_Action() {
-    // The search waits for a pause of more than half a second (30 ticks) in the typing.
-    if (DeltaInputKeyContacts != 0 && DeltaInputKeyContacts + 30 < platform::Clock::Ticks()) {
-        DeltaInputKeyContacts = 0;
+    if (DeltaInputKeyContacts.Over())
         SearchContacts();
-    }
 }
 
 void WINDOW_MAIN::BUTTON_CancelContactSearch_MouseDown() {

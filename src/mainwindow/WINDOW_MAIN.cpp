@@ -7,7 +7,6 @@
 #include "editors/WINDOW_Key.h"
 #include "lending/WINDOW_NewLease.h"
 #include "lending/WINDOW_Return.h"
-#include "mainwindow/MainMenuBar.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_Welcome.h"
 #include "platform/AnchorLayout.h"
@@ -21,6 +20,9 @@
 #include "records/OBJECT_Lease.h"
 #include "report/HTMLReporter.h"
 #include "report/WINDOW_Print.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/MainMenuBar.h"
+#include "widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,17 +60,24 @@ QPointer<WINDOW_MAIN> theWindow;
 const QSize kPanelDesign(706, 402);
 const QSize kContentSize(706, 400);
 
-const QColor kDarkBlue(0x21, 0x6B, 0xAA);
-const QColor kLightBlue(0xD3, 0xE1, 0xF8);
+// The edges a control keeps its distance to, as the pages' tables name them.
+constexpr platform::Locks kTopLeft = LockLeft | LockTop;
+constexpr platform::Locks kTopRight = LockTop | LockRight;
+constexpr platform::Locks kAcross = LockLeft | LockTop | LockRight;
+constexpr platform::Locks kAll = LockLeft | LockTop | LockRight | LockBottom;
+constexpr platform::Locks kLeftDown = LockLeft | LockTop | LockBottom;
+constexpr platform::Locks kRightDown = LockTop | LockRight | LockBottom;
+constexpr platform::Locks kBar = LockLeft | LockRight | LockBottom;
+constexpr platform::Locks kBottomLeft = LockLeft | LockBottom;
+constexpr platform::Locks kBottomRight = LockRight | LockBottom;
+constexpr bool kShown = true;
+constexpr bool kHidden = false;
+
+using widgets::kDarkBlue;
+using widgets::kLightBlue;
 
 const QString kWebAddress = QStringLiteral("http://www.ostrelin.de/");
 const QString kFacebookAddress = QStringLiteral("https://www.facebook.com/ostrelin");
-
-QFont InterfaceFont(int pixelSize) {
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QIcon IconOf(const PicturePtr& picture, double factor) {
     if (!picture || picture->isNull())
@@ -79,111 +88,6 @@ QIcon IconOf(const PicturePtr& picture, double factor) {
         pixmap.setDevicePixelRatio(2.0);
     return QIcon(pixmap);
 }
-
-// Collects each page's focusable controls with their tab index, to chain them in order.
-using TabOrder = std::map<QWidget*, std::vector<std::pair<int, QWidget*>>>;
-
-struct ControlFactory {
-    std::vector<QWidget*> pages;
-    std::vector<platform::AnchorLayout*> layouts;
-    TabOrder tabs;
-
-    template <typename Control>
-    Control* Make(int page, const char* name, const QRect& figures, platform::Locks locks, bool visible,
-                  int tabIndex, bool tabStop) {
-        auto* control = new Control(pages.at(page));
-        control->setObjectName(QString::fromLatin1(name));
-        layouts.at(page)->AddWidget(control, figures, locks);
-        control->setVisible(visible);
-        if (tabStop)
-            tabs[pages.at(page)].emplace_back(tabIndex, control);
-        else
-            control->setFocusPolicy(Qt::NoFocus);
-        return control;
-    }
-
-    QLabel* Label(int page, const char* name, const QRect& figures, platform::Locks locks, bool visible,
-                  int tabIndex, const QString& text, const QColor& color, int size, bool multiline = false) {
-        const QFont font = InterfaceFont(size);
-        // A line of text keeps its descenders and underscores: where the box is lower than
-        // the font's line, it grows downwards.
-        QRect box = figures;
-        box.setHeight(std::max(box.height(), QFontMetrics(font).height() + 2));
-        auto* label = Make<QLabel>(page, name, box, locks, visible, tabIndex, false);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-        label->setText(text);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(multiline);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
-    }
-
-    QListView* List(int page, const char* name, const QRect& figures, platform::Locks locks, bool visible,
-                    int tabIndex) {
-        auto* list = Make<QListView>(page, name, figures, locks, visible, tabIndex, true);
-        list->setFocusPolicy(Qt::StrongFocus);
-        list->setFont(InterfaceFont(12));
-        list->setFrameShape(QFrame::NoFrame);
-        list->setAttribute(Qt::WA_MacShowFocusRect, false);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        list->setDragEnabled(false);
-        return list;
-    }
-
-    platform::IconButton* Button(int page, const char* name, const QRect& figures, platform::Locks locks,
-                                 bool visible, int tabIndex) {
-        auto* button = Make<platform::IconButton>(page, name, figures, locks, visible, tabIndex, true);
-        button->setFocusPolicy(Qt::StrongFocus);
-        return button;
-    }
-
-    platform::IconButton* ClearButton(int page, const char* name, const QRect& figures, bool visible,
-                                      int tabIndex) {
-        auto* button =
-            Make<platform::IconButton>(page, name, figures, LockTop | LockRight, visible, tabIndex, false);
-        button->setToolTip(QStringLiteral("Suchbegriff entfernen"));
-        return button;
-    }
-
-    platform::PictureCanvas* Canvas(int page, const char* name, const QRect& figures, platform::Locks locks,
-                                    bool visible, int tabIndex) {
-        return Make<platform::PictureCanvas>(page, name, figures, locks, visible, tabIndex, false);
-    }
-
-    platform::SearchField* Field(int page, const char* name) {
-        auto* field = Make<platform::SearchField>(page, name, QRect(20, 16, 656, 24),
-                                                  LockLeft | LockTop | LockRight, true, 0, true);
-        field->setFont(InterfaceFont(12));
-        field->setFocusPolicy(Qt::StrongFocus);
-        return field;
-    }
-
-    QFrame* Rectangle(int page, const char* name, const QRect& figures, platform::Locks locks,
-                      const QColor& fill) {
-        auto* rectangle = Make<QFrame>(page, name, figures, locks, true, 0, false);
-        rectangle->setFrameShape(QFrame::NoFrame);
-        rectangle->setAutoFillBackground(true);
-        QPalette palette = rectangle->palette();
-        palette.setColor(QPalette::Window, fill);
-        rectangle->setPalette(palette);
-        return rectangle;
-    }
-
-    void ChainTabs() {
-        for (auto& [page, controls] : tabs) {
-            std::stable_sort(controls.begin(), controls.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (size_t i = 1; i < controls.size(); ++i)
-                QWidget::setTabOrder(controls[i - 1].second, controls[i].second);
-        }
-    }
-};
 
 } // namespace
 
@@ -235,17 +139,11 @@ void WINDOW_MAIN::BuildFrame() {
     content->setObjectName(QStringLiteral("Content"));
     content->setMinimumSize(kContentSize);
     content->setMaximumSize(32000, 32000);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    content->setPalette(palette);
+    widgets::MakeWhite(content);
     setCentralWidget(content);
 }
 
 void WINDOW_MAIN::BuildControls() {
-    ControlFactory f;
-
-    // The toolbar.
     TOOLBAR_Main1 = new TOOLBAR_Main(this);
     TOOLBAR_Main1->setObjectName(QStringLiteral("TOOLBAR_Main1"));
     addToolBar(Qt::TopToolBarArea, TOOLBAR_Main1);
@@ -256,179 +154,13 @@ void WINDOW_MAIN::BuildControls() {
     ThePanel->setObjectName(QStringLiteral("ThePanel"));
     contentLayout->AddWidget(ThePanel, QRect(QPoint(0, 0), kPanelDesign),
                              LockLeft | LockTop | LockRight | LockBottom);
-    for (const char* name : {"PageOverview", "PageContacts", "PageKeys"}) {
-        auto* page = new QWidget;
-        page->setObjectName(QString::fromLatin1(name));
-        f.layouts.push_back(new platform::AnchorLayout(kPanelDesign, page));
-        f.pages.push_back(page);
-        ThePanel->addWidget(page);
-    }
+    BuildOverviewPage();
+    BuildContactsPage();
+    BuildKeysPage();
     ThePanel->setCurrentIndex(0);
 
-    // The controls are made in their stacking order, which is also their numbering.
-    const int overview = 0;
-    const int contacts = 1;
-    const int keys = 2;
-
-    // 3, 4. The Overview's bands.
-    Rectangle2 = f.Rectangle(overview, "Rectangle2", QRect(230, 0, 245, 400),
-                             LockLeft | LockTop | LockRight | LockBottom, kLightBlue);
-    Rectangle1 = f.Rectangle(overview, "Rectangle1", QRect(0, 0, 230, 402), LockLeft | LockTop | LockBottom,
-                             kDarkBlue);
-
-    // 5, 6. The bars along the bottom of the Contacts and Keys pages.
-    BottomSeperatorKeys = f.Canvas(keys, "BottomSeperatorKeys", QRect(0, 339, 702, 33),
-                                   LockLeft | LockRight | LockBottom, true, 10);
-    BottomSeperatorKeys->Backdrop = bottom_seperatur();
-    BottomSeperatorKeys->Paint = [this](QPainter& g) {
-        platform::PictureCanvas::PaintBar(g, BottomSeperatorKeys->size(),
-                                          BottomSeperatorKeys->Backdrop.get());
-    };
-    BottomSeperatorContacts = f.Canvas(contacts, "BottomSeperatorContacts", QRect(0, 339, 702, 33),
-                                       LockLeft | LockRight | LockBottom, true, 17);
-    BottomSeperatorContacts->Backdrop = bottom_seperatur();
-    BottomSeperatorContacts->Paint = [this](QPainter& g) {
-        platform::PictureCanvas::PaintBar(g, BottomSeperatorContacts->size(),
-                                          BottomSeperatorContacts->Backdrop.get());
-    };
-
-    // 7 - 21. The Contacts page.
-    INPUT_ContactSearch = f.Field(contacts, "INPUT_ContactSearch");
-    connect(INPUT_ContactSearch, &QLineEdit::textChanged, this, &WINDOW_MAIN::INPUT_ContactSearch_TextChange);
-    connect(INPUT_ContactSearch, &QLineEdit::returnPressed, this,
-            [this] { INPUT_ContactSearch_KeyUp(QStringLiteral("\r")); });
-
-    LISTBOX_Contacts = f.List(contacts, "LISTBOX_Contacts", QRect(20, 62, 240, 277),
-                              LockLeft | LockTop | LockBottom, true, 2);
-    connect(LISTBOX_Contacts, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row()); });
-    connect(new platform::DoubleClickWatcher(LISTBOX_Contacts), &platform::DoubleClickWatcher::doubleClicked,
-            this, &WINDOW_MAIN::LISTBOX_Contacts_DoubleClick);
-
-    PIC_ContactInfo_Picture =
-        f.Canvas(contacts, "PIC_ContactInfo_Picture", QRect(285, 82, 48, 48), LockLeft | LockTop, false, 3);
-    PIC_ContactInfo_Picture->Paint = [this](QPainter& g) { PIC_ContactInfo_Picture_Paint(g); };
-
-    TEXT_ContactInfo_1stLine =
-        f.Label(contacts, "TEXT_ContactInfo_1stLine", QRect(343, 84, 343, 25), LockLeft | LockTop | LockRight,
-                false, 4, QStringLiteral("..."), kDarkBlue, 20);
-    TEXT_ContactInfo_2ndLine =
-        f.Label(contacts, "TEXT_ContactInfo_2ndLine", QRect(345, 112, 341, 20),
-                LockLeft | LockTop | LockRight, false, 5, QStringLiteral("..."), Qt::black, 12);
-
-    BUTTON_ContactEdit =
-        f.Button(contacts, "BUTTON_ContactEdit", QRect(661, 359, 25, 25), LockRight | LockBottom, false, 7);
-    BUTTON_ContactDelete =
-        f.Button(contacts, "BUTTON_ContactDelete", QRect(596, 359, 25, 25), LockRight | LockBottom, false, 8);
-    BUTTON_ContactAdd =
-        f.Button(contacts, "BUTTON_ContactAdd", QRect(20, 359, 25, 25), LockLeft | LockBottom, true, 9);
-
-    TEXT_ContactInfo_Email =
-        f.Label(contacts, "TEXT_ContactInfo_Email", QRect(345, 135, 341, 20), LockLeft | LockTop | LockRight,
-                false, 10, QStringLiteral("..."), Qt::black, 12);
-    TEXT_ContactInfo_Telefon =
-        f.Label(contacts, "TEXT_ContactInfo_Telefon", QRect(345, 159, 341, 20),
-                LockLeft | LockTop | LockRight, false, 11, QStringLiteral("..."), Qt::black, 12);
-    TEXT_ContactInfo_Telefax =
-        f.Label(contacts, "TEXT_ContactInfo_Telefax", QRect(345, 183, 341, 20),
-                LockLeft | LockTop | LockRight, false, 12, QStringLiteral("..."), Qt::black, 12);
-
-    LISTBOX_ContactKeyList = f.List(contacts, "LISTBOX_ContactKeyList", QRect(345, 237, 341, 102),
-                                    LockLeft | LockTop | LockRight | LockBottom, false, 13);
-    connect(LISTBOX_ContactKeyList, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_ContactKeyList_CellClick(index.row()); });
-
-    BUTTON_ContactUpdate =
-        f.Button(contacts, "BUTTON_ContactUpdate", QRect(86, 359, 25, 25), LockLeft | LockBottom, true, 14);
-    BUTTON_ContactLease =
-        f.Button(contacts, "BUTTON_ContactLease", QRect(529, 359, 25, 25), LockRight | LockBottom, false, 16);
-    BUTTON_CancelContactSearch =
-        f.ClearButton(contacts, "BUTTON_CancelContactSearch", QRect(678, 15, 25, 25), false, 1);
-
-    // 22 - 30. The Keys page, first part.
-    LISTBOX_Keys =
-        f.List(keys, "LISTBOX_Keys", QRect(20, 62, 240, 277), LockLeft | LockTop | LockBottom, true, 1);
-    connect(LISTBOX_Keys, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row()); });
-    connect(new platform::DoubleClickWatcher(LISTBOX_Keys), &platform::DoubleClickWatcher::doubleClicked,
-            this, &WINDOW_MAIN::LISTBOX_Keys_DoubleClick);
-
-    TEXT_KeyInfo_1stLine =
-        f.Label(keys, "TEXT_KeyInfo_1stLine", QRect(343, 84, 343, 25), LockLeft | LockTop | LockRight, false,
-                3, QStringLiteral("..."), kDarkBlue, 20);
-    TEXT_KeyInfo_2ndLine =
-        f.Label(keys, "TEXT_KeyInfo_2ndLine", QRect(345, 112, 341, 20), LockLeft | LockTop | LockRight, false,
-                4, QStringLiteral("..."), Qt::black, 12);
-    TEXT_KeyDescription =
-        f.Label(keys, "TEXT_KeyDescription", QRect(345, 135, 341, 76), LockLeft | LockTop | LockRight, false,
-                5, QStringLiteral("..."), Qt::black, 12, true);
-
-    LISTBOX_KeyContactList = f.List(keys, "LISTBOX_KeyContactList", QRect(345, 237, 341, 102),
-                                    LockLeft | LockTop | LockRight | LockBottom, false, 8);
-    connect(LISTBOX_KeyContactList, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_KeyContactList_CellClick(index.row()); });
-
-    BUTTON_KeyLease =
-        f.Button(keys, "BUTTON_KeyLease", QRect(463, 359, 25, 25), LockRight | LockBottom, false, 11);
-    BUTTON_KeyReturn =
-        f.Button(keys, "BUTTON_KeyReturn", QRect(529, 359, 25, 25), LockRight | LockBottom, false, 12);
-    BUTTON_KeyAdd = f.Button(keys, "BUTTON_KeyAdd", QRect(20, 359, 25, 25), LockLeft | LockBottom, true, 14);
-    BUTTON_KeyDelete =
-        f.Button(keys, "BUTTON_KeyDelete", QRect(596, 359, 25, 25), LockRight | LockBottom, false, 15);
-
-    // 31 - 33. The Keys page, second part.
-    BUTTON_KeyEdit =
-        f.Button(keys, "BUTTON_KeyEdit", QRect(661, 359, 25, 25), LockRight | LockBottom, false, 16);
-    INPUT_KeySearch = f.Field(keys, "INPUT_KeySearch");
-    connect(INPUT_KeySearch, &QLineEdit::textChanged, this, &WINDOW_MAIN::INPUT_KeySearch_TextChange);
-    connect(INPUT_KeySearch, &QLineEdit::returnPressed, this,
-            [this] { INPUT_KeySearch_KeyUp(QStringLiteral("\r")); });
-    BUTTON_CancelKeySearch = f.ClearButton(keys, "BUTTON_CancelKeySearch", QRect(678, 15, 25, 25), false, 17);
-
-    // 34 - 36. The Overview lists; the bands show through where there are no rows.
-    LISTBOX_Overdued = f.List(overview, "LISTBOX_Overdued", QRect(20, 62, 210, 320),
-                              LockLeft | LockTop | LockBottom, true, 1);
-    LISTBOX_Pending = f.List(overview, "LISTBOX_Pending", QRect(250, 62, 225, 320),
-                             LockLeft | LockTop | LockRight | LockBottom, true, 2);
-    LISTBOX_Free =
-        f.List(overview, "LISTBOX_Free", QRect(494, 62, 212, 320), LockTop | LockRight | LockBottom, true, 3);
-    for (QListView* list : {LISTBOX_Overdued, LISTBOX_Pending}) {
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        list->setPalette(palette);
-        list->viewport()->setAutoFillBackground(false);
-    }
-    connect(LISTBOX_Overdued, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Overdued_CellClick(index.row()); });
-    connect(LISTBOX_Pending, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Pending_CellClick(index.row()); });
-    connect(LISTBOX_Free, &QListView::clicked, this,
-            [this](const QModelIndex& index) { LISTBOX_Free_CellClick(index.row()); });
-
-    // 37 - 43. Headings, the address-book button, captions and the key picture.
-    TEXT_HeaderOverdue = f.Label(overview, "TEXT_HeaderOverdue", QRect(20, 13, 190, 32), LockLeft | LockTop,
-                                 true, 0, QStringLiteral("Overdued"), Qt::white, 25);
-    BUTTON_EditInAdressbook = f.Button(contacts, "BUTTON_EditInAdressbook", QRect(463, 359, 25, 25),
-                                       LockRight | LockBottom, false, 18);
-    TEXT_HeaderPending =
-        f.Label(overview, "TEXT_HeaderPending", QRect(250, 13, 205, 32), LockLeft | LockTop | LockRight, true,
-                6, QStringLiteral("Pending"), kDarkBlue, 25);
-    TEXT_HeaderFree = f.Label(overview, "TEXT_HeaderFree", QRect(494, 13, 192, 32), LockTop | LockRight, true,
-                              9, QStringLiteral("Available"), kDarkBlue, 25);
-    TEXT_PendingKeys =
-        f.Label(contacts, "TEXT_PendingKeys", QRect(345, 215, 341, 20), LockLeft | LockTop | LockRight, false,
-                19, QStringLiteral("Pending Keys"), kDarkBlue, 12);
-    PIC_KeyInfo_Picture =
-        f.Canvas(keys, "PIC_KeyInfo_Picture", QRect(285, 82, 48, 48), LockLeft | LockTop, false, 18);
-    PIC_KeyInfo_Picture->Paint = [this](QPainter& g) { PIC_KeyInfo_Picture_Paint(g); };
-    TEXT_KeyHistory =
-        f.Label(keys, "TEXT_KeyHistory", QRect(345, 215, 341, 20), LockLeft | LockTop | LockRight, false, 19,
-                QStringLiteral("History"), kDarkBlue, 12);
-
-    // 44, 45. The timers; both repeat from the start, the open handler sets which runs.
-    SearchTimer = new QTimer(this);
-    SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
-    SearchTimer->setInterval(100);
+    // The timers; both repeat from the start, the open handler sets which runs.
+    SearchTimer = DeltaInputKeyContacts.Timer();
     connect(SearchTimer, &QTimer::timeout, this, &WINDOW_MAIN::SearchTimer_Action);
     SearchTimer->start();
     LeaseTimer = new QTimer(this);
@@ -436,6 +168,163 @@ void WINDOW_MAIN::BuildControls() {
     LeaseTimer->setInterval(100000);
     connect(LeaseTimer, &QTimer::timeout, this, &WINDOW_MAIN::LeaseTimer_Action);
     LeaseTimer->start();
+
+    ConnectControls();
+    SetUpRegisterViews();
+
+    // A row "gets the focus" when it becomes the list's current row; the selection model
+    // exists once the register views have given the lists their models.
+    for (QListView* list : {LISTBOX_Overdued, LISTBOX_Pending, LISTBOX_Free}) {
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) {
+                    if (current.isValid())
+                        DeselectOverviewRow(list, current.row());
+                });
+    }
+
+    // The window's content size is the design size; the toolbar and the menu bar come on top.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
+}
+
+widgets::FormBuilder WINDOW_MAIN::AddPage(const char* name) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    ThePanel->addWidget(page);
+    widgets::FormBuilder form(page, kPanelDesign);
+    form.KeepDescenders();
+    return form;
+}
+
+// Each page is a table of its controls in stacking order: member, name, figures, locks,
+// shown from the start, tab index; a label's text and look last.
+
+void WINDOW_MAIN::BuildOverviewPage() {
+    widgets::FormBuilder form = AddPage("PageOverview");
+    const widgets::TextLook white{25, Qt::white};
+    const widgets::TextLook blue{25, kDarkBlue};
+    // clang-format off
+    form.Build({
+        {&Rectangle2,         {"Rectangle2",         {230,  0, 245, 400}, kAll},           kShown, 0, {}, {.color = kLightBlue}},
+        {&Rectangle1,         {"Rectangle1",         {  0,  0, 230, 402}, kLeftDown},      kShown, 0, {}, {.color = kDarkBlue}},
+        {&LISTBOX_Overdued,   {"LISTBOX_Overdued",   { 20, 62, 210, 320}, kLeftDown},      kShown, 1},
+        {&LISTBOX_Pending,    {"LISTBOX_Pending",    {250, 62, 225, 320}, kAll},           kShown, 2},
+        {&LISTBOX_Free,       {"LISTBOX_Free",       {494, 62, 212, 320}, kRightDown},     kShown, 3},
+        {&TEXT_HeaderOverdue, {"TEXT_HeaderOverdue", { 20, 13, 190,  32}, kTopLeft},       kShown, 0, QStringLiteral("Overdued"), white},
+        {&TEXT_HeaderPending, {"TEXT_HeaderPending", {250, 13, 205,  32}, kAcross},        kShown, 6, QStringLiteral("Pending"), blue},
+        {&TEXT_HeaderFree,    {"TEXT_HeaderFree",    {494, 13, 192,  32}, kTopRight},      kShown, 9, QStringLiteral("Available"), blue},
+    });
+    // clang-format on
+    // The bands show through where the overdue and pending lists have no rows.
+    for (QListView* list : {LISTBOX_Overdued, LISTBOX_Pending}) {
+        widgets::SetColor(list, QPalette::Base, Qt::transparent);
+        list->viewport()->setAutoFillBackground(false);
+    }
+    form.ChainTabs();
+}
+
+void WINDOW_MAIN::BuildContactsPage() {
+    widgets::FormBuilder form = AddPage("PageContacts");
+    const QString dots = QStringLiteral("...");
+    const widgets::TextLook heading{20, kDarkBlue};
+    const widgets::TextLook line{12, Qt::black};
+    const widgets::TextLook caption{12, kDarkBlue};
+    using widgets::ClearButtonOf;
+    // clang-format off
+    form.Build({
+        {&BottomSeperatorContacts,   {"BottomSeperatorContacts",    {  0, 339, 702,  33}, kBar},         kShown,  17},
+        {&INPUT_ContactSearch,       {"INPUT_ContactSearch",        { 20,  16, 656,  24}, kAcross},      kShown,   0},
+        {&LISTBOX_Contacts,          {"LISTBOX_Contacts",           { 20,  62, 240, 277}, kLeftDown},    kShown,   2},
+        {&PIC_ContactInfo_Picture,   {"PIC_ContactInfo_Picture",    {285,  82,  48,  48}, kTopLeft},     kHidden,  3},
+        {&TEXT_ContactInfo_1stLine,  {"TEXT_ContactInfo_1stLine",   {343,  84, 343,  25}, kAcross},      kHidden,  4, dots, heading},
+        {&TEXT_ContactInfo_2ndLine,  {"TEXT_ContactInfo_2ndLine",   {345, 112, 341,  20}, kAcross},      kHidden,  5, dots, line},
+        {&BUTTON_ContactEdit,        {"BUTTON_ContactEdit",         {661, 359,  25,  25}, kBottomRight}, kHidden,  7},
+        {&BUTTON_ContactDelete,      {"BUTTON_ContactDelete",       {596, 359,  25,  25}, kBottomRight}, kHidden,  8},
+        {&BUTTON_ContactAdd,         {"BUTTON_ContactAdd",          { 20, 359,  25,  25}, kBottomLeft},  kShown,   9},
+        {&TEXT_ContactInfo_Email,    {"TEXT_ContactInfo_Email",     {345, 135, 341,  20}, kAcross},      kHidden, 10, dots, line},
+        {&TEXT_ContactInfo_Telefon,  {"TEXT_ContactInfo_Telefon",   {345, 159, 341,  20}, kAcross},      kHidden, 11, dots, line},
+        {&TEXT_ContactInfo_Telefax,  {"TEXT_ContactInfo_Telefax",   {345, 183, 341,  20}, kAcross},      kHidden, 12, dots, line},
+        {&LISTBOX_ContactKeyList,    {"LISTBOX_ContactKeyList",     {345, 237, 341, 102}, kAll},         kHidden, 13},
+        {&BUTTON_ContactUpdate,      {"BUTTON_ContactUpdate",       { 86, 359,  25,  25}, kBottomLeft},  kShown,  14},
+        {&BUTTON_ContactLease,       {"BUTTON_ContactLease",        {529, 359,  25,  25}, kBottomRight}, kHidden, 16},
+        {ClearButtonOf{&BUTTON_CancelContactSearch},
+                                     {"BUTTON_CancelContactSearch", {678,  15,  25,  25}, kTopRight},    kHidden,  1},
+        {&BUTTON_EditInAdressbook,   {"BUTTON_EditInAdressbook",    {463, 359,  25,  25}, kBottomRight}, kHidden, 18},
+        {&TEXT_PendingKeys,          {"TEXT_PendingKeys",           {345, 215, 341,  20}, kAcross},      kHidden, 19, QStringLiteral("Pending Keys"), caption},
+    });
+    // clang-format on
+    BottomSeperatorContacts->Backdrop = bottom_seperatur();
+    BottomSeperatorContacts->Paint = [this](QPainter& g) {
+        platform::PictureCanvas::PaintBar(g, BottomSeperatorContacts->size(),
+                                          BottomSeperatorContacts->Backdrop.get());
+    };
+    PIC_ContactInfo_Picture->Paint = [this](QPainter& g) { PIC_ContactInfo_Picture_Paint(g); };
+    form.ChainTabs();
+}
+
+void WINDOW_MAIN::BuildKeysPage() {
+    widgets::FormBuilder form = AddPage("PageKeys");
+    const QString dots = QStringLiteral("...");
+    const widgets::TextLook heading{20, kDarkBlue};
+    const widgets::TextLook line{12, Qt::black};
+    const widgets::TextLook lines{.wrap = true};
+    const widgets::TextLook caption{12, kDarkBlue};
+    using widgets::ClearButtonOf;
+    // clang-format off
+    form.Build({
+        {&BottomSeperatorKeys,    {"BottomSeperatorKeys",    {  0, 339, 702,  33}, kBar},         kShown,  10},
+        {&LISTBOX_Keys,           {"LISTBOX_Keys",           { 20,  62, 240, 277}, kLeftDown},    kShown,   1},
+        {&TEXT_KeyInfo_1stLine,   {"TEXT_KeyInfo_1stLine",   {343,  84, 343,  25}, kAcross},      kHidden,  3, dots, heading},
+        {&TEXT_KeyInfo_2ndLine,   {"TEXT_KeyInfo_2ndLine",   {345, 112, 341,  20}, kAcross},      kHidden,  4, dots, line},
+        {&TEXT_KeyDescription,    {"TEXT_KeyDescription",    {345, 135, 341,  76}, kAcross},      kHidden,  5, dots, lines},
+        {&LISTBOX_KeyContactList, {"LISTBOX_KeyContactList", {345, 237, 341, 102}, kAll},         kHidden,  8},
+        {&BUTTON_KeyLease,        {"BUTTON_KeyLease",        {463, 359,  25,  25}, kBottomRight}, kHidden, 11},
+        {&BUTTON_KeyReturn,       {"BUTTON_KeyReturn",       {529, 359,  25,  25}, kBottomRight}, kHidden, 12},
+        {&BUTTON_KeyAdd,          {"BUTTON_KeyAdd",          { 20, 359,  25,  25}, kBottomLeft},  kShown,  14},
+        {&BUTTON_KeyDelete,       {"BUTTON_KeyDelete",       {596, 359,  25,  25}, kBottomRight}, kHidden, 15},
+        {&BUTTON_KeyEdit,         {"BUTTON_KeyEdit",         {661, 359,  25,  25}, kBottomRight}, kHidden, 16},
+        {&INPUT_KeySearch,        {"INPUT_KeySearch",        { 20,  16, 656,  24}, kAcross},      kShown,   0},
+        {ClearButtonOf{&BUTTON_CancelKeySearch},
+                                  {"BUTTON_CancelKeySearch", {678,  15,  25,  25}, kTopRight},    kHidden, 17},
+        {&PIC_KeyInfo_Picture,    {"PIC_KeyInfo_Picture",    {285,  82,  48,  48}, kTopLeft},     kHidden, 18},
+        {&TEXT_KeyHistory,        {"TEXT_KeyHistory",        {345, 215, 341,  20}, kAcross},      kHidden, 19, QStringLiteral("History"), caption},
+    });
+    // clang-format on
+    BottomSeperatorKeys->Backdrop = bottom_seperatur();
+    BottomSeperatorKeys->Paint = [this](QPainter& g) {
+        platform::PictureCanvas::PaintBar(g, BottomSeperatorKeys->size(),
+                                          BottomSeperatorKeys->Backdrop.get());
+    };
+    PIC_KeyInfo_Picture->Paint = [this](QPainter& g) { PIC_KeyInfo_Picture_Paint(g); };
+    form.ChainTabs();
+}
+
+void WINDOW_MAIN::ConnectControls() {
+    connect(INPUT_ContactSearch, &QLineEdit::textChanged, this, &WINDOW_MAIN::INPUT_ContactSearch_TextChange);
+    connect(INPUT_ContactSearch, &QLineEdit::returnPressed, this,
+            [this] { INPUT_ContactSearch_KeyUp(QStringLiteral("\r")); });
+    connect(INPUT_KeySearch, &QLineEdit::textChanged, this, &WINDOW_MAIN::INPUT_KeySearch_TextChange);
+    connect(INPUT_KeySearch, &QLineEdit::returnPressed, this,
+            [this] { INPUT_KeySearch_KeyUp(QStringLiteral("\r")); });
+
+    // A click on a row; a double click on a list edits its current record.
+    connect(LISTBOX_Contacts, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_Contacts_CellClick(index.row()); });
+    connect(LISTBOX_ContactKeyList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_ContactKeyList_CellClick(index.row()); });
+    connect(LISTBOX_Keys, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_Keys_CellClick(index.row()); });
+    connect(LISTBOX_KeyContactList, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_KeyContactList_CellClick(index.row()); });
+    connect(LISTBOX_Overdued, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_Overdued_CellClick(index.row()); });
+    connect(LISTBOX_Pending, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_Pending_CellClick(index.row()); });
+    connect(LISTBOX_Free, &QListView::clicked, this,
+            [this](const QModelIndex& index) { LISTBOX_Free_CellClick(index.row()); });
+    connect(new platform::DoubleClickWatcher(LISTBOX_Contacts), &platform::DoubleClickWatcher::doubleClicked,
+            this, &WINDOW_MAIN::LISTBOX_Contacts_DoubleClick);
+    connect(new platform::DoubleClickWatcher(LISTBOX_Keys), &platform::DoubleClickWatcher::doubleClicked,
+            this, &WINDOW_MAIN::LISTBOX_Keys_DoubleClick);
 
     // The icon buttons: their pictures and what a press does.
     const struct {
@@ -448,13 +337,11 @@ void WINDOW_MAIN::BuildControls() {
         {BUTTON_ContactAdd, add_user25(), add_user25x2()},
         {BUTTON_ContactUpdate, update25(), update25x2()},
         {BUTTON_ContactLease, external25(), external25x2()},
-        {BUTTON_CancelContactSearch, close25(), close25x2()},
         {BUTTON_KeyLease, external25(), external25x2()},
         {BUTTON_KeyReturn, internal25(), internal25x2()},
         {BUTTON_KeyAdd, keyadd25(), keyadd25x2()},
         {BUTTON_KeyDelete, trash25(), trash25x2()},
         {BUTTON_KeyEdit, edit25(), edit25x2()},
-        {BUTTON_CancelKeySearch, close25(), close25x2()},
         {BUTTON_EditInAdressbook, contacts25(), contacts25x2()},
     };
     for (const auto& entry : pictures)
@@ -478,22 +365,6 @@ void WINDOW_MAIN::BuildControls() {
     connect(BUTTON_KeyDelete, &IconButton::pressed, this, &WINDOW_MAIN::BUTTON_KeyDelete_MouseDown);
     connect(BUTTON_CancelKeySearch, &IconButton::pressed, this,
             &WINDOW_MAIN::BUTTON_CancelKeySearch_MouseDown);
-
-    f.ChainTabs();
-    SetUpRegisterViews();
-
-    // A row "gets the focus" when it becomes the list's current row; the selection model
-    // exists once the register views have given the lists their models.
-    for (QListView* list : {LISTBOX_Overdued, LISTBOX_Pending, LISTBOX_Free}) {
-        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, list](const QModelIndex& current) {
-                    if (current.isValid())
-                        DeselectOverviewRow(list, current.row());
-                });
-    }
-
-    // The window's content size is the design size; the toolbar and the menu bar come on top.
-    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 void WINDOW_MAIN::ConnectToolbar() {
@@ -572,15 +443,16 @@ void WINDOW_MAIN::closeEvent(QCloseEvent* event) {
 }
 
 void WINDOW_MAIN::Event_Open() {
-    setCursor(Qt::WaitCursor);
-    SearchTimer->stop();
-    SetLanguage();
-    ClearContactData();
-    ShowPage();
-    FollowFile(Follow::Everything); // every list, on one connection
-    if (!LeaseTimer->isActive())
-        LeaseTimer->start();
-    unsetCursor();
+    {
+        const widgets::WaitCursor busy(this);
+        SearchTimer->stop();
+        SetLanguage();
+        ClearContactData();
+        ShowPage();
+        FollowFile(Follow::Everything); // every list, on one connection
+        if (!LeaseTimer->isActive())
+            LeaseTimer->start();
+    }
 
     // A data file that cannot be used is said once, instead of a welcome.
     if (!App()->StartupProblem.isEmpty()) {
@@ -619,7 +491,7 @@ void WINDOW_MAIN::ResetToolbar() {
 }
 
 void WINDOW_MAIN::FollowFile(Follow parts) {
-    setCursor(Qt::WaitCursor);
+    const widgets::WaitCursor busy(this);
     OnOneConnection([this, parts] {
         if (parts == Follow::ToolbarOnly)
             return;
@@ -633,7 +505,6 @@ void WINDOW_MAIN::FollowFile(Follow parts) {
         FollowCards();
     });
     ResetToolbar();
-    unsetCursor();
 }
 
 void WINDOW_MAIN::FollowCards() {

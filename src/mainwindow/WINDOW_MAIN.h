@@ -9,6 +9,7 @@
 
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
+#include "widgets/TypingPause.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -31,6 +32,10 @@ class QUrl;
 class MainMenuBar;
 class RecordListModel;
 class TOOLBAR_Main;
+
+namespace widgets {
+class FormBuilder;
+}
 
 namespace platform {
 class AnchorLayout;
@@ -172,6 +177,13 @@ class WINDOW_MAIN : public QMainWindow {
     // Building (WINDOW_MAIN.cpp).
     void BuildFrame();
     void BuildControls();
+    // A new page of the panel and the builder of its controls.
+    widgets::FormBuilder AddPage(const char* name);
+    void BuildOverviewPage();
+    void BuildContactsPage();
+    void BuildKeysPage();
+    // What the lists, fields and icon buttons do.
+    void ConnectControls();
     void ConnectToolbar();
     void ConnectMenus();
     // List models and delegates, once the controls exist (RegisterViews.cpp).
@@ -239,9 +251,9 @@ class WINDOW_MAIN : public QMainWindow {
     // The cards shown read their records again; one gone is emptied.
     void FollowCards();
 
-    // Tick count at the last change of the contact search text; 0 when no delayed search
-    // is pending.
-    qint64 DeltaInputKeyContacts = 0;
+    // The last change of the contact search text; the search runs once typing has paused
+    // for more than half a second (30 ticks).
+    widgets::TypingPause DeltaInputKeyContacts{this, "SearchTimer", 30};
 
     // The connection of the operation in progress, nullptr between operations.
     platform::SQLiteDatabase* myConnection = nullptr;

@@ -2,9 +2,10 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
-#include "platform/AnchorLayout.h"
 #include "platform/PictureCanvas.h"
 #include "platform/ScaleFactor.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/Sheets.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -18,10 +19,8 @@ WINDOW_Welcome::WINDOW_Welcome(QWidget* parent) : QDialog(parent) {
 void WINDOW_Welcome::Layout() {
     // A sheet of fixed size: no resizing and no window buttons; the title bar's close
     // button is left off because the sheet closes only by its OK button.
-    setWindowFlags(Qt::Sheet | Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowModality(Qt::WindowModal);
+    widgets::MakeSheet(this, QStringLiteral("Willkommen"), widgets::SheetClose::None);
     setFixedSize(706, 400);
-    setWindowTitle(QStringLiteral("Willkommen"));
 }
 
 void WINDOW_Welcome::CreateControls() {
@@ -29,23 +28,16 @@ void WINDOW_Welcome::CreateControls() {
 }
 
 void WINDOW_Welcome::_CreateControls0() {
-    auto* layout = new platform::AnchorLayout(QSize(706, 400), this);
+    widgets::FormBuilder b(this, QSize(706, 400));
 
-    BUTTON_ok = new QPushButton(QStringLiteral("OK"), this);
-    BUTTON_ok->setObjectName(QStringLiteral("BUTTON_ok"));
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(12);
-    BUTTON_ok->setFont(font);
+    BUTTON_ok = b.Button({"BUTTON_ok", QRect(505, 360, 181, 20), platform::LockRight | platform::LockBottom},
+                         QStringLiteral("OK"));
     BUTTON_ok->setDefault(true);
     BUTTON_ok->setAutoDefault(true);
-    layout->AddWidget(BUTTON_ok, QRect(505, 360, 181, 20), platform::LockRight | platform::LockBottom);
     connect(BUTTON_ok, &QPushButton::clicked, this, &WINDOW_Welcome::BUTTON_ok_Action);
 
-    TheCanvas = new platform::PictureCanvas(this);
-    TheCanvas->setObjectName(QStringLiteral("TheCanvas"));
-    TheCanvas->setFocusPolicy(Qt::NoFocus);
-    layout->AddWidget(TheCanvas, QRect(0, 0, 706, 340),
-                      platform::LockLeft | platform::LockTop | platform::LockRight);
+    TheCanvas = b.Canvas(
+        {"TheCanvas", QRect(0, 0, 706, 340), platform::LockLeft | platform::LockTop | platform::LockRight});
     TheCanvas->Paint = [this](QPainter& g) { TheCanvas_Paint(g); };
 
     setTabOrder(BUTTON_ok, TheCanvas);

@@ -2,10 +2,11 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
-#include "mainwindow/MainMenuBar.h"
 #include "platform/AnchorLayout.h"
 #include "platform/ScaleFactor.h"
 #include "report/HTMLReporter.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/MainMenuBar.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -76,12 +77,12 @@ void WINDOW_Print::CreateControls() {
     content->setMinimumSize(kMinimumContentSize);
     content->setMaximumSize(32000, 32000);
     frame->addWidget(content, 1);
-    auto* layout = new platform::AnchorLayout(kContentSize, content);
     HTMLReporter1 = new HTMLReporter(content);
-    HTMLReporter1->setObjectName(QStringLiteral("HTMLReporter1"));
     HTMLReporter1->Zoom = 75;
-    layout->AddWidget(HTMLReporter1, QRect(QPoint(0, 0), kContentSize),
-                      platform::LockLeft | platform::LockTop | platform::LockRight | platform::LockBottom);
+    widgets::FormBuilder(content, kContentSize)
+        .Place(HTMLReporter1,
+               {"HTMLReporter1", QRect(QPoint(0, 0), kContentSize),
+                platform::LockLeft | platform::LockTop | platform::LockRight | platform::LockBottom});
     connect(HTMLReporter1, &HTMLReporter::PrintingChanged, this, &WINDOW_Print::Reporter_PrintingChanged);
     // The report's files are of no use once the window is closed.
     connect(this, &QDialog::finished, HTMLReporter1, [this] { HTMLReporter1->RemoveReportFiles(); });

@@ -1,5 +1,5 @@
 #pragma once
-// The models and delegates behind the main window's register lists. A list keeps its rows
+// The models and delegates behind every window's lists. A list keeps its rows
 // in one model (text, the record it shows, an icon) and draws them through a delegate, so
 // refilling ten thousand rows is one model reset and never builds a widget per row.
 

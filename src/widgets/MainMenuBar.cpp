@@ -1,4 +1,4 @@
-#include "mainwindow/MainMenuBar.h"
+#include "widgets/MainMenuBar.h"
 
 #include "core/Fendrel.h"
 

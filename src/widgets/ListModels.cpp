@@ -1,4 +1,6 @@
-#include "mainwindow/ListModels.h"
+#include "widgets/ListModels.h"
+
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QListView>
@@ -215,9 +217,9 @@ QPoint CellTextPosition(const QStyleOptionViewItem& cell) {
 QColor OverviewPaneColor(OverviewKind kind) {
     switch (kind) {
     case OverviewKind::Overdue:
-        return QColor(0x21, 0x6B, 0xAA);
+        return widgets::kDarkBlue;
     case OverviewKind::Pending:
-        return QColor(0xD3, 0xE1, 0xF8);
+        return widgets::kLightBlue;
     case OverviewKind::Free:
         break;
     }
@@ -233,7 +235,7 @@ QColor OverviewRowFill(OverviewKind kind, bool selected) {
 QColor OverviewTextColor(OverviewKind kind, bool selected) {
     if (kind == OverviewKind::Overdue)
         return selected ? QColor(Qt::black) : QColor(Qt::white);
-    return selected ? QColor(Qt::white) : QColor(0x21, 0x6B, 0xAA);
+    return selected ? QColor(Qt::white) : widgets::kDarkBlue;
 }
 
 PicturePtr OverviewRowIcon(OverviewKind kind, bool selected, qreal scale) {
