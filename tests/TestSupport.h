@@ -88,6 +88,27 @@ template <typename T = QWidget> class ModalCatcher {
     ModalWatch myWatch;
 };
 
+// Acts on the sheet of the given kind that the next action opens, from inside its exec().
+// A sheet the action leaves open is cancelled, so that the test goes on either way.
+template <typename Sheet> class OnSheet {
+  public:
+    explicit OnSheet(std::function<void(Sheet*)> act)
+        : myCatcher([this, act](Sheet* sheet) {
+              seen = true;
+              act(sheet);
+              if (sheet->isVisible()) {
+                  leftOpen = true;
+                  sheet->reject();
+              }
+          }) {}
+
+    bool seen = false;
+    bool leftOpen = false;
+
+  private:
+    ModalCatcher<Sheet> myCatcher;
+};
+
 // Closes whatever sheet an action opens, so that the tests go on once the sheets exist.
 void DismissSheet(QWidget* modal);
 

@@ -46,6 +46,7 @@ using records::LeaseStatus;
 using testsupport::AddContact;
 using testsupport::AddKey;
 using testsupport::Number;
+using testsupport::OnSheet;
 using testsupport::RowOf;
 using testsupport::RowTexts;
 using testsupport::Run;
@@ -74,27 +75,6 @@ QImage quadrants(int size) {
 bool samePicture(const QImage& a, const QImage& b) {
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
-
-// Acts on the sheet of the given kind that the next action opens, from inside its exec().
-// A sheet the action leaves open is cancelled, so that the test goes on either way.
-template <typename Sheet> class OnSheet {
-  public:
-    explicit OnSheet(std::function<void(Sheet*)> act)
-        : myCatcher([this, act](Sheet* sheet) {
-              seen = true;
-              act(sheet);
-              if (sheet->isVisible()) {
-                  leftOpen = true;
-                  sheet->reject();
-              }
-          }) {}
-
-    bool seen = false;
-    bool leftOpen = false;
-
-  private:
-    testsupport::ModalCatcher<Sheet> myCatcher;
-};
 
 void click(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);

@@ -43,6 +43,7 @@ using records::LeaseStatus;
 
 using testsupport::ModalCatcher;
 using testsupport::Number;
+using testsupport::OnSheet;
 using testsupport::RowOf;
 using testsupport::Run;
 using testsupport::Text;
@@ -102,26 +103,6 @@ void press(QWidget* button) {
 void click(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
-
-// Acts on the sheet of the given kind that the next action opens; a sheet the action
-// leaves open is cancelled afterwards, so the test goes on either way.
-template <typename Sheet> class OnSheet {
-  public:
-    explicit OnSheet(std::function<void(Sheet*)> act)
-        : myCatcher([this, act](Sheet* sheet) {
-              seen = true;
-              act(sheet);
-              if (sheet->isVisible()) {
-                  leftOpen = true;
-                  sheet->reject();
-              }
-          }) {}
-    bool seen = false;
-    bool leftOpen = false;
-
-  private:
-    ModalCatcher<Sheet> myCatcher;
-};
 
 // How the lending sheets list a key.
 QString sheetRow(const KeyPtr& key) {
