@@ -35,19 +35,15 @@ PickRows ContactsToPick() {
             user_male16x2,
             user_male16white,
             user_male16whitex2,
-            [](const QString& text, const PicturePtr& icon,
-               platform::SQLiteDatabase* connection) -> std::optional<std::vector<ListRow>> {
-                auto found = records::ContactsMatching(text, records::ContactOrder::ByFamilyNameDescending,
-                                                       connection);
-                if (!found)
-                    return std::nullopt;
-                std::vector<ListRow> rows;
-                rows.reserve(found->records.size());
-                for (auto& contact : found->records) {
-                    QString rowText = contact->ListName();
-                    rows.push_back(ListRow{std::move(rowText), std::move(contact), icon});
-                }
-                return rows;
+            [](const QString& text, const PicturePtr& icon, platform::SQLiteDatabase* connection,
+               RecordListModel& rows) {
+                auto found = records::FindRows<OBJECT_Contact>(
+                    records::ContactsMatchingQuery(text, records::ContactOrder::ByFamilyNameDescending),
+                    connection);
+                if (found)
+                    SetFoundRows(&rows, *found, [icon](ContactPtr contact) {
+                        return ListRow{contact->ListName(), std::move(contact), icon};
+                    });
             }};
 }
 
@@ -57,19 +53,14 @@ PickRows KeysToPick(records::KeyStatusFilter status) {
             key16x2,
             key16white,
             key16whitex2,
-            [status](const QString& text, const PicturePtr& icon,
-                     platform::SQLiteDatabase* connection) -> std::optional<std::vector<ListRow>> {
-                auto found = records::KeysMatching(text, status, connection);
-                if (!found)
-                    return std::nullopt;
-                const QString no = Fendrel::TEXT_No();
-                std::vector<ListRow> rows;
-                rows.reserve(found->records.size());
-                for (auto& key : found->records) {
-                    QString rowText = KeyRowText(no, *key);
-                    rows.push_back(ListRow{std::move(rowText), std::move(key), icon});
-                }
-                return rows;
+            [status](const QString& text, const PicturePtr& icon, platform::SQLiteDatabase* connection,
+                     RecordListModel& rows) {
+                auto found =
+                    records::FindRows<OBJECT_Key>(records::KeysMatchingQuery(text, status), connection);
+                if (found)
+                    SetFoundRows(&rows, *found, [icon, no = Fendrel::TEXT_No()](KeyPtr key) {
+                        return ListRow{KeyRowText(no, *key), std::move(key), icon};
+                    });
             }};
 }
 
@@ -114,8 +105,7 @@ PickSearch::PickSearch(QDialog* sheet, widgets::FormBuilder& form, const widgets
 void PickSearch::Search(platform::SQLiteDatabase* connection) {
     myRows->Clear();
     const PicturePtr icon = Twin() ? myPickRows.iconTwin() : myPickRows.icon();
-    if (auto rows = myPickRows.find(Field->text(), icon, connection))
-        myRows->SetRows(std::move(*rows));
+    myPickRows.find(Field->text(), icon, connection, *myRows);
 }
 
 bool PickSearch::eventFilter(QObject* watched, QEvent* event) {

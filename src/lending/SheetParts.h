@@ -27,8 +27,9 @@ class SearchField;
 namespace lending {
 
 // What a picking list lists: the height of its rows, the picture before a row (the white
-// one for a selected row, each with its double-resolution twin), and the rows matching a
-// search text, each with the picture given (std::nullopt when the search failed).
+// one for a selected row, each with its double-resolution twin), and how the rows matching
+// a search text go into the list, each with the picture given (none when the search failed;
+// a row is built when the list first shows it).
 struct PickRows {
     using Picture = PicturePtr (*)();
     int rowHeight;
@@ -36,8 +37,8 @@ struct PickRows {
     Picture iconTwin;
     Picture selectedIcon;
     Picture selectedIconTwin;
-    std::function<std::optional<std::vector<ListRow>>(const QString& text, const PicturePtr& icon,
-                                                      platform::SQLiteDatabase* connection)>
+    std::function<void(const QString& text, const PicturePtr& icon, platform::SQLiteDatabase* connection,
+                       RecordListModel& rows)>
         find;
 };
 // Every contact matching the text, by family name descending.

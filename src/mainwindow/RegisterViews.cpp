@@ -85,16 +85,6 @@ std::vector<ListRow> ListRows(records::Found<Record>& found, MakeRow makeRow) {
     return list;
 }
 
-// Gives a long list the rows a finder found; each row is built from its record the first
-// time the list asks for it. What makeRow needs besides the record it holds by value.
-template <typename Record, typename MakeRow>
-void SetFoundRows(RecordListModel* model, const records::FoundRows<Record>& found, MakeRow makeRow) {
-    model->SetRows(found.Count(), [found, makeRow](int row) {
-        std::shared_ptr<Record> record = found.Load(row);
-        return record ? makeRow(std::move(record)) : ListRow{};
-    });
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // refilling ten thousand rows is one model reset and never builds a widget per row.
 
 #include "core/Pictures.h"
+#include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
@@ -65,6 +66,16 @@ class RecordListModel : public QAbstractListModel {
     RowMaker makeRow_;
     int rowHeight_;
 };
+
+// Gives a list the rows a finder found; each row is built from its record the first time
+// the list asks for it. What makeRow needs besides the record it holds by value.
+template <typename Record, typename MakeRow>
+void SetFoundRows(RecordListModel* model, const records::FoundRows<Record>& found, MakeRow makeRow) {
+    model->SetRows(found.Count(), [found, makeRow](int row) {
+        std::shared_ptr<Record> record = found.Load(row);
+        return record ? makeRow(std::move(record)) : ListRow{};
+    });
+}
 
 // A list that draws its own cells, as the window's paint handlers say. A row is split
 // into columns (a width of -1 takes the rest); for every column the background handler
