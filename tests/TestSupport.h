@@ -18,6 +18,7 @@ class QListView;
 class QProcess;
 class QTimer;
 class QWidget;
+class WINDOW_MAIN;
 class RecordListModel;
 
 namespace testsupport {
@@ -127,6 +128,10 @@ void ClickRow(QListView* list, int row, bool twice = false);
 // then overwrites 200 bytes in each of four pages spread over the file after its first
 // pages, where the rows are. False when a step failed.
 bool FillAndDamageRegister(int leases);
+
+// Puts the main window back as a start leaves it: no contact or key current, empty search
+// fields and cards, no contact search waiting, no message answered in advance.
+void ForgetMainWindowState(WINDOW_MAIN* window);
 
 // Starts one test function of this test program again in child, at twice the scale
 // (QT_SCALE_FACTOR=2), its output forwarded to ours.

@@ -2,6 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "mainwindow/WINDOW_MAIN.h"
+#include "platform/MessageBox.h"
+#include "platform/SearchField.h"
 #include "widgets/ListModels.h"
 
 #include <QApplication>
@@ -69,6 +72,17 @@ void ClickRow(QListView* list, int row, bool twice) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void ForgetMainWindowState(WINDOW_MAIN* window) {
+    platform::MessageBox::clearNextAnswer();
+    window->SearchTimer->stop();
+    window->CurrentContact.reset();
+    window->CurrentKey.reset();
+    window->INPUT_ContactSearch->clear();
+    window->INPUT_KeySearch->clear();
+    window->ClearContactData();
+    window->ClearKeyData();
 }
 
 void StartAtDoubleScale(QProcess& child, const QString& testFunction) {

@@ -188,13 +188,7 @@ class TestStaleCopies : public QObject {
     void init() {
         QVERIFY(testsupport::EmptyRegister());
         platform::Clock::SetNow(kNow);
-        platform::MessageBox::clearNextAnswer();
-        w->CurrentContact.reset();
-        w->CurrentKey.reset();
-        w->INPUT_ContactSearch->clear();
-        w->INPUT_KeySearch->clear();
-        w->ClearContactData();
-        w->ClearKeyData();
+        testsupport::ForgetMainWindowState(w);
     }
 
     void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }

@@ -153,14 +153,7 @@ class TestViews : public QObject {
     void init() {
         emptyTables();
         platform::Clock::SetNow(kNow);
-        platform::MessageBox::clearNextAnswer();
-        w->SearchTimer->stop();
-        w->CurrentContact.reset();
-        w->CurrentKey.reset();
-        w->INPUT_ContactSearch->clear();
-        w->INPUT_KeySearch->clear();
-        w->ClearContactData();
-        w->ClearKeyData();
+        testsupport::ForgetMainWindowState(w);
     }
 
     void cleanupTestCase() { platform::Clock::SetNow(QDateTime()); }
