@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/TerminationSignals.h"
 #include "report/HTMLReporter.h"
+#include "report/ReportEngine.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,8 +19,10 @@ int main(int argc, char* argv[]) {
     Fendrel::InstallTranslation();
 
     // Asked to end by a signal, the program ends normally, and its report folder, which
-    // names the people who hold keys, goes with it.
+    // names the people who hold keys, goes with it. Runs that could not end so (killed, a
+    // crash) left theirs behind.
     platform::EndOnTerminationSignals();
+    ReportEngine::RemoveLeftoverFolders();
 
     // The configuration read creates the data file on the first run; it must come before
     // the main window, whose open handler reads the first-run flag.

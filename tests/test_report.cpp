@@ -719,6 +719,58 @@ class TestReport : public QObject {
         QVERIFY(EndsNormally(program, signal));
     }
 
+    void leftoverFoldersGoAtTheNextStart() {
+        // Runs killed outright left their report folders, in the runtime folder and in the
+        // temporary folder. The next start removes them, and only them: a live run's folder
+        // and whatever is not a run folder of this user stays as it is.
+        QTemporaryDir home;
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QStringList dead;
+        for (const bool withRuntime : {true, false}) {
+            QProcess killed;
+            dead << StartReportHolder(killed, RunEnvironment(home.path(), withRuntime));
+            killed.kill();
+            QVERIFY(killed.waitForFinished(kProcessWait));
+            QVERIFY(QFileInfo(dead.last()).isDir());
+        }
+        QVERIFY(dead.last().startsWith(home.filePath(QStringLiteral("tmp/fendrel-"))));
+        QProcess live;
+        const QString alive = StartReportHolder(live, RunEnvironment(home.path()));
+        QVERIFY(QFileInfo(alive).isDir());
+
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(QStringLiteral("kept")), "x");
+        const QString link = runtime + QStringLiteral("/fendrel-Link01");
+        QVERIFY(QFile::link(elsewhere.path(), link));
+        const QString open = runtime + QStringLiteral("/fendrel-Open01");
+        QVERIFY(QDir().mkdir(open) && ::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+        const QString file = runtime + QStringLiteral("/fendrel-File01");
+        writeFile(file, "x");
+        const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
+        QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
+        QStringList kept = {alive, link, open, file, otherName};
+        if (::geteuid() == 0) { // another user's folder
+            const QString foreign = runtime + QStringLiteral("/fendrel-Other1");
+            QVERIFY(QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0700) == 0);
+            QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+            kept << foreign;
+        }
+
+        QProcess program;
+        QVERIFY(StartProgram(program, RunEnvironment(home.path())));
+        for (const QString& folder : std::as_const(dead))
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        for (const QString& entry : std::as_const(kept))
+            QVERIFY2(modeOf(entry) != mode_t(-1), qPrintable(entry));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
+        QCOMPARE(QDir(alive).entryList(QDir::Files).size(), 1);
+
+        QVERIFY(EndsNormally(program, SIGTERM));
+        QVERIFY(EndsNormally(live, SIGTERM));
+        QVERIFY(!QFileInfo::exists(alive));
+    }
+
     // ---- The other entries: a template file, Start, ReRun, Export
 
     void runFromFile() {
