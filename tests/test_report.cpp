@@ -8,8 +8,10 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Clock.h"
+#include "platform/TerminationSignals.h"
 #include "report/ReportEngine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +23,10 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +66,89 @@ int WriteOneReport(int argc, char** argv) {
         return 1;
     std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
     return 0;
+}
+
+const char* const kWaitOption = "--write-report-and-wait";
+
+// Writes a report, says where its folder is, and runs until a signal ends it.
+int WriteReportAndWait(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    platform::EndOnTerminationSignals();
+    ReportEngine engine;
+    engine.ReportHTML = QStringLiteral("<style>x");
+    engine.ReportFileContent = engine.ReportHTML;
+    if (!engine.Run())
+        return 1;
+    std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
+    std::fflush(stdout);
+    return application.exec();
+}
+
+// ---- Runs of their own: this program's children and the program itself
+
+// A loaded machine may take long to start a process; this only tells a hang from an answer.
+constexpr int kProcessWait = 120000;
+
+// The user folders of one run, inside home; without a runtime folder the report folder
+// goes into the temporary folder.
+QProcessEnvironment RunEnvironment(const QString& home, bool withRuntime = true) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"data", "config", "tmp", "runtime"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
+    ::chmod(QFile::encodeName(home + QStringLiteral("/runtime")).constData(), 0700);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    if (withRuntime)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    else
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return environment;
+}
+
+// Starts program with the environment; the three signals reach it with their default
+// action, whatever this process was started with (nohup, a shell's background job).
+void StartRun(QProcess& child, const QString& program, const QStringList& arguments,
+              const QProcessEnvironment& environment) {
+    child.setProcessEnvironment(environment);
+    child.setChildProcessModifier([] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+            ::signal(number, SIG_DFL);
+            sigaddset(&signals, number);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    });
+    child.start(program, arguments);
+}
+
+// A child of this program that holds a report folder; its folder, "" when it said none.
+QString StartReportHolder(QProcess& child, const QProcessEnvironment& environment) {
+    StartRun(child, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWaitOption)}, environment);
+    QDeadlineTimer deadline(kProcessWait);
+    while (!child.canReadLine() && child.state() != QProcess::NotRunning && !deadline.hasExpired())
+        child.waitForReadyRead(1000);
+    return QString::fromLocal8Bit(child.readLine()).trimmed();
+}
+
+// The program itself, started in the folders of environment; true once it is past its
+// start: the data file it makes on its first run is there.
+bool StartProgram(QProcess& program, const QProcessEnvironment& environment) {
+    StartRun(program, QStringLiteral(FENDREL_PROGRAM), {}, environment);
+    const QString dataFile =
+        environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Ostrelin/FENDREL.DATA");
+    QDeadlineTimer deadline(kProcessWait);
+    while (!QFileInfo::exists(dataFile) && program.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    return QFileInfo::exists(dataFile) && program.state() == QProcess::Running;
+}
+
+// Ends a run with a signal; true when it ended on its own, with its normal ending.
+bool EndsNormally(QProcess& child, int number) {
+    if (::kill(pid_t(child.processId()), number) != 0 || !child.waitForFinished(kProcessWait))
+        return false;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
 mode_t modeOf(const QString& path) {
@@ -606,6 +693,84 @@ class TestReport : public QObject {
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    void signalEndsTheRunAndTakesItsFolder_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signalEndsTheRunAndTakesItsFolder() {
+        // A logout, a kill or Ctrl+C ends a run as its end does, and the report folder,
+        // which names the people who hold keys, goes with it.
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        QProcess holder;
+        const QString folder = StartReportHolder(holder, RunEnvironment(home.path()));
+        QVERIFY2(folder.startsWith(home.path() + QStringLiteral("/runtime/fendrel-")), qPrintable(folder));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        QVERIFY(EndsNormally(holder, signal));
+        QVERIFY(!QFileInfo::exists(folder));
+
+        // The program itself, on its first run: its window (and the welcome, once it shows)
+        // goes without a question.
+        QProcess program;
+        QVERIFY(StartProgram(program, RunEnvironment(home.path())));
+        QVERIFY(EndsNormally(program, signal));
+    }
+
+    void leftoverFoldersGoAtTheNextStart() {
+        // Runs killed outright left their report folders, in the runtime folder and in the
+        // temporary folder. The next start removes them, and only them: a live run's folder
+        // and whatever is not a run folder of this user stays as it is.
+        QTemporaryDir home;
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QStringList dead;
+        for (const bool withRuntime : {true, false}) {
+            QProcess killed;
+            dead << StartReportHolder(killed, RunEnvironment(home.path(), withRuntime));
+            killed.kill();
+            QVERIFY(killed.waitForFinished(kProcessWait));
+            QVERIFY(QFileInfo(dead.last()).isDir());
+        }
+        QVERIFY(dead.last().startsWith(home.filePath(QStringLiteral("tmp/fendrel-"))));
+        QProcess live;
+        const QString alive = StartReportHolder(live, RunEnvironment(home.path()));
+        QVERIFY(QFileInfo(alive).isDir());
+
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(QStringLiteral("kept")), "x");
+        const QString link = runtime + QStringLiteral("/fendrel-Link01");
+        QVERIFY(QFile::link(elsewhere.path(), link));
+        const QString open = runtime + QStringLiteral("/fendrel-Open01");
+        QVERIFY(QDir().mkdir(open) && ::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+        const QString file = runtime + QStringLiteral("/fendrel-File01");
+        writeFile(file, "x");
+        const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
+        QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
+        QStringList kept = {alive, link, open, file, otherName};
+        if (::geteuid() == 0) { // another user's folder
+            const QString foreign = runtime + QStringLiteral("/fendrel-Other1");
+            QVERIFY(QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0700) == 0);
+            QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+            kept << foreign;
+        }
+
+        QProcess program;
+        QVERIFY(StartProgram(program, RunEnvironment(home.path())));
+        for (const QString& folder : std::as_const(dead))
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        for (const QString& entry : std::as_const(kept))
+            QVERIFY2(modeOf(entry) != mode_t(-1), qPrintable(entry));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
+        QCOMPARE(QDir(alive).entryList(QDir::Files).size(), 1);
+
+        QVERIFY(EndsNormally(program, SIGTERM));
+        QVERIFY(EndsNormally(live, SIGTERM));
+        QVERIFY(!QFileInfo::exists(alive));
+    }
+
     // ---- The other entries: a template file, Start, ReRun, Export
 
     void runFromFile() {
@@ -696,6 +861,8 @@ class TestReport : public QObject {
 int main(int argc, char* argv[]) {
     if (argc >= 2 && std::strcmp(argv[1], kReportOption) == 0)
         return WriteOneReport(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], kWaitOption) == 0)
+        return WriteReportAndWait(argc, argv);
     QCoreApplication application(argc, argv);
     TestReport test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -77,6 +77,9 @@ class ReportEngine : public QObject {
     // 0700 in $XDG_RUNTIME_DIR where there is one, else in the temporary folder, and
     // removed with its files when the program ends. "" when it cannot be made.
     static QString ReportFolder();
+    // Removes the report folders of this user that runs no longer alive left behind; for
+    // the start of the program.
+    static void RemoveLeftoverFolders();
     // Removes the report files this engine wrote for showing and printing (an exported
     // file stays for the program it was handed to).
     void RemoveReportFiles();
