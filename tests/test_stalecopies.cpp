@@ -203,6 +203,8 @@ class TestStaleCopies : public QObject {
         QTest::newRow("key card, lend from card, return through toolbar, edit key") << "return-then-edit";
         QTest::newRow("contact card, sync changes the contact, edit contact") << "sync-then-edit";
         QTest::newRow("contact card, return from held keys") << "return-from-card";
+        QTest::newRow("new lease sheet, another program renames the key and the contact")
+            << "rename-then-lend";
     }
 
     void staleCopy() {
@@ -260,6 +262,30 @@ class TestStaleCopies : public QObject {
             QCOMPARE(Text(QStringLiteral("SELECT Telefon FROM Contacts")), QStringLiteral("555-100"));
             QCOMPARE(Text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
             QCOMPARE(Text(QStringLiteral("SELECT Email FROM Contacts")), QStringLiteral("anna@example.org"));
+        } else if (sequence == QLatin1String("rename-then-lend")) {
+            // The lease keeps the names as stored when the key went out, not as the sheet read them.
+            const auto other = otherProgram();
+            QVERIFY(other);
+            OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* s) {
+                pick(s->LISTBOX_Contacts, anna->ListName());
+                pick(s->LISTBOX_Keys, sheetRow(door));
+                OBJECT_Key renamedKey = *door;
+                renamedKey.KeyNumber = QStringLiteral("8");
+                renamedKey.Serial = QStringLiteral("S-2");
+                renamedKey.Shortname = QStringLiteral("Back door");
+                OBJECT_Contact renamedContact = *anna;
+                renamedContact.Nachname = QStringLiteral("Smith");
+                QVERIFY(renamedKey.Save(other.get()) && renamedContact.Save(other.get()));
+                click(s->BUTTON_Ok);
+                QCOMPARE(s->ThisObject->KeyNumber + '/' + s->ThisObject->KeySerial + '/' +
+                             s->ThisObject->Shortname + '/' + s->ThisObject->ContactShortname,
+                         QStringLiteral("8/S-2/Back door/Anna Smith"));
+            });
+            w->TOOLBAR_Main1->tbNewLease->trigger();
+            QVERIFY(lend.seen && !lend.leftOpen);
+            QCOMPARE(Text(QStringLiteral("SELECT KeyNumber || '/' || KeySerial || '/' || Shortname || '/' || "
+                                         "ContactShortname FROM Leases")),
+                     QStringLiteral("8/S-2/Back door/Anna Smith"));
         } else {
             OBJECT_Lease lease;
             lease.KeyID = door->Identifier;
