@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "records/Finders.h"
+#include "records/Lending.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
@@ -509,6 +510,92 @@ class TestRecords : public QObject {
         contact.Nachname = "Mine";
         QVERIFY(!contact.Save());
         QCOMPARE(textCell("Contacts", "Nachname", contact.Identifier), QStringLiteral("Other"));
+    }
+
+    // An editor's copy read in second T, another writer's save in T too (so LastModified
+    // reads as the copy read it), then the copy saved with an edit of its own. A change to a
+    // column the editor writes refuses the save and stays; a change to one it leaves as
+    // stored (the status that lending owns, the sync's second phone) lets the save through
+    // and stays too.
+    void editorSaveAfterAWriteInTheSameSecond_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("key: another program's short name") << "key name" << false;
+        QTest::newRow("key: lent out") << "key lent" << true;
+        QTest::newRow("contact: another program's phone") << "phone" << false;
+        QTest::newRow("contact: another program's picture") << "picture" << false;
+        QTest::newRow("contact: the sync's second phone") << "phone 2" << true;
+    }
+    void editorSaveAfterAWriteInTheSameSecond() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, saved);
+        const QString stamp = platform::DateToSQL(kNow);
+        records::SaveResult result;
+        if (meanwhile.startsWith(QLatin1String("key"))) {
+            OBJECT_Key key;
+            key.KeyNumber = "7";
+            key.Shortname = "Door";
+            QVERIFY(key.Save() && key.Save()); // the update stamps the row with T
+            const qint32 id = key.Identifier;
+            OBJECT_Key copy;
+            QVERIFY(copy.GetObject(id));
+            if (meanwhile == QLatin1String("key name")) {
+                key.Shortname = "Back door";
+                QVERIFY(key.Save());
+            } else {
+                OBJECT_Contact holder;
+                QVERIFY(holder.Save());
+                OBJECT_Lease lease;
+                lease.KeyID = id;
+                lease.ContactID = holder.Identifier;
+                lease.Status = LeaseStatus::Open;
+                QVERIFY(records::LendKey(lease, key));
+            }
+            QCOMPARE(textCell("Keys", "LastModified", id), stamp);
+
+            OBJECT_Key edited = copy;
+            edited.Serial = "S-9";
+            result = edited.SaveEdits(copy);
+            QCOMPARE(textCell("Keys", "Serial", id), saved ? QStringLiteral("S-9") : QString());
+            QCOMPARE(textCell("Keys", "Shortname", id), key.Shortname);
+            QCOMPARE(cell("Keys", "Status", id)->toInt(), meanwhile == QLatin1String("key lent") ? 1 : 0);
+        } else {
+            OBJECT_Contact contact;
+            contact.Vorname = "Anna";
+            contact.Nachname = "Miller";
+            contact.Telefon = "111";
+            contact.Telefon2 = "222";
+            contact.Image = smallPicture(qRgb(200, 0, 0));
+            QVERIFY(contact.Save() && contact.Save());
+            const qint32 id = contact.Identifier;
+            OBJECT_Contact copy;
+            QVERIFY(copy.GetObject(id, QString()));
+            if (meanwhile == QLatin1String("phone"))
+                contact.Telefon = "999";
+            else if (meanwhile == QLatin1String("phone 2"))
+                contact.Telefon2 = "555-200";
+            else
+                contact.Image = smallPicture(qRgb(0, 0, 200));
+            QVERIFY(contact.Save());
+            QCOMPARE(textCell("Contacts", "LastModified", id), stamp);
+            const QByteArray storedPicture = cell("Contacts", "Image", id)->toByteArray();
+
+            OBJECT_Contact edited = copy;
+            edited.Vorname = "Annabel";
+            edited.Image = smallPicture(qRgb(0, 200, 0));
+            result = edited.SaveEdits(copy);
+            QCOMPARE(textCell("Contacts", "Shortname", id),
+                     saved ? QStringLiteral("Annabel Miller") : QStringLiteral("Anna Miller"));
+            QCOMPARE(textCell("Contacts", "Telefon", id), contact.Telefon);
+            QCOMPARE(textCell("Contacts", "Telefon2", id), contact.Telefon2);
+            if (!saved)
+                QCOMPARE(cell("Contacts", "Image", id)->toByteArray(), storedPicture);
+            else // the saved copy holds what it stored: saving it again is no conflict with itself
+                QVERIFY(edited.SaveEdits(edited));
+        }
+        QCOMPARE(bool(result), saved);
+        if (!saved)
+            QCOMPARE(result.Failure(), records::SaveFailure::ChangedElsewhere);
     }
 
     // ---- contacts

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include "addressbook/SyncWorker.h"
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "editors/WINDOW_Contact.h"
@@ -15,6 +16,7 @@
 #include "lending/WINDOW_Return.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
+#include "platform/AddressBook.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
@@ -201,6 +203,8 @@ class TestStaleCopies : public QObject {
         QTest::newRow("key card, lend from card, return through toolbar, edit key") << "return-then-edit";
         QTest::newRow("contact card, sync changes the contact, edit contact") << "sync-then-edit";
         QTest::newRow("contact card, return from held keys") << "return-from-card";
+        QTest::newRow("new lease sheet, another program renames the key and the contact")
+            << "rename-then-lend";
     }
 
     void staleCopy() {
@@ -258,6 +262,30 @@ class TestStaleCopies : public QObject {
             QCOMPARE(Text(QStringLiteral("SELECT Telefon FROM Contacts")), QStringLiteral("555-100"));
             QCOMPARE(Text(QStringLiteral("SELECT Telefon2 FROM Contacts")), QStringLiteral("555-200"));
             QCOMPARE(Text(QStringLiteral("SELECT Email FROM Contacts")), QStringLiteral("anna@example.org"));
+        } else if (sequence == QLatin1String("rename-then-lend")) {
+            // The lease keeps the names as stored when the key went out, not as the sheet read them.
+            const auto other = otherProgram();
+            QVERIFY(other);
+            OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* s) {
+                pick(s->LISTBOX_Contacts, anna->ListName());
+                pick(s->LISTBOX_Keys, sheetRow(door));
+                OBJECT_Key renamedKey = *door;
+                renamedKey.KeyNumber = QStringLiteral("8");
+                renamedKey.Serial = QStringLiteral("S-2");
+                renamedKey.Shortname = QStringLiteral("Back door");
+                OBJECT_Contact renamedContact = *anna;
+                renamedContact.Nachname = QStringLiteral("Smith");
+                QVERIFY(renamedKey.Save(other.get()) && renamedContact.Save(other.get()));
+                click(s->BUTTON_Ok);
+                QCOMPARE(s->ThisObject->KeyNumber + '/' + s->ThisObject->KeySerial + '/' +
+                             s->ThisObject->Shortname + '/' + s->ThisObject->ContactShortname,
+                         QStringLiteral("8/S-2/Back door/Anna Smith"));
+            });
+            w->TOOLBAR_Main1->tbNewLease->trigger();
+            QVERIFY(lend.seen && !lend.leftOpen);
+            QCOMPARE(Text(QStringLiteral("SELECT KeyNumber || '/' || KeySerial || '/' || Shortname || '/' || "
+                                         "ContactShortname FROM Leases")),
+                     QStringLiteral("8/S-2/Back door/Anna Smith"));
         } else {
             OBJECT_Lease lease;
             lease.KeyID = door->Identifier;
@@ -276,6 +304,81 @@ class TestStaleCopies : public QObject {
             QVERIFY(!w->TOOLBAR_Main1->tbReturn->isEnabled());
         }
         checkKeysAgreeWithLeases();
+    }
+
+    // ---- A write in the same second ----
+
+    // Everything happens in one second, so LastModified cannot tell the writes apart: another
+    // program saves the record, the editor opens on it, the other program (or the sync)
+    // saves it again, then the editor saves. The save is refused as changed elsewhere, the
+    // sheet stays open, and the other writer's values stay stored.
+    void writeInTheSameSecond_data() {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("contact editor, another program saves") << "contact";
+        QTest::newRow("key editor, another program saves") << "key";
+        QTest::newRow("contact editor, the sync saves") << "sync";
+    }
+
+    void writeInTheSameSecond() {
+        QFETCH(QString, editor);
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr door = key(QStringLiteral("7"));
+        const auto other = otherProgram();
+        QVERIFY(anna && door && other);
+        anna->Telefon = QStringLiteral("123");
+        door->Ort = QStringLiteral("Hall");
+        QVERIFY(anna->Save(other.get()) && door->Save(other.get()));
+        w->FollowFile();
+        const int messages = platform::MessageBox::questionCount();
+        const auto saveIsRefused = [&](QDialog* sheet, QPushButton* ok, QPushButton* cancel) {
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            click(ok);
+            QVERIFY(sheet->isVisible());
+            QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
+            QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedChanged());
+            click(cancel);
+        };
+
+        if (editor == QLatin1String("key")) {
+            OnSheet<WINDOW_Key> sheet([&](WINDOW_Key* e) {
+                QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 2000));
+                door->Shortname = QStringLiteral("Back door");
+                door->Serial = QStringLiteral("S-1");
+                QVERIFY(door->Save(other.get()));
+                e->INPUT_Ort->setText(QStringLiteral("Cellar"));
+                saveIsRefused(e, e->BUTTON_Ok, e->BUTTON_Cancel);
+            });
+            showKey(door);
+            press(w->BUTTON_KeyEdit);
+            QVERIFY(sheet.seen && !sheet.leftOpen);
+            QCOMPARE(Text(QStringLiteral("SELECT Shortname || '/' || Serial || '/' || Ort FROM Keys")),
+                     QStringLiteral("Back door/S-1/Hall"));
+            QCOMPARE(Text(QStringLiteral("SELECT LastModified FROM Keys")), platform::DateToSQL(kNow));
+            return;
+        }
+        OnSheet<WINDOW_Contact> sheet([&](WINDOW_Contact* e) {
+            if (editor == QLatin1String("sync")) {
+                QVERIFY(writeCard(anna, QStringLiteral("555-100"), QStringLiteral("555-200")));
+                SyncWorker sync(platform::AddressBook::Folder());
+                sync.start();
+                QVERIFY(sync.wait(QDeadlineTimer(60000)));
+                QCOMPARE(sync.SavedItems.load(), 1);
+            } else {
+                anna->Vorname = QStringLiteral("Anne");
+                anna->Telefon = QStringLiteral("999");
+                QVERIFY(anna->Save(other.get()));
+            }
+            e->INPUT_Email->setText(QStringLiteral("anna@example.org"));
+            saveIsRefused(e, e->BUTTON_Ok, e->BUTTON_Cancel);
+        });
+        showContact(anna);
+        press(w->BUTTON_ContactEdit);
+        QVERIFY(sheet.seen && !sheet.leftOpen);
+        QCOMPARE(Text(QStringLiteral("SELECT Vorname || '/' || Telefon || '/' || Telefon2 || '/' || Email "
+                                     "FROM Contacts")),
+                 editor == QLatin1String("sync") ? QStringLiteral("Anna/555-100/555-200/")
+                                                 : QStringLiteral("Anne/999/222/"));
+        QCOMPARE(Text(QStringLiteral("SELECT LastModified FROM Contacts")), platform::DateToSQL(kNow));
     }
 
     // ---- Failed saves ----

@@ -246,9 +246,9 @@ void WINDOW_Contact::Save() {
             edited.Image = *fallback;
     }
 
-    // The columns the sheet does not show stay as stored, and nothing is written once the
-    // stored contact has changed since the sheet was given it.
-    if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
+    // The columns the sheet does not show stay as stored, and nothing is written once
+    // another writer has changed one that it shows since the sheet was given the contact.
+    if (const records::SaveResult saved = edited.SaveEdits(*ThisObject); !saved) {
         widgets::SayWhyNotSaved(this, saved);
         return;
     }

@@ -175,9 +175,9 @@ void WINDOW_Key::Save() {
     edited.Serial = INPUT_Serial->text();
     edited.Ort = INPUT_Ort->text();
     edited.Description = widgets::RemarksText(INPUT_Description);
-    // Only the fields above are written, and only while the stored key is still the one
-    // the sheet was given; the status belongs to lending and returning.
-    if (const records::SaveResult saved = edited.SaveEdits(); !saved) {
+    // Only the fields above are written, and only while the file still holds them as the
+    // sheet was given them; the status belongs to lending and returning.
+    if (const records::SaveResult saved = edited.SaveEdits(*ThisObject); !saved) {
         widgets::SayWhyNotSaved(this, saved);
         return;
     }

@@ -192,12 +192,10 @@ void WINDOW_NewLease::Save() {
         return;
     const QDateTime now = platform::Clock::Now();
     OBJECT_Lease& lease = *ThisObject;
+    // The key's and the contact's names are copied by the lending from their stored rows: the
+    // ones read when the sheet opened may have changed since.
     lease.KeyID = ThisKey->Identifier;
-    lease.KeySerial = ThisKey->Serial;
-    lease.KeyNumber = ThisKey->KeyNumber;
-    lease.Shortname = ThisKey->Shortname;
     lease.ContactID = ThisContact->Identifier;
-    lease.ContactShortname = ThisContact->Shortname;
     lease.Description = INPUT_Description->toPlainText().trimmed();
     lease.Status = records::LeaseStatus::Open;
     lease.StartDate = now;

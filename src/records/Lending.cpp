@@ -80,6 +80,39 @@ SaveFailure MarkKeyOut(platform::SQLiteDatabase& database, qint32 key, const QDa
     return *stored ? SaveFailure::KeyOut : SaveFailure::Gone;
 }
 
+// Fills the lease's copies of the key's number, serial and short name and of the contact's
+// short name from their rows as stored now, not as the caller read them: another program may
+// have renamed either since, and the lease keeps these names for good. Gone when either row
+// is no longer stored.
+SaveFailure CopyStoredNames(platform::SQLiteDatabase& database, OBJECT_Lease& lease, qint32 key) {
+    QString keyNumber;
+    QString serial;
+    QString keyName;
+    {
+        const auto rows = database.SQLSelect(
+            QStringLiteral("SELECT KeyNumber, Serial, Shortname FROM Keys WHERE Identifier = ?"), {key});
+        if (!rows)
+            return FailureOf(database);
+        if (rows->EOF_())
+            return SaveFailure::Gone;
+        keyNumber = rows->StringAt(0);
+        serial = rows->StringAt(1);
+        keyName = rows->StringAt(2);
+    }
+    const auto rows = database.SQLSelect(
+        QStringLiteral("SELECT Shortname FROM Contacts WHERE Identifier = ?"), {lease.ContactID});
+    if (!rows)
+        return FailureOf(database);
+    // A lease to someone no longer in the register would hold the key for nobody.
+    if (rows->EOF_())
+        return SaveFailure::Gone;
+    lease.KeyNumber = keyNumber;
+    lease.KeySerial = serial;
+    lease.Shortname = keyName;
+    lease.ContactShortname = rows->StringAt(0);
+    return SaveFailure::None;
+}
+
 SaveFailure StoreLending(platform::SQLiteDatabase& database, OBJECT_Lease& lease, qint32 key,
                          const QDateTime& now) {
     platform::Transaction transaction(database);
@@ -87,12 +120,8 @@ SaveFailure StoreLending(platform::SQLiteDatabase& database, OBJECT_Lease& lease
         return FailureOf(database);
     if (const SaveFailure keyOut = MarkKeyOut(database, key, now); keyOut != SaveFailure::None)
         return keyOut;
-    // A lease to someone no longer in the register would hold the key for nobody.
-    const auto contactStored = RowExists(database, QStringLiteral("Contacts"), lease.ContactID);
-    if (!contactStored)
-        return FailureOf(database);
-    if (!*contactStored)
-        return SaveFailure::Gone;
+    if (const SaveFailure names = CopyStoredNames(database, lease, key); names != SaveFailure::None)
+        return names;
     if (!lease.Save(&database) || !transaction.Commit())
         return FailureOf(database);
     return SaveFailure::None;
@@ -109,10 +138,10 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
     if (!database)
         return failure;
     const QDateTime now = platform::Clock::Now();
-    const qint32 identifierBefore = lease.Identifier;
+    const OBJECT_Lease before = lease;
     failure = StoreLending(*database, lease, key.Identifier, now);
     if (failure != SaveFailure::None) {
-        lease.Identifier = identifierBefore; // a retry inserts again
+        lease = before; // a retry inserts again, with the names stored by then
         return failure;
     }
     key.Status = KeyStatus::Out;

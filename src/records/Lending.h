@@ -12,10 +12,12 @@
 namespace records {
 
 // Stores the new lease the caller has filled in (its Identifier 0) and marks the key out.
-// The key's row changes only when it is stored as available: a key that is out is never
-// lent a second time (KeyOut), nor is a key or contact deleted meanwhile (Gone). Only
-// Status and LastModified of the key are written. On a failure the lease's Identifier and
-// the key's Status are what they were.
+// The lease's copies of the key's number, serial and short name and of the contact's short
+// name are taken from the rows as stored at that moment, whatever the caller put in them, and
+// the lease in memory then holds them too. The key's row changes only when it is stored as
+// available: a key that is out is never lent a second time (KeyOut), nor is a key or contact
+// deleted meanwhile (Gone). Only Status and LastModified of the key are written. On a failure
+// the lease and the key's Status are what they were.
 SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 
 // Takes a key back; never inserts a lease.

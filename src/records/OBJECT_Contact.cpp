@@ -70,8 +70,9 @@ bool OBJECT_Contact::Save(platform::SQLiteDatabase* connection) {
     return records::SaveRecord(myCore, connection, Columns(), *this);
 }
 
-records::SaveResult OBJECT_Contact::SaveEdits(platform::SQLiteDatabase* connection) {
-    return records::SaveEditedRecord(myCore, connection, Columns(), *this);
+records::SaveResult OBJECT_Contact::SaveEdits(const OBJECT_Contact& asRead,
+                                              platform::SQLiteDatabase* connection) {
+    return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
 bool OBJECT_Contact::Delete(qint32 identifier) {

@@ -24,10 +24,11 @@ class OBJECT_Contact {
     platform::DatabaseRecord ToDatabaseRecord() const;
     // Saves on its own connection, or on the given one (inside the caller's transaction).
     bool Save(platform::SQLiteDatabase* connection = nullptr);
-    // An editor's save of this record as read from the file: only the columns the editor
-    // shows are written, and only while the stored row is still the one read (see
-    // records::SaveEditedRecord).
-    records::SaveResult SaveEdits(platform::SQLiteDatabase* connection = nullptr);
+    // An editor's save of this record, edited from asRead as read from the file: only the
+    // columns the editor shows are written, and only while the file still holds asRead's
+    // values in them (see records::SaveEditedRecord).
+    records::SaveResult SaveEdits(const OBJECT_Contact& asRead,
+                                  platform::SQLiteDatabase* connection = nullptr);
     bool Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Contact>& Columns();

@@ -46,8 +46,8 @@ bool OBJECT_Key::Save(platform::SQLiteDatabase* connection) {
     return records::SaveRecord(myCore, connection, Columns(), *this);
 }
 
-records::SaveResult OBJECT_Key::SaveEdits(platform::SQLiteDatabase* connection) {
-    return records::SaveEditedRecord(myCore, connection, Columns(), *this);
+records::SaveResult OBJECT_Key::SaveEdits(const OBJECT_Key& asRead, platform::SQLiteDatabase* connection) {
+    return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
 bool OBJECT_Key::Delete(qint32 identifier) {

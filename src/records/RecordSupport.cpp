@@ -42,21 +42,25 @@ SaveResult UpdateRow(platform::SQLiteDatabase& db, const RowSave& save, const QD
     bool changedSinceRead = false;
     {
         // The record set is dropped before the write so that no read is pending on the
-        // connection while it writes.
+        // connection while it writes. An editor's test needs the row's values, the others
+        // only its stamp.
+        const QString columns = save.storedAsRead ? QStringLiteral("*") : QStringLiteral("LastModified");
         const auto row =
-            db.SQLSelect(QStringLiteral("SELECT LastModified FROM %1 WHERE Identifier=?").arg(save.table),
+            db.SQLSelect(QStringLiteral("SELECT %1 FROM %2 WHERE Identifier=?").arg(columns, save.table),
                          {save.identifier});
         if (!row)
             return FailureOf(db);
-        if (!row->Field(QStringLiteral("LastModified"))) // the row is gone (deleted meanwhile)
+        if (row->EOF_()) // the row is gone (deleted meanwhile)
             return SaveFailure::Gone;
-        const platform::OptionalDate stored = row->DateValue(QStringLiteral("LastModified"));
-        changedSinceRead = save.unchangedSince
-                               ? stored != *save.unchangedSince
-                               : !save.ignoreSavingConflicts && ConflictTestValue(stored, save.loadedAt) > 0;
+        if (save.storedAsRead)
+            changedSinceRead = !save.storedAsRead(*row);
+        else
+            changedSinceRead =
+                !save.ignoreSavingConflicts &&
+                ConflictTestValue(row->DateValue(QStringLiteral("LastModified")), save.loadedAt) > 0;
     }
     if (changedSinceRead)
-        return SaveFailure::ChangedElsewhere; // keep the stored row, which is newer
+        return SaveFailure::ChangedElsewhere; // keep what the other writer stored
 
     platform::DatabaseRecord columns = save.updateColumns();
     columns.DateColumn(QStringLiteral("LastModified"), timeOfSaving);

@@ -251,6 +251,14 @@ template <class Record> void ClearColumns(const Table<Record>& table, Record& re
 // EditorUpdate is the update of an editor's save: Update without the KeptByEditor columns.
 enum class WritePath { Insert, Update, EditorUpdate };
 
+// Whether a save on the path may write the column (the update's LastModified aside, which
+// the save adds). A date or picture is then still left out when there is none to write.
+template <class Record> bool WritesColumn(const Column<Record>& column, WritePath path) {
+    const bool update = path != WritePath::Insert;
+    return !column.Has(NeverWritten) && !(update && (column.Has(RowKey) || column.Has(ModifiedStamp))) &&
+           !(path == WritePath::EditorUpdate && column.Has(KeptByEditor));
+}
+
 // The columns a save writes on the given path (without the update's LastModified, which
 // the save adds).
 template <class Record>
@@ -258,8 +266,7 @@ platform::DatabaseRecord WrittenColumns(const Table<Record>& table, const Record
     const bool update = path != WritePath::Insert;
     platform::DatabaseRecord written;
     for (const Column<Record>& column : table.columns) {
-        if (column.Has(NeverWritten) || (update && (column.Has(RowKey) || column.Has(ModifiedStamp))) ||
-            (path == WritePath::EditorUpdate && column.Has(KeptByEditor)))
+        if (!WritesColumn(column, path))
             continue;
         const QString name = QString::fromLatin1(column.name);
         std::visit(
@@ -305,9 +312,9 @@ struct RowSave {
     std::function<platform::DatabaseRecord()> updateColumns;
     // The row that the insert path inserts.
     std::function<platform::DatabaseRecord()> insertColumns;
-    // Set for an editor's save: the update writes only while the stored LastModified is
-    // still this one, the row as the editor read it (a NULL one included).
-    std::optional<platform::OptionalDate> unchangedSince = std::nullopt;
+    // Set for an editor's save: given the stored row (all its columns), whether it still
+    // holds what the editor read; the update writes only then.
+    std::function<bool(const platform::RecordSet& stored)> storedAsRead = nullptr;
 };
 
 // Saves on the caller's connection when it is connected (the caller's transaction stays
@@ -328,25 +335,103 @@ bool SaveRecord(TheCore& core, platform::SQLiteDatabase* connection, const Table
                         [&] { return WrittenColumns(table, record, WritePath::Insert); }}));
 }
 
-// An editor's save of a record it read from the file: a new record is inserted whole; a
-// stored one is updated with the columns the editor owns, and only while nobody has changed
-// the row since it was read (ChangedElsewhere otherwise). On success LastModified is the
-// stamp just written, so a second save from the same copy passes the test.
+// Whether the stored row (the current row of a result) still holds, in every column an
+// editor's update may write, the value the record was read with: each compared as a load
+// reads it, a picture by its stored bytes. Any change by another writer to one of them makes
+// this false, however close in time it came (LastModified, to the second, cannot tell two
+// writes in one second apart, nor a clock that runs behind on another machine). A change to
+// a column the editor leaves as stored does not: the editor's save keeps it anyway.
+template <class Record, class Row>
+bool StoredAsRead(const Table<Record>& table, const Record& asRead, const Row& row,
+                  const std::vector<int>& positions) {
+    if (!row.HasRow())
+        return false;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const Column<Record>& column = table.columns[i];
+        if (!WritesColumn(column, WritePath::EditorUpdate))
+            continue;
+        const int index = positions[i];
+        if (index < 0)
+            return false;
+        const bool same = std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(asRead.*member)>;
+                const Value& read = asRead.*member;
+                if constexpr (std::is_same_v<Value, QString>)
+                    return row.StringAt(index) == read;
+                else if constexpr (std::is_same_v<Value, qint32>)
+                    return static_cast<qint32>(row.IntegerAt(index)) == read;
+                else if constexpr (std::is_enum_v<Value>)
+                    return static_cast<Value>(row.IntegerAt(index)) == read;
+                else if constexpr (std::is_same_v<Value, platform::OptionalDate>)
+                    return row.DateAt(index) == read;
+                else if constexpr (std::is_same_v<Value, std::optional<QImage>>) {
+                    // The bytes, not the decoded image: comparing them costs far less than
+                    // decoding a large picture.
+                    if (column.loadedBytes)
+                        return row.BlobAt(index) == asRead.*column.loadedBytes;
+                    const std::optional<QImage> stored = DecodePicture(row.BlobAt(index));
+                    return stored.has_value() == read.has_value() && (!stored || *stored == *read);
+                } else
+                    return (!row.IsNullAt(index) && row.IntegerAt(index) == 1) == read;
+            },
+            column.member);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// After an editor's update: the texts and the picture's bytes as written (a derived or
+// blanked text, a picture encoded anew), so that the record, like the row, holds them.
+template <class Record>
+void FollowWritten(const Table<Record>& table, Record& record, const platform::DatabaseRecord& written) {
+    for (const Column<Record>& column : table.columns) {
+        const QString name = QString::fromLatin1(column.name);
+        if (!WritesColumn(column, WritePath::EditorUpdate) || !written.Names().contains(name))
+            continue;
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<Value, QString>) {
+                    record.*member = written.Value(name).toString();
+                } else if constexpr (std::is_same_v<Value, std::optional<QImage>>) {
+                    if (column.loadedBytes && record.*member) {
+                        record.*column.loadedBytes = written.Value(name).toByteArray();
+                        record.*column.loadedKey = (record.*member)->cacheKey();
+                    }
+                }
+            },
+            column.member);
+    }
+}
+
+// An editor's save of a record it read from the file. The record holds the edits and asRead
+// the record as the editor read it (the two may be one). A new record is inserted whole; a
+// stored one is updated with the columns the editor owns, and only while none of them has
+// changed in the file since it was read (ChangedElsewhere otherwise), tested in the same
+// transaction as the write. On success the record holds what was stored, so a second save
+// from the saved copy passes the test.
 template <class Record>
 SaveResult SaveEditedRecord(TheCore& core, platform::SQLiteDatabase* connection, const Table<Record>& table,
-                            Record& record) {
+                            Record& record, const Record& asRead) {
+    platform::DatabaseRecord written;
     RowSave save{table.name,
                  record.Identifier,
                  record.LoadedAt,
                  false,
-                 [&] { return WrittenColumns(table, record, WritePath::EditorUpdate); },
+                 [&] { return written = WrittenColumns(table, record, WritePath::EditorUpdate); },
                  [&] { return WrittenColumns(table, record, WritePath::Insert); }};
     const bool update = record.Identifier != 0;
     if (update)
-        save.unchangedSince = record.LastModified;
+        save.storedAsRead = [&](const platform::RecordSet& stored) {
+            return StoredAsRead(table, asRead, stored, ColumnPositions(table, stored));
+        };
     const SaveResult saved = SaveRow(core, connection, save);
-    if (saved && update)
+    if (saved && update) {
         record.LastModified = record.LoadedAt;
+        FollowWritten(table, record, written);
+    }
     return saved;
 }
 
