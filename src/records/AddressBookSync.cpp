@@ -6,10 +6,17 @@
 #include "records/OBJECT_Contact.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace records {
 
@@ -83,18 +90,199 @@ class Batches {
     qint32 myPending = 0; // saves in the open batch
 };
 
-// True when the person's contact was stored.
-bool SyncPerson(const platform::AddressBookPerson& person, platform::SQLiteDatabase& connection) {
-    OBJECT_Contact stored;
-    switch (ContactByCustomerNumber(person.Identifier, stored, &connection)) {
-    case Lookup::Found:
-        TakeOverPerson(person, stored);
-        return stored.Save(&connection);
-    case Lookup::NotFound: {
-        OBJECT_Contact added;
-        TakeOverPerson(person, added);
-        return added.Save(&connection);
+// What tells two cards of the same name apart: the values other than the names that a card
+// gives its contact (the e-mail address and the four phone numbers), compared without
+// regard to case and spacing.
+using Traits = std::array<QString, 5>;
+
+QString Comparable(const QString& value) {
+    QString text = value.toCaseFolded();
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+Traits TraitsOf(const OBJECT_Contact& contact) {
+    return {Comparable(contact.Email), Comparable(contact.Mobile), Comparable(contact.Telefon),
+            Comparable(contact.Telefon2), Comparable(contact.Telefax)};
+}
+
+// How many of the values the two share.
+int Closeness(const Traits& one, const Traits& other) {
+    int same = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        same += !one[i].isEmpty() && one[i] == other[i] ? 1 : 0;
+    return same;
+}
+
+// The identifier of the card that is the count-th of the same name identity: the identity
+// itself for the first, then "<identity>#2" and on, as the reader numbers them.
+QString Numbered(const QString& identity, int count) {
+    return count == 1 ? identity : identity + QLatin1Char('#') + QString::number(count);
+}
+
+// The count of a stored card identifier of the name identity: 1 for the identity itself, n
+// for "<identity>#n"; 0 when it is no card identifier of that identity.
+int CountOf(const QString& identifier, const QString& identity) {
+    if (identifier == identity)
+        return 1;
+    if (!identifier.startsWith(identity + QLatin1Char('#')))
+        return 0;
+    bool number = false;
+    const int count = identifier.mid(identity.size() + 1).toInt(&number);
+    return number && count >= 2 ? count : 0;
+}
+
+// Greater than this many pairs of cards and stored contacts to weigh, a name keeps the
+// reading order: no address book holds that many people of one name, only a folder made to
+// make the sync slow does.
+constexpr qsizetype kMostPairs = 250000;
+
+// Which contact each card without UID is to update when several cards, or several stored
+// contacts, have its name. The reader numbers such cards in reading order, so a renamed
+// file, cards put in another order, or one of them deleted would hand a contact another
+// person's card. Each card is matched to the stored contact of its name whose values are
+// closest; equally close ones go in the order the contacts were numbered and the cards are
+// read. A card that no stored contact is left for gets a number that none has. A name that
+// one card and at most one contact have keeps the reader's identifier.
+class Namesakes {
+  public:
+    // Reads the folder once more, without pictures, and the stored contacts of cards without
+    // UID. False when it was stopped. When the contacts cannot be read, every card keeps the
+    // reader's identifier (its look-up will most likely fail as well).
+    bool Prepare(const platform::AddressBook& book, platform::SQLiteDatabase& connection,
+                 const std::function<bool()>& stop) {
+        QHash<QString, std::vector<Traits>> cards;
+        book.ForEachPerson(
+            [&](platform::AddressBookPerson&& person) {
+                if (!person.NameIdentity.isEmpty()) {
+                    OBJECT_Contact contact;
+                    TakeOverPerson(person, contact);
+                    cards[person.NameIdentity].push_back(TraitsOf(contact));
+                }
+                return !stop();
+            },
+            stop, platform::Pictures::Skipped);
+        if (stop())
+            return false;
+
+        myPrepared = true;
+        // Every card identifier made from a name begins so; '.' sorts right after '-'.
+        const std::unique_ptr<platform::RecordSet> rows = connection.SQLSelect(
+            QStringLiteral("SELECT CustomerNumber, Email, Mobile, Telefon, Telefon2, Telefax FROM Contacts "
+                           "WHERE CustomerNumber >= ? AND CustomerNumber < ? ORDER BY Identifier"),
+            {QStringLiteral("name-"), QStringLiteral("name.")});
+        if (!rows) {
+            qCWarning(lcSync) << "cards of the same name were synced in reading order: the stored "
+                                 "contacts could not be read";
+            return true;
+        }
+        QHash<QString, std::map<int, Traits>> stored;
+        for (bool more = !rows->EOF_(); more; more = rows->MoveNext() && !rows->EOF_()) {
+            const QString identifier = rows->StringValue(QStringLiteral("CustomerNumber"));
+            const QString identity = identifier.section(QLatin1Char('#'), 0, 0);
+            const int count = CountOf(identifier, identity);
+            if (count == 0 || !cards.contains(identity))
+                continue;
+            OBJECT_Contact contact;
+            contact.Email = rows->StringValue(QStringLiteral("Email"));
+            contact.Mobile = rows->StringValue(QStringLiteral("Mobile"));
+            contact.Telefon = rows->StringValue(QStringLiteral("Telefon"));
+            contact.Telefon2 = rows->StringValue(QStringLiteral("Telefon2"));
+            contact.Telefax = rows->StringValue(QStringLiteral("Telefax"));
+            // A card imported more than once has several: the oldest is the one it updates.
+            stored[identity].emplace(count, TraitsOf(contact));
+        }
+
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
+            const std::map<int, Traits>& contacts = stored[card.key()];
+            if (card->size() > 1 || contacts.size() > 1)
+                Match(card.key(), *card, contacts);
+        }
+        return true;
     }
+
+    bool IsPrepared() const { return myPrepared; }
+
+    // The identifier under which the person's contact is stored: the next card of its name
+    // in reading order.
+    QString IdentifierOf(const platform::AddressBookPerson& person) {
+        if (person.NameIdentity.isEmpty())
+            return person.Identifier;
+        const auto group = myGroups.find(person.NameIdentity);
+        if (group == myGroups.end())
+            return person.Identifier;
+        const std::size_t index = group->seen++;
+        if (index < group->identifiers.size())
+            return group->identifiers[index];
+        // A card the folder did not have when it was read first.
+        return Numbered(person.NameIdentity, group->NextFree());
+    }
+
+  private:
+    struct Group {
+        std::vector<QString> identifiers; // for its cards, in reading order
+        QSet<int> used;                   // the counts stored or given
+        std::size_t seen = 0;             // cards of the name synced so far
+        int NextFree() {
+            int count = 1;
+            while (used.contains(count))
+                ++count;
+            used.insert(count);
+            return count;
+        }
+    };
+
+    void Match(const QString& identity, const std::vector<Traits>& cards,
+               const std::map<int, Traits>& contacts) {
+        Group& group = myGroups[identity];
+        group.identifiers.resize(cards.size());
+        for (const auto& [count, traits] : contacts)
+            group.used.insert(count);
+        if (qsizetype(cards.size()) * qsizetype(contacts.size()) > kMostPairs) {
+            qCWarning(lcSync) << "too many cards of one name to match them to their contacts:" << cards.size()
+                              << "kept in reading order";
+            for (std::size_t card = 0; card < cards.size(); ++card)
+                group.identifiers[card] = Numbered(identity, int(card) + 1);
+            return;
+        }
+        // The closest pairs first; of equally close ones, the contact numbered first and
+        // then the card read first.
+        std::vector<std::tuple<int, int, std::size_t>> pairs; // closeness, count, card
+        for (const auto& [count, traits] : contacts)
+            for (std::size_t card = 0; card < cards.size(); ++card)
+                pairs.emplace_back(Closeness(cards[card], traits), count, card);
+        std::sort(pairs.begin(), pairs.end(), [](const auto& one, const auto& other) {
+            return std::get<0>(one) != std::get<0>(other)
+                       ? std::get<0>(one) > std::get<0>(other)
+                       : std::tie(std::get<1>(one), std::get<2>(one)) <
+                             std::tie(std::get<1>(other), std::get<2>(other));
+        });
+        QSet<int> taken;
+        for (const auto& [closeness, count, card] : pairs)
+            if (group.identifiers[card].isEmpty() && !taken.contains(count)) {
+                group.identifiers[card] = Numbered(identity, count);
+                taken.insert(count);
+            }
+        for (QString& identifier : group.identifiers)
+            if (identifier.isEmpty())
+                identifier = Numbered(identity, group.NextFree());
+    }
+
+    QHash<QString, Group> myGroups;
+    bool myPrepared = false;
+};
+
+// True when the person's contact was stored, under the card identifier given.
+bool SyncPerson(const platform::AddressBookPerson& person, const QString& identifier,
+                platform::SQLiteDatabase& connection) {
+    OBJECT_Contact contact;
+    switch (ContactByCustomerNumber(identifier, contact, &connection)) {
+    case Lookup::Found:
+    case Lookup::NotFound:
+        // Found: the stored contact takes the card's fields over and keeps its others.
+        TakeOverPerson(person, contact);
+        contact.CustomerNumber = identifier;
+        return contact.Save(&connection);
     case Lookup::Failed:
         // Storing it anew would duplicate a contact that may well be there.
         qCWarning(lcSync) << "a card was passed over: its contact could not be looked up";
@@ -148,13 +336,21 @@ void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::funct
             return;
         }
         Batches batches(*connection, counts.SavedItems);
-        // Cards are read, converted and saved one at a time: what a sync holds is one card.
+        Namesakes namesakes;
+        // Cards are read, converted and saved one at a time: what a sync holds is one card,
+        // and for the cards without UID what tells those of one name apart.
         book.ForEachPerson(
             [&](platform::AddressBookPerson&& person) {
+                if (!person.NameIdentity.isEmpty() && !namesakes.IsPrepared()) {
+                    // Another read of the folder: no batch holds the data file meanwhile.
+                    batches.Commit();
+                    if (!namesakes.Prepare(book, *connection, stop))
+                        return false;
+                }
                 ++counts.CurrentItem;
                 batches.Save([&] {
                     try {
-                        return SyncPerson(person, *connection);
+                        return SyncPerson(person, namesakes.IdentifierOf(person), *connection);
                     } catch (const std::exception& error) {
                         qCWarning(lcSync) << "a card was passed over:" << error.what();
                         return false;
