@@ -390,15 +390,27 @@ class TestAddressBook : public QObject {
             return reachOf(testsupport::Number(
                 QStringLiteral("SELECT ContactID FROM Leases WHERE Identifier = ?"), {lease->Identifier}));
         };
+        // The card a contact opens is its own card.
+        const auto fileOf = [&folder](qint64 contact) {
+            const QString card = records::FileOfCard(
+                AddressBook(folder.path()),
+                testsupport::Text(QStringLiteral("SELECT CustomerNumber FROM Contacts WHERE Identifier = ?"),
+                                  {contact}));
+            return QFileInfo(card).fileName();
+        };
         QVERIFY(QFile::rename(folder.filePath("a.vcf"), folder.filePath("z.vcf")));
         QCOMPARE(sync(folder.path()), 2);
         QCOMPARE(leaseHolder(), QStringLiteral("john@south.example +1 222"));
         QCOMPARE(reachOf(north), QStringLiteral("john@north.example +1 111"));
+        QCOMPARE(fileOf(south), QStringLiteral("b.vcf"));
+        QCOMPARE(fileOf(north), QStringLiteral("z.vcf"));
 
         QVERIFY(QFile::remove(folder.filePath("b.vcf")));
         QCOMPARE(sync(folder.path()), 1);
         QCOMPARE(leaseHolder(), QStringLiteral("john@south.example +1 222"));
         QCOMPARE(reachOf(north), QStringLiteral("john@north.example +1 111"));
+        QCOMPARE(fileOf(south), QString());
+        QCOMPARE(fileOf(north), QStringLiteral("z.vcf"));
         QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 2);
     }
 

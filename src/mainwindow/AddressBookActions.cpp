@@ -42,7 +42,7 @@ void WINDOW_MAIN::ImportContacts() {
 void WINDOW_MAIN::OpenAddressBookCard(const QUrl& url) {
     // The identifier only ever selects among the cards read from the folder; it is never
     // made into a path.
-    const QString file = platform::AddressBook().FileOfCard(TheCore::AddressBookIdentifier(url));
+    const QString file = records::FileOfCard(platform::AddressBook(), TheCore::AddressBookIdentifier(url));
     if (!file.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

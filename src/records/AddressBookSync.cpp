@@ -218,6 +218,19 @@ class Namesakes {
         return Numbered(person.NameIdentity, group->NextFree());
     }
 
+    // The reader's identifier, as the folder is read now, of the card that is stored under
+    // this identifier of the name identity: empty when the folder has cards of the name but
+    // none of them is this contact's.
+    QString ReaderIdentifierOf(const QString& identity, const QString& identifier) const {
+        const auto group = myGroups.find(identity);
+        if (group == myGroups.end())
+            return identifier;
+        const auto card = std::find(group->identifiers.begin(), group->identifiers.end(), identifier);
+        if (card == group->identifiers.end())
+            return {};
+        return Numbered(identity, int(card - group->identifiers.begin()) + 1);
+    }
+
   private:
     struct Group {
         std::vector<QString> identifiers; // for its cards, in reading order
@@ -321,6 +334,18 @@ void TakeOverPerson(const platform::AddressBookPerson& person, OBJECT_Contact& c
 
     contact.CustomerNumber = person.Identifier;
     contact.Image = person.Image();
+}
+
+QString FileOfCard(const platform::AddressBook& book, const QString& identifier) {
+    QString read = identifier;
+    const QString identity = identifier.section(QLatin1Char('#'), 0, 0);
+    if (identity.startsWith(QLatin1String("name-")) && CountOf(identifier, identity) > 0) {
+        const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+        Namesakes namesakes;
+        if (connection && namesakes.Prepare(book, *connection, [] { return false; }))
+            read = namesakes.ReaderIdentifierOf(identity, identifier);
+    }
+    return read.isEmpty() ? QString() : book.FileOfCard(read);
 }
 
 void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::function<bool()>& stop) {

@@ -20,6 +20,11 @@ namespace records {
 // neither a family name nor a company names a person.
 void TakeOverPerson(const platform::AddressBookPerson& person, OBJECT_Contact& contact);
 
+// The file of the card whose contact the sync stores under this card identifier, as the
+// folder stands now; empty when no card has it, or its file lies outside the folder. Cards
+// of one name are told apart as the sync tells them apart, not by where they stand.
+QString FileOfCard(const platform::AddressBook& book, const QString& identifier);
+
 // How far a sync has come. Written by the sync, read by a window's timer at any moment.
 struct SyncCounts {
     std::atomic<qint32> MaxItems{0};    // cards in the address book, once they are counted
