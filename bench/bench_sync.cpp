@@ -16,6 +16,7 @@
 #include "core/TheCore.h"
 #include "platform/AddressBook.h"
 #include "platform/Clock.h"
+#include "records/AddressBookSync.h"
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/RecordSupport.h"
@@ -239,7 +240,7 @@ qint64 Run(sqlite3_stmt* statement, const QVariantList& parameters) {
 
 bool SaveFloorCard(Statements& statements, const platform::AddressBookPerson& person) {
     OBJECT_Contact contact;
-    TakeOverPerson(person, contact);
+    records::TakeOverPerson(person, contact);
     const records::Query lookUp = records::ContactByCustomerNumberQuery(person.Identifier);
     const qint64 identifier = Run(statements.Get(lookUp.statement), lookUp.parameters);
     if (identifier < 0)

@@ -1,16 +1,26 @@
 // The address book reader: vCard 2.1, 3.0 and 4.0 as exporters write them, the phone
 // labels, the identifiers of cards with and without a UID, and what it makes of broken
-// cards, stray files and missing folders.
+// cards, stray files and missing folders. Then the sync's data side without its window:
+// person or company, and cards of the same name that keep their contacts.
 
 #include "AddressBookFixtures.h"
+#include "TestSupport.h"
 
 #include "platform/AddressBook.h"
+#include "records/AddressBookSync.h"
+#include "records/Finders.h"
 
 #include <QBuffer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::AddressBook;
 using platform::AddressBookPerson;
@@ -35,6 +45,19 @@ QStringList identifiersOf(const QVector<AddressBookPerson>& persons) {
 // One card around the given lines.
 QByteArray card(const QByteArray& lines) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+}
+
+// Syncs the folder into the data file to its end; the number of contacts stored.
+int sync(const QString& folder) {
+    records::SyncCounts counts;
+    records::SyncAddressBook(folder, counts, [] { return false; });
+    return counts.SavedItems;
+}
+
+// A stored contact's e-mail address and mobile number, by its row.
+QString reachOf(qint64 contact) {
+    return testsupport::Text(
+        QStringLiteral("SELECT Email || ' ' || Mobile FROM Contacts WHERE Identifier = ?"), {contact});
 }
 
 } // namespace
@@ -134,6 +157,19 @@ class TestAddressBook : public QObject {
         QCOMPARE(persons[1].FirstName, QStringLiteral("Only Formatted"));
         QCOMPARE(persons[2].FirstName, QString());
         QCOMPARE(persons[2].CompanyName, QStringLiteral("Firm"));
+    }
+
+    // A continued line drops exactly the one blank or tab it begins with: the rest of the
+    // value is joined as it stands.
+    void foldedTextLine() {
+        const QVector<AddressBookPerson> persons =
+            ReadVCards(card("N:M\xC3\xBCller-L\xC3\xBC\r\n den\r\n scheid;Hans;;;\r\n") +
+                       card("N:Berg;An\r\n\tna;;;\r\nORG:Berg \r\n  & Sohn\r\n"));
+        QCOMPARE(persons.size(), 2);
+        QCOMPARE(persons[0].LastName, QStringLiteral("M\u00fcller-L\u00fcdenscheid"));
+        QCOMPARE(persons[0].FirstName, QStringLiteral("Hans"));
+        QCOMPARE(persons[1].FirstName, QStringLiteral("Anna"));
+        QCOMPARE(persons[1].CompanyName, QStringLiteral("Berg  & Sohn"));
     }
 
     void quotedPrintableEndingInAnEncodedByte() {
@@ -259,6 +295,123 @@ class TestAddressBook : public QObject {
         QCOMPARE(book.FileOfCard("UPPER.VCF#0"), QString());
         for (const char* stranger : {"", "z.vcf", "../z.vcf", "inner", "txt", "/etc/passwd"})
             QCOMPARE(book.FileOfCard(QString::fromLatin1(stranger)), QString());
+    }
+
+    // A FIFO among the card files, held open by a writer that has written a card: nothing is
+    // read from it, and neither counting nor reading waits for it.
+    void fifoWithAWriter() {
+        QTemporaryDir folder;
+        QVERIFY(fixtures::WriteFile(folder.filePath("a.vcf"), card("UID:good\r\n")));
+        const QByteArray fifo = QFile::encodeName(folder.filePath("b.vcf"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        // Opened for reading and writing, the FIFO never waits for a partner, and has a writer.
+        const int writer = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+        const QByteArray written = card("UID:fifo\r\nN:Pipe;Paul;;;\r\n") + card("UID:fifo2\r\n");
+        QCOMPARE(::write(writer, written.constData(), size_t(written.size())), ssize_t(written.size()));
+
+        const AddressBook book(folder.path());
+        auto read = std::async(std::launch::async, [&book] {
+            return std::pair{book.CountCards(), identifiersOf(book.Contacts())};
+        });
+        // Ample for any machine: reading one small file takes milliseconds.
+        const bool answered = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        ::close(writer); // lets a reader that waits on the FIFO see its end
+        QVERIFY2(answered, "the reader waited for the FIFO");
+        const auto [count, identifiers] = read.get();
+        QCOMPARE(count, 1);
+        QCOMPARE(identifiers, QStringList{"good"});
+    }
+
+    // A file larger than a card file can be is passed over whole, even when it begins with
+    // cards: two cards in a sparse file of 64 MB and a byte.
+    void fileTooLarge() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("huge.vcf");
+        QVERIFY(fixtures::WriteFile(path, card("UID:one\r\nN:Eins;Erik;;;\r\n") + card("UID:two\r\n")));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(::ftruncate(file.handle(), off_t(64) * 1024 * 1024 + 1), 0);
+        }
+        QVERIFY(AddressBook(folder.path()).Contacts().isEmpty());
+        QVERIFY(testsupport::StartRegister(QDateTime(QDate(2025, 3, 1), QTime(9, 0))));
+        QCOMPARE(sync(folder.path()), 0);
+        QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 0);
+    }
+
+    // A card with a family name is a person, whatever else it names; one without a family
+    // name but with a company is the company, though it names a given name.
+    void personOrCompany() {
+        QVERIFY(testsupport::StartRegister(QDateTime(QDate(2025, 3, 1), QTime(9, 0))));
+        QTemporaryDir folder;
+        QVERIFY(fixtures::WriteFile(folder.filePath("cards.vcf"),
+                                    card("UID:given\r\nN:;Gina;;;\r\nORG:Glas AG;Einkauf\r\n") +
+                                        card("UID:family\r\nN:Fink;;;;\r\nORG:Fink & Co\r\n")));
+        QCOMPARE(sync(folder.path()), 2);
+        const auto stored = [](const char* identifier) {
+            return testsupport::Text(
+                QStringLiteral("SELECT NaturalPerson || '|' || Shortname || '|' || Vorname || '|' || "
+                               "Nachname || '|' || Firma FROM Contacts WHERE CustomerNumber = ?"),
+                {QString::fromLatin1(identifier)});
+        };
+        QCOMPARE(stored("given"), QStringLiteral("0|Glas AG|Gina||Glas AG"));
+        QCOMPARE(stored("family"), QStringLiteral("1|Fink||Fink|Fink & Co"));
+    }
+
+    // Two cards of one name without UID, in two files. The key is lent to the second one's
+    // contact; the first file is renamed so that it is read last, then the second card is
+    // deleted: each contact keeps its own person's e-mail address and phone, and the key
+    // stays with the same one.
+    void namesakesKeepTheirContacts() {
+        QVERIFY(testsupport::StartRegister(QDateTime(QDate(2025, 3, 1), QTime(9, 0))));
+        QTemporaryDir folder;
+        const auto john = [](const QByteArray& mail, const QByteArray& mobile) {
+            return card("FN:John Smith\r\nN:Smith;John;;;\r\nEMAIL:" + mail + "\r\nTEL;TYPE=CELL:" + mobile +
+                        "\r\n");
+        };
+        QVERIFY(fixtures::WriteFile(folder.filePath("a.vcf"), john("john@north.example", "+1 111")));
+        QVERIFY(fixtures::WriteFile(folder.filePath("b.vcf"), john("john@south.example", "+1 222")));
+        QCOMPARE(sync(folder.path()), 2);
+        const qint64 north = testsupport::Number(
+            QStringLiteral("SELECT Identifier FROM Contacts WHERE Email = 'john@north.example'"));
+        const qint64 south = testsupport::Number(
+            QStringLiteral("SELECT Identifier FROM Contacts WHERE Email = 'john@south.example'"));
+        QVERIFY(north > 0 && south > 0);
+        OBJECT_Contact holder;
+        QCOMPARE(records::ContactByIdentifier(qint32(south), holder), records::Lookup::Found);
+        const KeyPtr key = testsupport::AddKey("K-1", "Garage");
+        const LeasePtr lease =
+            testsupport::AddLease(key, std::make_shared<OBJECT_Contact>(holder), records::LeaseStatus::Open,
+                                  QDateTime(QDate(2025, 3, 1), QTime(9, 0)));
+        QVERIFY(key && lease);
+
+        const auto leaseHolder = [&lease] {
+            return reachOf(testsupport::Number(
+                QStringLiteral("SELECT ContactID FROM Leases WHERE Identifier = ?"), {lease->Identifier}));
+        };
+        // The card a contact opens is its own card.
+        const auto fileOf = [&folder](qint64 contact) {
+            const QString card = records::FileOfCard(
+                AddressBook(folder.path()),
+                testsupport::Text(QStringLiteral("SELECT CustomerNumber FROM Contacts WHERE Identifier = ?"),
+                                  {contact}));
+            return QFileInfo(card).fileName();
+        };
+        QVERIFY(QFile::rename(folder.filePath("a.vcf"), folder.filePath("z.vcf")));
+        QCOMPARE(sync(folder.path()), 2);
+        QCOMPARE(leaseHolder(), QStringLiteral("john@south.example +1 222"));
+        QCOMPARE(reachOf(north), QStringLiteral("john@north.example +1 111"));
+        QCOMPARE(fileOf(south), QStringLiteral("b.vcf"));
+        QCOMPARE(fileOf(north), QStringLiteral("z.vcf"));
+
+        QVERIFY(QFile::remove(folder.filePath("b.vcf")));
+        QCOMPARE(sync(folder.path()), 1);
+        QCOMPARE(leaseHolder(), QStringLiteral("john@south.example +1 222"));
+        QCOMPARE(reachOf(north), QStringLiteral("john@north.example +1 111"));
+        QCOMPARE(fileOf(south), QString());
+        QCOMPARE(fileOf(north), QStringLiteral("z.vcf"));
+        QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 2);
     }
 
     // A card's file is handed to another program only when it lies inside the folder: a

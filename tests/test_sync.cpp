@@ -206,10 +206,10 @@ class TestSync : public QObject {
     }
 
     // Folder changes between two syncs of cards without UID, as phone and webmail exports
-    // write them. Persons: A, B, C, two Max Musters (M5, M6); B2 is B with another mobile,
-    // Bn is B under another family name. Each folder is "file=persons". A contact never
-    // takes another person's card: rows of the first sync keep their data unless the
-    // change names them ("old>new"), and the second adds only the contacts named.
+    // write them. Persons: A, B, C, three Max Musters (M5, M6, M7); B2 is B with another mobile,
+    // Bn is B under another family name, M66 is M6 with another mobile. Each folder is "file=persons". A
+    // contact never takes another person's card: rows of the first sync keep their data unless the change
+    // names them ("old>new"), and the second adds only the contacts named.
     void identityAcrossChanges_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
@@ -232,6 +232,20 @@ class TestSync : public QObject {
         QTest::newRow("same name twice")
             << QStringList{"f.vcf=A,M5,M6"} << QStringList{"0.vcf=C", "f.vcf=B,A,M5,M6"} << QStringList()
             << QStringList{"Berg;Bernd;+49 2", "Clausen;Carla;+49 3"};
+        // Cards of one name keep their contacts wherever they come to stand.
+        QTest::newRow("same name, file renamed")
+            << QStringList{"a.vcf=M5", "b.vcf=M6"} << QStringList{"b.vcf=M6", "z.vcf=M5"} << QStringList()
+            << QStringList();
+        QTest::newRow("same name, reordered")
+            << QStringList{"f.vcf=M5,A,M6"} << QStringList{"f.vcf=M6,A,M5"} << QStringList() << QStringList();
+        QTest::newRow("same name, first deleted")
+            << QStringList{"f.vcf=M5,M6"} << QStringList{"f.vcf=M6"} << QStringList() << QStringList();
+        QTest::newRow("same name, one added in front")
+            << QStringList{"a.vcf=M5", "b.vcf=M6"} << QStringList{"0.vcf=M7", "a.vcf=M5", "b.vcf=M6"}
+            << QStringList() << QStringList{"Muster;Max;+49 7"};
+        QTest::newRow("same name three times, moved and one phone changed")
+            << QStringList{"f.vcf=M5,M6,M7"} << QStringList{"a.vcf=M7", "f.vcf=M66,M5"}
+            << QStringList{"Muster;Max;+49 6>Muster;Max;+49 66"} << QStringList();
     }
 
     void identityAcrossChanges() {
@@ -239,10 +253,10 @@ class TestSync : public QObject {
         QFETCH(QStringList, after);
         QFETCH(QStringList, changed);
         QFETCH(QStringList, added);
-        const QHash<QString, QString> persons = {{"A", "Alt;Anna;+49 1"},      {"B", "Berg;Bernd;+49 2"},
-                                                 {"B2", "Berg;Bernd;+49 22"},  {"Bn", "Brandt;Bernd;+49 2"},
-                                                 {"C", "Clausen;Carla;+49 3"}, {"M5", "Muster;Max;+49 5"},
-                                                 {"M6", "Muster;Max;+49 6"}};
+        const QHash<QString, QString> persons = {
+            {"A", "Alt;Anna;+49 1"},      {"B", "Berg;Bernd;+49 2"},    {"B2", "Berg;Bernd;+49 22"},
+            {"Bn", "Brandt;Bernd;+49 2"}, {"C", "Clausen;Carla;+49 3"}, {"M5", "Muster;Max;+49 5"},
+            {"M6", "Muster;Max;+49 6"},   {"M66", "Muster;Max;+49 66"}, {"M7", "Muster;Max;+49 7"}};
         const auto writeFolder = [&](const QStringList& files) {
             QDir(myCards).removeRecursively();
             QDir().mkpath(myCards);

@@ -1,13 +1,13 @@
 // The main window's address-book operations: the sync sheet, the one-pass import and the
 // handler that opens a card's file.
 
-#include "addressbook/SyncWorker.h"
 #include "addressbook/WINDOW_Sync.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/AddressBook.h"
 #include "platform/SearchField.h"
+#include "records/AddressBookSync.h"
 #include "widgets/ListModels.h"
 
 #include <QDesktopServices>
@@ -27,7 +27,7 @@ void WINDOW_MAIN::SyncContacts() {
 void WINDOW_MAIN::ImportContacts() {
     platform::AddressBook().ForEachPerson([](platform::AddressBookPerson&& person) {
         OBJECT_Contact contact;
-        TakeOverPerson(person, contact);
+        records::TakeOverPerson(person, contact);
         if (!contact.Image) {
             const PicturePtr stock = contact.NaturalPerson ? user_male128() : factory128();
             if (stock)
@@ -42,7 +42,7 @@ void WINDOW_MAIN::ImportContacts() {
 void WINDOW_MAIN::OpenAddressBookCard(const QUrl& url) {
     // The identifier only ever selects among the cards read from the folder; it is never
     // made into a path.
-    const QString file = platform::AddressBook().FileOfCard(TheCore::AddressBookIdentifier(url));
+    const QString file = records::FileOfCard(platform::AddressBook(), TheCore::AddressBookIdentifier(url));
     if (!file.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

@@ -317,7 +317,7 @@ struct CardPerson {
     bool empty = false;
 };
 
-CardPerson PersonOf(const QList<Property>& properties) {
+CardPerson PersonOf(const QList<Property>& properties, Pictures pictures) {
     QHash<QByteArray, QString> groupLabels;
     for (const Property& property : properties)
         if (!property.group.isEmpty() && property.name == "X-ABLABEL")
@@ -354,7 +354,7 @@ CardPerson PersonOf(const QList<Property>& properties) {
                 ownLabel = groupLabels.value(property.group);
             if (!number.isEmpty())
                 person.PhoneNumbers.append({PhoneLabel(property.types, ownLabel), number});
-        } else if (kind == "PHOTO" && !hasPicture) {
+        } else if (kind == "PHOTO" && !hasPicture && pictures == Pictures::Read) {
             // Only the first picture counts, whether it decodes or not.
             const QByteArray bytes = PhotoBytes(property);
             hasPicture = !bytes.isEmpty();
@@ -371,6 +371,8 @@ CardPerson PersonOf(const QList<Property>& properties) {
     QString identity = uid.isEmpty() ? NameIdentifier(formattedName, name.value_or(QStringList()),
                                                       organisation.value_or(QStringList()))
                                      : uid;
+    if (uid.isEmpty())
+        person.NameIdentity = identity;
     return {std::move(person), std::move(identity), empty};
 }
 
@@ -408,7 +410,8 @@ class Identifiers {
 // Every physical line is looked at once, so a card takes time in proportion to its length.
 class CardReader {
   public:
-    CardReader(Identifiers& identifiers, const TakePerson& take) : identifiers_(identifiers), take_(take) {}
+    CardReader(Identifiers& identifiers, const TakePerson& take, Pictures pictures = Pictures::Read)
+        : identifiers_(identifiers), take_(take), pictures_(pictures) {}
 
     // One physical line, without its line end. False once the taker wants no more.
     bool Line(QByteArray line) {
@@ -491,7 +494,7 @@ class CardReader {
         if (IsCardBoundary(*property, "END")) {
             if (--depth_ > 0)
                 return;
-            CardPerson read = PersonOf(card_);
+            CardPerson read = PersonOf(card_, pictures_);
             card_.clear();
             if (read.empty) {
                 qCWarning(lcAddressBook) << "a card was passed over: it gives no person";
@@ -507,6 +510,7 @@ class CardReader {
 
     Identifiers& identifiers_;
     const TakePerson& take_;
+    const Pictures pictures_;
     bool going_ = true;
     QByteArray pending_; // the content line under way
     bool hasPending_ = false;
@@ -679,7 +683,7 @@ QStringList CardFiles(const QString& path) {
 
 } // namespace
 
-void AddressBook::ForEachPerson(const TakePerson& take, const StopReading& stop) const {
+void AddressBook::ForEachPerson(const TakePerson& take, const StopReading& stop, Pictures pictures) const {
     Identifiers identifiers;
     for (const QString& path : CardFiles(folder_)) {
         if (stop && stop())
@@ -693,7 +697,7 @@ void AddressBook::ForEachPerson(const TakePerson& take, const StopReading& stop)
             going = take(std::move(person));
             return going;
         };
-        CardReader reader(identifiers, withPath);
+        CardReader reader(identifiers, withPath, pictures);
         bool first = true;
         const bool whole = file.ReadLines(
             [&](QByteArray&& line) {

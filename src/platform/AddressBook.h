@@ -33,6 +33,9 @@ struct AddressBookPerson {
     // the file's name matters; cards that give the same text are told apart by a counter
     // in reading order ("<text>#2"). Never empty, and unique within one read of the folder.
     QString Identifier;
+    // For a card without UID, the text its identifier is made from (the identifier without
+    // its counter); empty for a card with one.
+    QString NameIdentity;
     QString FirstName;
     QString LastName;
     QString CompanyName; // the first part of ORG
@@ -53,6 +56,8 @@ struct AddressBookPerson {
 using StopReading = std::function<bool()>;
 // Given each person as its card has been read; reading ends when it answers false.
 using TakePerson = std::function<bool(AddressBookPerson&& person)>;
+// Whether the cards' pictures are decoded: a read that only compares cards leaves them out.
+enum class Pictures { Read, Skipped };
 
 // Every complete card of one file's content, in order. A card without its END line, and
 // anything outside a card, is left out.
@@ -68,7 +73,8 @@ class AddressBook {
     // Reads the .vcf files of the folder in name order and gives each card's person to take,
     // one at a time, as soon as it has been read. A missing or unreadable folder gives none;
     // a file that cannot be read, or is no regular file, is passed over.
-    void ForEachPerson(const TakePerson& take, const StopReading& stop = {}) const;
+    void ForEachPerson(const TakePerson& take, const StopReading& stop = {},
+                       Pictures pictures = Pictures::Read) const;
     // All of them at once.
     QVector<AddressBookPerson> Contacts(const StopReading& stop = {}) const;
     // How many cards the folder holds, by a quick look at the files (a card given as

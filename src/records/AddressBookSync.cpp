@@ -1,0 +1,398 @@
+#include "records/AddressBookSync.h"
+
+#include "core/TheCore.h"
+#include "platform/Database.h"
+#include "records/Finders.h"
+#include "records/OBJECT_Contact.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace records {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "fendrel.sync")
+
+// How long one batch of saves may hold the data file's write lock: another writer (the
+// main window saving a lease) waits at most this long, plus the commit.
+constexpr qint64 kBatchMilliseconds = 25;
+
+// The saves of the sync, many to a transaction: a transaction is committed once it has
+// been open for a batch's time, and at the end. Each person's save has a savepoint of its
+// own, so one that fails takes nothing else with it.
+class Batches {
+  public:
+    explicit Batches(platform::SQLiteDatabase& connection, std::atomic<qint32>& committed)
+        : myConnection(connection), myCommitted(committed) {}
+    ~Batches() { Commit(); }
+
+    // Runs one person's save inside the open batch (opening one when none is). False when
+    // the save failed, or no batch could be opened.
+    bool Save(const std::function<bool()>& save) {
+        if (!myBatch) {
+            myBatch.emplace(myConnection);
+            myAge.start();
+            if (!myBatch->IsActive()) {
+                myBatch.reset();
+                qCWarning(lcSync) << "a card was passed over: the data file could not be written";
+                return false;
+            }
+        }
+        if (!myConnection.SQLExecute(QStringLiteral("SAVEPOINT card")))
+            return false;
+        if (save() && myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+            ++myPending;
+            return true;
+        }
+        if (!myConnection.SQLExecute(QStringLiteral("ROLLBACK TO card")) ||
+            !myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+            // The failure ended the transaction itself: what it held is gone.
+            qCWarning(lcSync) << myPending << "saved cards were lost with a failed one";
+            myBatch.reset();
+            myPending = 0;
+        }
+        return false;
+    }
+
+    // Commits the open batch once it has held the lock for a batch's time.
+    void CommitWhenDue() {
+        if (myBatch && myAge.hasExpired(kBatchMilliseconds))
+            Commit();
+    }
+
+    void Commit() {
+        if (!myBatch)
+            return;
+        if (myBatch->Commit())
+            myCommitted += myPending;
+        else
+            qCWarning(lcSync) << myPending << "saved cards were lost: their transaction did not commit";
+        myBatch.reset();
+        myPending = 0;
+    }
+
+  private:
+    platform::SQLiteDatabase& myConnection;
+    std::atomic<qint32>& myCommitted;
+    std::optional<platform::Transaction> myBatch;
+    QElapsedTimer myAge;
+    qint32 myPending = 0; // saves in the open batch
+};
+
+// What tells two cards of the same name apart: the values other than the names that a card
+// gives its contact (the e-mail address and the four phone numbers), compared without
+// regard to case and spacing.
+using Traits = std::array<QString, 5>;
+
+QString Comparable(const QString& value) {
+    QString text = value.toCaseFolded();
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+Traits TraitsOf(const OBJECT_Contact& contact) {
+    return {Comparable(contact.Email), Comparable(contact.Mobile), Comparable(contact.Telefon),
+            Comparable(contact.Telefon2), Comparable(contact.Telefax)};
+}
+
+// How many of the values the two share.
+int Closeness(const Traits& one, const Traits& other) {
+    int same = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        same += !one[i].isEmpty() && one[i] == other[i] ? 1 : 0;
+    return same;
+}
+
+// The identifier of the card that is the count-th of the same name identity: the identity
+// itself for the first, then "<identity>#2" and on, as the reader numbers them.
+QString Numbered(const QString& identity, int count) {
+    return count == 1 ? identity : identity + QLatin1Char('#') + QString::number(count);
+}
+
+// The count of a stored card identifier of the name identity: 1 for the identity itself, n
+// for "<identity>#n"; 0 when it is no card identifier of that identity.
+int CountOf(const QString& identifier, const QString& identity) {
+    if (identifier == identity)
+        return 1;
+    if (!identifier.startsWith(identity + QLatin1Char('#')))
+        return 0;
+    bool number = false;
+    const int count = identifier.mid(identity.size() + 1).toInt(&number);
+    return number && count >= 2 ? count : 0;
+}
+
+// Greater than this many pairs of cards and stored contacts to weigh, a name keeps the
+// reading order: no address book holds that many people of one name, only a folder made to
+// make the sync slow does.
+constexpr qsizetype kMostPairs = 250000;
+
+// Which contact each card without UID is to update when several cards, or several stored
+// contacts, have its name. The reader numbers such cards in reading order, so a renamed
+// file, cards put in another order, or one of them deleted would hand a contact another
+// person's card. Each card is matched to the stored contact of its name whose values are
+// closest; equally close ones go in the order the contacts were numbered and the cards are
+// read. A card that no stored contact is left for gets a number that none has. A name that
+// one card and at most one contact have keeps the reader's identifier.
+class Namesakes {
+  public:
+    // Reads the folder once more, without pictures, and the stored contacts of cards without
+    // UID. False when it was stopped. When the contacts cannot be read, every card keeps the
+    // reader's identifier (its look-up will most likely fail as well).
+    bool Prepare(const platform::AddressBook& book, platform::SQLiteDatabase& connection,
+                 const std::function<bool()>& stop) {
+        QHash<QString, std::vector<Traits>> cards;
+        book.ForEachPerson(
+            [&](platform::AddressBookPerson&& person) {
+                if (!person.NameIdentity.isEmpty()) {
+                    OBJECT_Contact contact;
+                    TakeOverPerson(person, contact);
+                    cards[person.NameIdentity].push_back(TraitsOf(contact));
+                }
+                return !stop();
+            },
+            stop, platform::Pictures::Skipped);
+        if (stop())
+            return false;
+
+        myPrepared = true;
+        // Every card identifier made from a name begins so; '.' sorts right after '-'.
+        const std::unique_ptr<platform::RecordSet> rows = connection.SQLSelect(
+            QStringLiteral("SELECT CustomerNumber, Email, Mobile, Telefon, Telefon2, Telefax FROM Contacts "
+                           "WHERE CustomerNumber >= ? AND CustomerNumber < ? ORDER BY Identifier"),
+            {QStringLiteral("name-"), QStringLiteral("name.")});
+        if (!rows) {
+            qCWarning(lcSync) << "cards of the same name were synced in reading order: the stored "
+                                 "contacts could not be read";
+            return true;
+        }
+        QHash<QString, std::map<int, Traits>> stored;
+        for (bool more = !rows->EOF_(); more; more = rows->MoveNext() && !rows->EOF_()) {
+            const QString identifier = rows->StringValue(QStringLiteral("CustomerNumber"));
+            const QString identity = identifier.section(QLatin1Char('#'), 0, 0);
+            const int count = CountOf(identifier, identity);
+            if (count == 0 || !cards.contains(identity))
+                continue;
+            OBJECT_Contact contact;
+            contact.Email = rows->StringValue(QStringLiteral("Email"));
+            contact.Mobile = rows->StringValue(QStringLiteral("Mobile"));
+            contact.Telefon = rows->StringValue(QStringLiteral("Telefon"));
+            contact.Telefon2 = rows->StringValue(QStringLiteral("Telefon2"));
+            contact.Telefax = rows->StringValue(QStringLiteral("Telefax"));
+            // A card imported more than once has several: the oldest is the one it updates.
+            stored[identity].emplace(count, TraitsOf(contact));
+        }
+
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
+            const std::map<int, Traits>& contacts = stored[card.key()];
+            if (card->size() > 1 || contacts.size() > 1)
+                Match(card.key(), *card, contacts);
+        }
+        return true;
+    }
+
+    bool IsPrepared() const { return myPrepared; }
+
+    // The identifier under which the person's contact is stored: the next card of its name
+    // in reading order.
+    QString IdentifierOf(const platform::AddressBookPerson& person) {
+        if (person.NameIdentity.isEmpty())
+            return person.Identifier;
+        const auto group = myGroups.find(person.NameIdentity);
+        if (group == myGroups.end())
+            return person.Identifier;
+        const std::size_t index = group->seen++;
+        if (index < group->identifiers.size())
+            return group->identifiers[index];
+        // A card the folder did not have when it was read first.
+        return Numbered(person.NameIdentity, group->NextFree());
+    }
+
+    // The reader's identifier, as the folder is read now, of the card that is stored under
+    // this identifier of the name identity: empty when the folder has cards of the name but
+    // none of them is this contact's.
+    QString ReaderIdentifierOf(const QString& identity, const QString& identifier) const {
+        const auto group = myGroups.find(identity);
+        if (group == myGroups.end())
+            return identifier;
+        const auto card = std::find(group->identifiers.begin(), group->identifiers.end(), identifier);
+        if (card == group->identifiers.end())
+            return {};
+        return Numbered(identity, int(card - group->identifiers.begin()) + 1);
+    }
+
+  private:
+    struct Group {
+        std::vector<QString> identifiers; // for its cards, in reading order
+        QSet<int> used;                   // the counts stored or given
+        std::size_t seen = 0;             // cards of the name synced so far
+        int NextFree() {
+            int count = 1;
+            while (used.contains(count))
+                ++count;
+            used.insert(count);
+            return count;
+        }
+    };
+
+    void Match(const QString& identity, const std::vector<Traits>& cards,
+               const std::map<int, Traits>& contacts) {
+        Group& group = myGroups[identity];
+        group.identifiers.resize(cards.size());
+        for (const auto& [count, traits] : contacts)
+            group.used.insert(count);
+        if (qsizetype(cards.size()) * qsizetype(contacts.size()) > kMostPairs) {
+            qCWarning(lcSync) << "too many cards of one name to match them to their contacts:" << cards.size()
+                              << "kept in reading order";
+            for (std::size_t card = 0; card < cards.size(); ++card)
+                group.identifiers[card] = Numbered(identity, int(card) + 1);
+            return;
+        }
+        // The closest pairs first; of equally close ones, the contact numbered first and
+        // then the card read first.
+        std::vector<std::tuple<int, int, std::size_t>> pairs; // closeness, count, card
+        for (const auto& [count, traits] : contacts)
+            for (std::size_t card = 0; card < cards.size(); ++card)
+                pairs.emplace_back(Closeness(cards[card], traits), count, card);
+        std::sort(pairs.begin(), pairs.end(), [](const auto& one, const auto& other) {
+            return std::get<0>(one) != std::get<0>(other)
+                       ? std::get<0>(one) > std::get<0>(other)
+                       : std::tie(std::get<1>(one), std::get<2>(one)) <
+                             std::tie(std::get<1>(other), std::get<2>(other));
+        });
+        QSet<int> taken;
+        for (const auto& [closeness, count, card] : pairs)
+            if (group.identifiers[card].isEmpty() && !taken.contains(count)) {
+                group.identifiers[card] = Numbered(identity, count);
+                taken.insert(count);
+            }
+        for (QString& identifier : group.identifiers)
+            if (identifier.isEmpty())
+                identifier = Numbered(identity, group.NextFree());
+    }
+
+    QHash<QString, Group> myGroups;
+    bool myPrepared = false;
+};
+
+// True when the person's contact was stored, under the card identifier given.
+bool SyncPerson(const platform::AddressBookPerson& person, const QString& identifier,
+                platform::SQLiteDatabase& connection) {
+    OBJECT_Contact contact;
+    switch (ContactByCustomerNumber(identifier, contact, &connection)) {
+    case Lookup::Found:
+    case Lookup::NotFound:
+        // Found: the stored contact takes the card's fields over and keeps its others.
+        TakeOverPerson(person, contact);
+        contact.CustomerNumber = identifier;
+        return contact.Save(&connection);
+    case Lookup::Failed:
+        // Storing it anew would duplicate a contact that may well be there.
+        qCWarning(lcSync) << "a card was passed over: its contact could not be looked up";
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void TakeOverPerson(const platform::AddressBookPerson& person, OBJECT_Contact& contact) {
+    // Without both a family name and a company there is nothing to name a company by.
+    contact.NaturalPerson = !person.LastName.isEmpty() || person.CompanyName.isEmpty();
+    contact.Shortname = contact.NaturalPerson || person.CompanyName.isEmpty()
+                            ? person.FirstName + QLatin1Char(' ') + person.LastName
+                            : person.CompanyName;
+    contact.Firma = person.CompanyName;
+    contact.Vorname = person.FirstName;
+    contact.Nachname = person.LastName;
+    contact.Email = person.EmailAddresses.value(0);
+
+    contact.Mobile.clear();
+    contact.Telefon.clear();
+    contact.Telefon2.clear();
+    contact.Telefax.clear();
+    for (const platform::AddressBookPhone& phone : person.PhoneNumbers) {
+        if (phone.Label == QLatin1String("Mobile"))
+            contact.Mobile = phone.Value;
+        if (phone.Label == QLatin1String("Main"))
+            contact.Telefon = phone.Value;
+        if (phone.Label == QLatin1String("Work"))
+            contact.Telefon2 = phone.Value;
+        if (phone.Label == QLatin1String("Work Fax"))
+            contact.Telefax = phone.Value;
+    }
+
+    contact.CustomerNumber = person.Identifier;
+    contact.Image = person.Image();
+}
+
+QString FileOfCard(const platform::AddressBook& book, const QString& identifier) {
+    QString read = identifier;
+    const QString identity = identifier.section(QLatin1Char('#'), 0, 0);
+    if (identity.startsWith(QLatin1String("name-")) && CountOf(identifier, identity) > 0) {
+        const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+        Namesakes namesakes;
+        if (connection && namesakes.Prepare(book, *connection, [] { return false; }))
+            read = namesakes.ReaderIdentifierOf(identity, identifier);
+    }
+    return read.isEmpty() ? QString() : book.FileOfCard(read);
+}
+
+void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::function<bool()>& stop) {
+    try {
+        counts.CurrentItem = 0;
+        const platform::AddressBook book(folder);
+        counts.MaxItems = book.CountCards(stop);
+        if (stop())
+            return;
+        const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+        if (!connection) {
+            qCWarning(lcSync) << "nothing was synced: the data file did not open";
+            return;
+        }
+        Batches batches(*connection, counts.SavedItems);
+        Namesakes namesakes;
+        // Cards are read, converted and saved one at a time: what a sync holds is one card,
+        // and for the cards without UID what tells those of one name apart.
+        book.ForEachPerson(
+            [&](platform::AddressBookPerson&& person) {
+                if (!person.NameIdentity.isEmpty() && !namesakes.IsPrepared()) {
+                    // Another read of the folder: no batch holds the data file meanwhile.
+                    batches.Commit();
+                    if (!namesakes.Prepare(book, *connection, stop))
+                        return false;
+                }
+                ++counts.CurrentItem;
+                batches.Save([&] {
+                    try {
+                        return SyncPerson(person, namesakes.IdentifierOf(person), *connection);
+                    } catch (const std::exception& error) {
+                        qCWarning(lcSync) << "a card was passed over:" << error.what();
+                        return false;
+                    }
+                });
+                batches.CommitWhenDue();
+                return !stop();
+            },
+            [&] {
+                batches.CommitWhenDue();
+                return stop();
+            });
+    } catch (const std::exception& error) {
+        qCWarning(lcSync) << "the sync ended early:" << error.what();
+    } catch (...) {
+        qCWarning(lcSync) << "the sync ended early on an unknown failure";
+    }
+}
+
+} // namespace records
