@@ -532,7 +532,8 @@ class TestLending : public QObject {
             QVERIFY(records::ReturnKey(nullptr, std::make_shared<OBJECT_Key>(*door).get()));
             platform::Clock::SetNow(kNow.addSecs(60));
         } else {
-            QVERIFY(door->Delete(0));
+            // An older register could delete a key that was out.
+            QVERIFY(Run(QStringLiteral("DELETE FROM Keys WHERE Identifier = ?"), {door->Identifier}));
             sheet.AssignObject(doorLease);
             QVERIFY(!sheet.ThisKey);
             QVERIFY(sheet.INPUT_KeySearch->text().isEmpty());

@@ -74,8 +74,9 @@ records::SaveResult OBJECT_Contact::SaveEdits(platform::SQLiteDatabase* connecti
     return records::SaveEditedRecord(myCore, connection, Columns(), *this);
 }
 
-bool OBJECT_Contact::Delete(qint32 identifier) {
-    return records::DeleteRow(myCore, Columns().name, identifier, Identifier);
+records::DeleteResult OBJECT_Contact::Delete(qint32 identifier) {
+    return records::DeleteRowWithoutOpenLeases(myCore, Columns().name, identifier, Identifier,
+                                               &records::OpenLeasesOfContact);
 }
 
 QString OBJECT_Contact::DerivedShortname() const {

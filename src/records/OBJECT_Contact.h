@@ -28,7 +28,10 @@ class OBJECT_Contact {
     // shows are written, and only while the stored row is still the one read (see
     // records::SaveEditedRecord).
     records::SaveResult SaveEdits(platform::SQLiteDatabase* connection = nullptr);
-    bool Delete(qint32 identifier);
+    // Deletes the contact's row (0: this contact's own), unless the contact holds keys: their
+    // open leases refuse the delete and say which (see records::DeleteResult). Returned
+    // leases stay.
+    records::DeleteResult Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Contact>& Columns();
 

@@ -26,7 +26,9 @@ class OBJECT_Key {
     // shows are written, and only while the stored row is still the one read (see
     // records::SaveEditedRecord).
     records::SaveResult SaveEdits(platform::SQLiteDatabase* connection = nullptr);
-    bool Delete(qint32 identifier);
+    // Deletes the key's row (0: this key's own), unless the key is out: an open lease of it
+    // refuses the delete and says so (see records::DeleteResult). Its returned leases stay.
+    records::DeleteResult Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Key>& Columns();
 
