@@ -532,11 +532,18 @@ class TestLending : public QObject {
             QVERIFY(records::ReturnKey(nullptr, std::make_shared<OBJECT_Key>(*door).get()));
             platform::Clock::SetNow(kNow.addSecs(60));
         } else {
-            // An older register could delete a key that was out.
+            // An older register could delete a key that was out. The sheet shows that key as
+            // the lease names it and no other: nothing else can be searched for or picked.
             QVERIFY(Run(QStringLiteral("DELETE FROM Keys WHERE Identifier = ?"), {door->Identifier}));
             sheet.AssignObject(doorLease);
             QVERIFY(!sheet.ThisKey);
             QVERIFY(sheet.INPUT_KeySearch->text().isEmpty());
+            QVERIFY(!sheet.INPUT_KeySearch->isEnabled());
+            QCOMPARE(sheet.TEXT_SelectKeyForReturn->text(), Fendrel::TEXT_LeaseKeyGone());
+            QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{QStringLiteral("Front door(No. 12)")});
+            QCOMPARE(sheet.LISTBOX_Keys->currentIndex().row(), 0);
+            ClickRow(sheet.LISTBOX_Keys, 0);
+            QVERIFY(!sheet.ThisKey);
         }
         const QString endBefore = storedEndDate(doorLease->Identifier);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());

@@ -417,6 +417,33 @@ class TestViews : public QObject {
             QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedGone());
             QCOMPARE(list->model()->rowCount(), 0);
         }
+
+        // A lease returned since the list was filled (here or by another program) opens no
+        // return sheet either: nothing is left to take back.
+        for (QListView* list : {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_ContactKeyList}) {
+            emptyTables();
+            const ContactPtr bob = person(QStringLiteral("Bob"), QStringLiteral("Stone"));
+            const KeyPtr late = AddKey(QStringLiteral("3"), QStringLiteral("Late"), {}, KeyStatus::Out);
+            const KeyPtr due = AddKey(QStringLiteral("4"), QStringLiteral("Due"), {}, KeyStatus::Out);
+            const LeasePtr lateLease =
+                AddLease(late, bob, LeaseStatus::Open, kNow.addDays(-3), kNow.addDays(-1));
+            const LeasePtr dueLease =
+                AddLease(due, bob, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(1));
+            QVERIFY(lateLease && dueLease);
+            w->ResetView(list == w->LISTBOX_ContactKeyList ? WINDOW_MAIN::View::Contacts
+                                                           : WINDOW_MAIN::View::Overview);
+            w->CurrentContact = bob;
+            w->GetInfoOfContact(bob);
+            QVERIFY(list->model()->rowCount() > 0);
+            QVERIFY(records::ReturnKey(lateLease.get(), nullptr));
+            QVERIFY(records::ReturnKey(dueLease.get(), nullptr));
+            const int messages = platform::MessageBox::questionCount();
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
+            QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
+            QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_ReturnedMeanwhile());
+            QCOMPARE(list->model()->rowCount(), 0);
+        }
     }
 
     // ---- Contacts ----

@@ -343,6 +343,14 @@
         <source>To be returned first: %1</source>
         <translation>Zuerst zurückzugeben: %1</translation>
     </message>
+    <message id="Fendrel.TEXT_ReturnedMeanwhile">
+        <source>This key has been returned meanwhile.</source>
+        <translation>Dieser Schlüssel wurde inzwischen zurückgegeben.</translation>
+    </message>
+    <message id="Fendrel.TEXT_LeaseKeyGone">
+        <source>This key is no longer in the register.</source>
+        <translation>Dieser Schlüssel ist nicht mehr im Register.</translation>
+    </message>
     <message id="Fendrel.TEXT_SaveFailed">
         <source>Nothing has been saved.</source>
         <translation>Es wurde nichts gespeichert.</translation>

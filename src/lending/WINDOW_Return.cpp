@@ -92,6 +92,7 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
     if (!lease)
         return;
     ThisObject = lease;
+    const bool keyWasGone = myLeaseKeyIsGone;
     myLeaseKeyIsGone = false;
     if (lease->KeyID > 0) {
         auto key = std::make_shared<OBJECT_Key>();
@@ -102,7 +103,23 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
             myLeaseKeyIsGone = lease->Identifier > 0;
         }
     }
+    if (myLeaseKeyIsGone || keyWasGone)
+        ShowLeaseKeyGone();
     CheckSubmitButton();
+}
+
+void WINDOW_Return::ShowLeaseKeyGone() {
+    // A stored lease whose key row is gone (an older register could delete a key that was
+    // out) can only be closed. The sheet shows that key as the lease names it and nothing
+    // else: a search or a pick would put another key beside a Save that closes this lease.
+    INPUT_KeySearch->setEnabled(!myLeaseKeyIsGone);
+    TEXT_SelectKeyForReturn->setText(myLeaseKeyIsGone ? Fendrel::TEXT_LeaseKeyGone()
+                                                      : Fendrel::TEXT_SelectKeyForReturn());
+    if (myLeaseKeyIsGone) {
+        ThisKey.reset();
+        INPUT_KeySearch->clear();
+    }
+    SearchKeys();
 }
 
 void WINDOW_Return::AssignKey(KeyPtr key) {
@@ -135,7 +152,12 @@ void WINDOW_Return::Save() {
 
 void WINDOW_Return::SearchKeys() {
     SearchTimer->stop();
-    myKeySearch->Search();
+    if (myLeaseKeyIsGone)
+        myKeySearch->ShowOnly(
+            lending::KeyRowText(Fendrel::TEXT_No(), ThisObject->Shortname, ThisObject->KeyNumber),
+            ThisObject);
+    else
+        myKeySearch->Search();
 }
 
 const RecordListModel& WINDOW_Return::KeyRows() const {

@@ -51,8 +51,9 @@ class WINDOW_Return : public QDialog {
     void LISTBOX_Keys_CellClick(int row);
     void SearchTimer_Action();
 
-    // Takes the lease to close (the caller's record itself) and presets its key. A lease
-    // whose key is gone can be closed on its own.
+    // Takes the lease to close (the caller's record itself) and presets its key. A stored
+    // lease whose key is gone can be closed on its own: the sheet then lists that key as the
+    // lease names it, and nothing else.
     void AssignObject(LeasePtr lease);
     void SetLanguage();
     void AssignKey(KeyPtr key);
@@ -65,6 +66,8 @@ class WINDOW_Return : public QDialog {
   private:
     void CreateControls();
     void Event_Open();
+    // Puts the sheet in step with myLeaseKeyIsGone.
+    void ShowLeaseKeyGone();
 
     lending::PickSearch* myKeySearch = nullptr;
     // The stored lease handed in names a key that no longer exists.
