@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -709,7 +710,7 @@ class TestViews : public QObject {
         deleteAnsweringYes(w->BUTTON_ContactDelete);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
         QCOMPARE(platform::MessageBox::lastExplanation(),
-                 QStringLiteral("To be returned first: No. 2 Door, No. 1 Gate"));
+                 QStringLiteral("To be returned first: No.\u00a02 Door, No.\u00a01 Gate"));
         QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
@@ -722,7 +723,8 @@ class TestViews : public QObject {
         deleteAnsweringYes(w->BUTTON_ContactDelete, [&] { lentMeanwhile = lendElsewhere(gate, anna); });
         QVERIFY(lentMeanwhile);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
-        QCOMPARE(platform::MessageBox::lastExplanation(), QStringLiteral("To be returned first: No. 1 Gate"));
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 QStringLiteral("To be returned first: No.\u00a01 Gate"));
         QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 1 Gate\nAnna Miller")});
         QVERIFY(records::ReturnKey(lentMeanwhile.get(), nullptr));
@@ -940,7 +942,8 @@ class TestViews : public QObject {
         // Yes while it is out: refused, naming it; the key and its lease stay, overdue.
         deleteAnsweringYes(w->BUTTON_KeyDelete);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDeleteRefused());
-        QCOMPARE(platform::MessageBox::lastExplanation(), QStringLiteral("To be returned first: No. 7 Gate"));
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 QStringLiteral("To be returned first: No.\u00a07 Gate"));
         QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
         QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(RowTexts(w->LISTBOX_Overdued), QStringList{QStringLiteral("No. 7 Gate\nAnna Miller")});

@@ -56,14 +56,18 @@ QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QSt
 }
 
 // A delete that keys of the record stand in the way of names them, as the Overview does, each
-// key once. Any other failure leaves the record where it is, as the lists show.
+// key once; the number stays with its caption where the message wraps. Any other failure
+// leaves the record where it is, as the lists show.
 void SayWhyNotDeleted(QWidget* parent, const records::DeleteResult& deleted, const QString& refusal) {
     if (deleted.Failure() != records::SaveFailure::KeyOut)
         return;
     const QString no = Fendrel::TEXT_No();
     QStringList keys;
     for (const LeasePtr& lease : deleted.OpenLeases())
-        keys << OverviewFirstLine(no, lease->KeyNumber, lease->Shortname).trimmed();
+        keys << (lease->KeyNumber.isEmpty()
+                     ? lease->Shortname
+                     : no + QChar::Nbsp + lease->KeyNumber + QLatin1Char(' ') + lease->Shortname)
+                    .trimmed();
     keys.removeDuplicates();
     platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), refusal,
                                Fendrel::TEXT_ReturnKeysFirst().arg(keys.join(QStringLiteral(", "))),
