@@ -94,11 +94,16 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
     ThisObject = lease;
     const bool keyWasGone = myLeaseKeyIsGone;
     myLeaseKeyIsGone = false;
+    myShowsLeaseKey = false;
     if (lease->KeyID > 0) {
         auto key = std::make_shared<OBJECT_Key>();
         if (key->GetObject(lease->KeyID)) {
             ThisKey = key;
-            INPUT_KeySearch->setText(key->Shortname);
+            myShowsLeaseKey = lease->Identifier > 0;
+            if (INPUT_KeySearch->text() == key->Shortname)
+                SearchKeys(); // the text change would not come
+            else
+                INPUT_KeySearch->setText(key->Shortname);
         } else {
             myLeaseKeyIsGone = lease->Identifier > 0;
         }
@@ -152,12 +157,22 @@ void WINDOW_Return::Save() {
 
 void WINDOW_Return::SearchKeys() {
     SearchTimer->stop();
-    if (myLeaseKeyIsGone)
+    // On a stored lease the list shows the lease's own key alone, so that no other key stands
+    // beside a Save that closes this lease: the key as the lease names it when it is gone, and
+    // the stored key until the search text is changed (then the user is choosing another).
+    if (myLeaseKeyIsGone) {
         myKeySearch->ShowOnly(
             lending::KeyRowText(Fendrel::TEXT_No(), ThisObject->Shortname, ThisObject->KeyNumber),
             ThisObject);
-    else
-        myKeySearch->Search();
+        return;
+    }
+    if (myShowsLeaseKey && ThisKey && INPUT_KeySearch->text() == ThisKey->Shortname) {
+        myKeySearch->ShowOnly(lending::KeyRowText(Fendrel::TEXT_No(), ThisKey->Shortname, ThisKey->KeyNumber),
+                              ThisKey);
+        return;
+    }
+    myShowsLeaseKey = false;
+    myKeySearch->Search();
 }
 
 const RecordListModel& WINDOW_Return::KeyRows() const {

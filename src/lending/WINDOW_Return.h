@@ -51,9 +51,10 @@ class WINDOW_Return : public QDialog {
     void LISTBOX_Keys_CellClick(int row);
     void SearchTimer_Action();
 
-    // Takes the lease to close (the caller's record itself) and presets its key. A stored
-    // lease whose key is gone can be closed on its own: the sheet then lists that key as the
-    // lease names it, and nothing else.
+    // Takes the lease to close (the caller's record itself) and presets its key. The list
+    // then shows that key alone, until the search text is changed. A stored lease whose key
+    // is gone can be closed on its own: the sheet lists that key as the lease names it, and
+    // nothing else.
     void AssignObject(LeasePtr lease);
     void SetLanguage();
     void AssignKey(KeyPtr key);
@@ -72,4 +73,6 @@ class WINDOW_Return : public QDialog {
     lending::PickSearch* myKeySearch = nullptr;
     // The stored lease handed in names a key that no longer exists.
     bool myLeaseKeyIsGone = false;
+    // The stored lease handed in came with its key, and the search text is still that key's.
+    bool myShowsLeaseKey = false;
 };
