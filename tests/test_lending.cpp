@@ -509,6 +509,8 @@ class TestLending : public QObject {
         auto gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
         auto doorLease = lent(door, anna, kNow.addDays(-1));
         auto gateLease = lent(gate, bert);
+        // Out as well, and found by the door's name.
+        QVERIFY(lent(key(QStringLiteral("14"), QStringLiteral("Front door cellar")), bert));
         QVERIFY(doorLease && gateLease);
         const qint64 leasesBefore = leaseCount();
         platform::Clock::SetNow(kNow.addSecs(60));
@@ -521,6 +523,14 @@ class TestLending : public QObject {
             sheet.AssignObject(doorLease);
             QCOMPARE(sheet.INPUT_KeySearch->text(), QStringLiteral("Front door"));
             QVERIFY(sheet.BUTTON_CancelKeySearch->isVisibleTo(&sheet));
+            // Its key alone, picked: no other key stands beside a Save that closes this lease.
+            QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{QStringLiteral("Front door(No. 12)")});
+            QCOMPARE(sheet.LISTBOX_Keys->currentIndex().row(), 0);
+            // Changing the search text is choosing: the search lists what it finds.
+            QTest::keyClick(sheet.INPUT_KeySearch, Qt::Key_Space);
+            QCOMPARE(RowTexts(sheet.KeyRows()), (QStringList{QStringLiteral("Front door cellar(No. 14)"),
+                                                             QStringLiteral("Front door(No. 12)")}));
+            QCOMPARE(sheet.ThisKey->Identifier, door->Identifier);
         } else if (opening == QLatin1String("other key")) {
             sheet.AssignObject(doorLease);
             QTest::mousePress(sheet.BUTTON_CancelKeySearch, Qt::LeftButton);
@@ -532,10 +542,18 @@ class TestLending : public QObject {
             QVERIFY(records::ReturnKey(nullptr, std::make_shared<OBJECT_Key>(*door).get()));
             platform::Clock::SetNow(kNow.addSecs(60));
         } else {
-            QVERIFY(door->Delete(0));
+            // An older register could delete a key that was out. The sheet shows that key as
+            // the lease names it and no other: nothing else can be searched for or picked.
+            QVERIFY(Run(QStringLiteral("DELETE FROM Keys WHERE Identifier = ?"), {door->Identifier}));
             sheet.AssignObject(doorLease);
             QVERIFY(!sheet.ThisKey);
             QVERIFY(sheet.INPUT_KeySearch->text().isEmpty());
+            QVERIFY(!sheet.INPUT_KeySearch->isEnabled());
+            QCOMPARE(sheet.TEXT_SelectKeyForReturn->text(), Fendrel::TEXT_LeaseKeyGone());
+            QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{QStringLiteral("Front door(No. 12)")});
+            QCOMPARE(sheet.LISTBOX_Keys->currentIndex().row(), 0);
+            ClickRow(sheet.LISTBOX_Keys, 0);
+            QVERIFY(!sheet.ThisKey);
         }
         const QString endBefore = storedEndDate(doorLease->Identifier);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
 #include "platform/SearchField.h"
+#include "records/Lending.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
@@ -26,7 +27,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -141,6 +145,41 @@ class TestViews : public QObject {
     }
 
     void typeInto(platform::SearchField* field, const QString& text) { QTest::keyClicks(field, text); }
+
+    // Presses a delete button and answers its question Yes from inside the question, after
+    // meanwhile has run there: what another program may do between the answer and the delete.
+    // A notice that follows is answered in advance.
+    void deleteAnsweringYes(QWidget* button, const std::function<void()>& meanwhile = {}) {
+        bool asked = false;
+        testsupport::ModalCatcher<QMessageBox> question([&](QMessageBox* box) {
+            asked = true;
+            if (meanwhile)
+                meanwhile();
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            for (QAbstractButton* choice : box->buttons())
+                if (box->buttonRole(choice) == QMessageBox::YesRole)
+                    choice->click();
+        });
+        press(button);
+        QVERIFY(asked);
+        platform::MessageBox::clearNextAnswer();
+    }
+
+    // The key lent to the contact as lending does it, on a connection of its own.
+    LeasePtr lendElsewhere(const KeyPtr& key, const ContactPtr& contact) {
+        OBJECT_Key stored;
+        auto lease = std::make_shared<OBJECT_Lease>();
+        if (!stored.GetObject(key->Identifier))
+            return nullptr;
+        lease->KeyID = key->Identifier;
+        lease->ContactID = contact->Identifier;
+        lease->KeyNumber = key->KeyNumber;
+        lease->Shortname = key->Shortname;
+        lease->ContactShortname = contact->DerivedShortname();
+        lease->Status = LeaseStatus::Open;
+        lease->StartDate = kNow;
+        return records::LendKey(*lease, stored) ? lease : nullptr;
+    }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -377,6 +416,33 @@ class TestViews : public QObject {
             QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
             QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
             QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedGone());
+            QCOMPARE(list->model()->rowCount(), 0);
+        }
+
+        // A lease returned since the list was filled (here or by another program) opens no
+        // return sheet either: nothing is left to take back.
+        for (QListView* list : {w->LISTBOX_Overdued, w->LISTBOX_Pending, w->LISTBOX_ContactKeyList}) {
+            emptyTables();
+            const ContactPtr bob = person(QStringLiteral("Bob"), QStringLiteral("Stone"));
+            const KeyPtr late = AddKey(QStringLiteral("3"), QStringLiteral("Late"), {}, KeyStatus::Out);
+            const KeyPtr due = AddKey(QStringLiteral("4"), QStringLiteral("Due"), {}, KeyStatus::Out);
+            const LeasePtr lateLease =
+                AddLease(late, bob, LeaseStatus::Open, kNow.addDays(-3), kNow.addDays(-1));
+            const LeasePtr dueLease =
+                AddLease(due, bob, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(1));
+            QVERIFY(lateLease && dueLease);
+            w->ResetView(list == w->LISTBOX_ContactKeyList ? WINDOW_MAIN::View::Contacts
+                                                           : WINDOW_MAIN::View::Overview);
+            w->CurrentContact = bob;
+            w->GetInfoOfContact(bob);
+            QVERIFY(list->model()->rowCount() > 0);
+            QVERIFY(records::ReturnKey(lateLease.get(), nullptr));
+            QVERIFY(records::ReturnKey(dueLease.get(), nullptr));
+            const int messages = platform::MessageBox::questionCount();
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            QCOMPARE(sheetOpenedBy([&] { clickRow(list, 0); }), QString());
+            QCOMPARE(platform::MessageBox::questionCount(), messages + 1);
+            QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_ReturnedMeanwhile());
             QCOMPARE(list->model()->rowCount(), 0);
         }
     }
@@ -619,8 +685,11 @@ class TestViews : public QObject {
     void contactDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Brown")));
-        const KeyPtr k = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, KeyStatus::Out);
-        QVERIFY(AddLease(k, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addDays(2)));
+        const KeyPtr gate = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, KeyStatus::Out);
+        const KeyPtr door = AddKey(QStringLiteral("2"), QStringLiteral("Door"), {}, KeyStatus::Out);
+        const LeasePtr gateLease = AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(2));
+        const LeasePtr doorLease = AddLease(door, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addDays(2));
+        QVERIFY(gateLease && doorLease);
         refreshOverview();
         w->SearchContacts();
         const int row = RowOf(w->LISTBOX_Contacts, QStringLiteral("Miller, Anna"));
@@ -636,6 +705,30 @@ class TestViews : public QObject {
         QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
 
+        // Yes while she holds keys: refused, naming the keys to take back first; she stays
+        // with her leases, in the file, the list, on her card and in Pending.
+        deleteAnsweringYes(w->BUTTON_ContactDelete);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 QStringLiteral("To be returned first: No.\u00a02 Door, No.\u00a01 Gate"));
+        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
+        QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
+        QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
+        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 2);
+
+        // Both back; then another program hands her the gate while the question is open.
+        QVERIFY(records::ReturnKey(gateLease.get(), nullptr));
+        QVERIFY(records::ReturnKey(doorLease.get(), nullptr));
+        LeasePtr lentMeanwhile;
+        deleteAnsweringYes(w->BUTTON_ContactDelete, [&] { lentMeanwhile = lendElsewhere(gate, anna); });
+        QVERIFY(lentMeanwhile);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 QStringLiteral("To be returned first: No.\u00a01 Gate"));
+        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
+        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 1 Gate\nAnna Miller")});
+        QVERIFY(records::ReturnKey(lentMeanwhile.get(), nullptr));
+
         // Yes, but the statement fails: the contact stays in its list and on its card.
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -646,19 +739,23 @@ class TestViews : public QObject {
         QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
 
-        // Yes: gone from the file, the list and the card; its lease stays where it was.
+        // Yes: gone from the file, the list and the card; her returned leases stay as
+        // history, under the name they were lent to.
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         press(w->BUTTON_ContactDelete);
         QVERIFY(!w->CurrentContact);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Brown, Bert")});
         QCOMPARE(w->NumberOfContacts, 1);
-        QCOMPARE(RowCount(QStringLiteral("Leases")), 1);
-        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 1);
+        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 0 AND "
+                                                    "ContactID = ? AND ContactShortname = 'Anna Miller'"),
+                                     {anna->Identifier}),
+                 3);
+        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 0);
 
         // Without a current contact nothing is asked.
         press(w->BUTTON_ContactDelete);
-        QCOMPARE(platform::MessageBox::questionCount(), asked + 3);
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 7);
     }
 
     // ---- Keys ----
@@ -827,9 +924,10 @@ class TestViews : public QObject {
 
     void keyDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"));
+        const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"), {}, KeyStatus::Out);
         QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Door")));
-        QVERIFY(AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(-3600)));
+        const LeasePtr lease = AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(-3600));
+        QVERIFY(lease);
         refreshOverview();
         typeInto(w->INPUT_KeySearch, QStringLiteral("a")); // Gate only
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
@@ -840,6 +938,25 @@ class TestViews : public QObject {
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDelete());
         QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
         QVERIFY(w->CurrentKey);
+
+        // Yes while it is out: refused, naming it; the key and its lease stay, overdue.
+        deleteAnsweringYes(w->BUTTON_KeyDelete);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDeleteRefused());
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 QStringLiteral("To be returned first: No.\u00a07 Gate"));
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
+        QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
+        QCOMPARE(RowTexts(w->LISTBOX_Overdued), QStringList{QStringLiteral("No. 7 Gate\nAnna Miller")});
+
+        // Back, and lent again by another program while the question is open: still refused.
+        QVERIFY(records::ReturnKey(lease.get(), nullptr));
+        LeasePtr lentMeanwhile;
+        deleteAnsweringYes(w->BUTTON_KeyDelete, [&] { lentMeanwhile = lendElsewhere(gate, anna); });
+        QVERIFY(lentMeanwhile);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDeleteRefused());
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
+        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 7 Gate\nAnna Miller")});
+        QVERIFY(records::ReturnKey(lentMeanwhile.get(), nullptr));
 
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -857,9 +974,12 @@ class TestViews : public QObject {
         QCOMPARE(w->INPUT_KeySearch->text(), QStringLiteral("a")); // the search text stays
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 0);
         QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 8 Door")});
-        // Its open lease stays in the table and in the overdue list.
-        QCOMPARE(RowCount(QStringLiteral("Leases")), 1);
-        QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount(), 1);
+        // Its returned leases stay as history, under the names they were lent with.
+        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 0 AND "
+                                                    "KeyID = ? AND KeyNumber = '7' AND Shortname = 'Gate'"),
+                                     {gate->Identifier}),
+                 2);
+        QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount() + rowsOf(w->LISTBOX_Pending)->RowCount(), 0);
     }
 };
 

@@ -15,16 +15,15 @@
 namespace lending {
 namespace {
 
-// "Front door(No. 12)": no blank before the bracket.
-QString KeyRowText(const QString& no, const OBJECT_Key& key) {
-    return key.Shortname + QLatin1Char('(') + no + QLatin1Char(' ') + key.KeyNumber + QLatin1Char(')');
-}
-
 bool IsReturnKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
+
+QString KeyRowText(const QString& no, const QString& shortname, const QString& keyNumber) {
+    return shortname + QLatin1Char('(') + no + QLatin1Char(' ') + keyNumber + QLatin1Char(')');
+}
 
 // ---------------------------------------------------------------------------------------
 // What the lists list
@@ -59,7 +58,7 @@ PickRows KeysToPick(records::KeyStatusFilter status) {
                     records::FindRows<OBJECT_Key>(records::KeysMatchingQuery(text, status), connection);
                 if (found)
                     SetFoundRows(&rows, *found, [icon, no = Fendrel::TEXT_No()](KeyPtr key) {
-                        return ListRow{KeyRowText(no, *key), std::move(key), icon};
+                        return ListRow{KeyRowText(no, key->Shortname, key->KeyNumber), std::move(key), icon};
                     });
             }};
 }
@@ -106,6 +105,11 @@ void PickSearch::Search(platform::SQLiteDatabase* connection) {
     myRows->Clear();
     const PicturePtr icon = Twin() ? myPickRows.iconTwin() : myPickRows.icon();
     myPickRows.find(Field->text(), icon, connection, *myRows);
+}
+
+void PickSearch::ShowOnly(const QString& text, RowTag tag) {
+    myRows->SetRows({ListRow{text, std::move(tag), Twin() ? myPickRows.iconTwin() : myPickRows.icon()}});
+    List->selectionModel()->setCurrentIndex(myRows->index(0), QItemSelectionModel::ClearAndSelect);
 }
 
 bool PickSearch::eventFilter(QObject* watched, QEvent* event) {

@@ -41,6 +41,9 @@ struct PickRows {
                        RecordListModel& rows)>
         find;
 };
+// How a picking list names a key: "Front door(No. 12)", no blank before the bracket.
+QString KeyRowText(const QString& no, const QString& shortname, const QString& keyNumber);
+
 // Every contact matching the text, by family name descending.
 PickRows ContactsToPick();
 // The keys of the status matching the text.
@@ -66,6 +69,9 @@ class PickSearch : public QObject {
     // Lists the rows matching the field's text; a failed search leaves the list empty.
     // On the connection when one is given (the opening of the sheet asks both lists on one).
     void Search(platform::SQLiteDatabase* connection = nullptr);
+    // Lists this one row, selected, in place of any search's; the list's icon goes before it.
+    // Selecting it picks it as a click would.
+    void ShowOnly(const QString& text, RowTag tag);
 
   Q_SIGNALS:
     // The field's text changed, by typing or from code.

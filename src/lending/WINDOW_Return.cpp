@@ -92,17 +92,39 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
     if (!lease)
         return;
     ThisObject = lease;
+    const bool keyWasGone = myLeaseKeyIsGone;
     myLeaseKeyIsGone = false;
+    myShowsLeaseKey = false;
     if (lease->KeyID > 0) {
         auto key = std::make_shared<OBJECT_Key>();
         if (key->GetObject(lease->KeyID)) {
             ThisKey = key;
-            INPUT_KeySearch->setText(key->Shortname);
+            myShowsLeaseKey = lease->Identifier > 0;
+            if (INPUT_KeySearch->text() == key->Shortname)
+                SearchKeys(); // the text change would not come
+            else
+                INPUT_KeySearch->setText(key->Shortname);
         } else {
             myLeaseKeyIsGone = lease->Identifier > 0;
         }
     }
+    if (myLeaseKeyIsGone || keyWasGone)
+        ShowLeaseKeyGone();
     CheckSubmitButton();
+}
+
+void WINDOW_Return::ShowLeaseKeyGone() {
+    // A stored lease whose key row is gone (an older register could delete a key that was
+    // out) can only be closed. The sheet shows that key as the lease names it and nothing
+    // else: a search or a pick would put another key beside a Save that closes this lease.
+    INPUT_KeySearch->setEnabled(!myLeaseKeyIsGone);
+    TEXT_SelectKeyForReturn->setText(myLeaseKeyIsGone ? Fendrel::TEXT_LeaseKeyGone()
+                                                      : Fendrel::TEXT_SelectKeyForReturn());
+    if (myLeaseKeyIsGone) {
+        ThisKey.reset();
+        INPUT_KeySearch->clear();
+    }
+    SearchKeys();
 }
 
 void WINDOW_Return::AssignKey(KeyPtr key) {
@@ -135,6 +157,21 @@ void WINDOW_Return::Save() {
 
 void WINDOW_Return::SearchKeys() {
     SearchTimer->stop();
+    // On a stored lease the list shows the lease's own key alone, so that no other key stands
+    // beside a Save that closes this lease: the key as the lease names it when it is gone, and
+    // the stored key until the search text is changed (then the user is choosing another).
+    if (myLeaseKeyIsGone) {
+        myKeySearch->ShowOnly(
+            lending::KeyRowText(Fendrel::TEXT_No(), ThisObject->Shortname, ThisObject->KeyNumber),
+            ThisObject);
+        return;
+    }
+    if (myShowsLeaseKey && ThisKey && INPUT_KeySearch->text() == ThisKey->Shortname) {
+        myKeySearch->ShowOnly(lending::KeyRowText(Fendrel::TEXT_No(), ThisKey->Shortname, ThisKey->KeyNumber),
+                              ThisKey);
+        return;
+    }
+    myShowsLeaseKey = false;
     myKeySearch->Search();
 }
 

@@ -51,8 +51,10 @@ class WINDOW_Return : public QDialog {
     void LISTBOX_Keys_CellClick(int row);
     void SearchTimer_Action();
 
-    // Takes the lease to close (the caller's record itself) and presets its key. A lease
-    // whose key is gone can be closed on its own.
+    // Takes the lease to close (the caller's record itself) and presets its key. The list
+    // then shows that key alone, until the search text is changed. A stored lease whose key
+    // is gone can be closed on its own: the sheet lists that key as the lease names it, and
+    // nothing else.
     void AssignObject(LeasePtr lease);
     void SetLanguage();
     void AssignKey(KeyPtr key);
@@ -65,8 +67,12 @@ class WINDOW_Return : public QDialog {
   private:
     void CreateControls();
     void Event_Open();
+    // Puts the sheet in step with myLeaseKeyIsGone.
+    void ShowLeaseKeyGone();
 
     lending::PickSearch* myKeySearch = nullptr;
     // The stored lease handed in names a key that no longer exists.
     bool myLeaseKeyIsGone = false;
+    // The stored lease handed in came with its key, and the search text is still that key's.
+    bool myShowsLeaseKey = false;
 };

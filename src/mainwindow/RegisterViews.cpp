@@ -55,6 +55,25 @@ QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QSt
     return line + shortname;
 }
 
+// A delete that keys of the record stand in the way of names them, as the Overview does, each
+// key once; the number stays with its caption where the message wraps. Any other failure
+// leaves the record where it is, as the lists show.
+void SayWhyNotDeleted(QWidget* parent, const records::DeleteResult& deleted, const QString& refusal) {
+    if (deleted.Failure() != records::SaveFailure::KeyOut)
+        return;
+    const QString no = Fendrel::TEXT_No();
+    QStringList keys;
+    for (const LeasePtr& lease : deleted.OpenLeases())
+        keys << (lease->KeyNumber.isEmpty()
+                     ? lease->Shortname
+                     : no + QChar::Nbsp + lease->KeyNumber + QLatin1Char(' ') + lease->Shortname)
+                    .trimmed();
+    keys.removeDuplicates();
+    platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), refusal,
+                               Fendrel::TEXT_ReturnKeysFirst().arg(keys.join(QStringLiteral(", "))),
+                               Fendrel::BUTTON_Ok());
+}
+
 QString LeaseRowText(const QString& no, const OBJECT_Lease& lease) {
     return (OverviewFirstLine(no, lease.KeyNumber, lease.Shortname) + kLineBreak + lease.ContactShortname)
         .trimmed();
@@ -415,11 +434,16 @@ void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
     if (CurrentContact &&
         platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
                                       Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
-                                      Fendrel::BUTTON_No()) &&
-        CurrentContact->Delete(0)) {
-        // Only the contact's row goes; its leases stay as they are.
-        ClearContactData();
-        CurrentContact.reset();
+                                      Fendrel::BUTTON_No())) {
+        // The record decides, at the moment of the delete: keys may have been handed to the
+        // contact since the card was filled, by this window or another program.
+        if (const records::DeleteResult deleted = CurrentContact->Delete(0)) {
+            // Only the contact's row goes; its returned leases stay as history.
+            ClearContactData();
+            CurrentContact.reset();
+        } else {
+            SayWhyNotDeleted(this, deleted, Fendrel::TEXT_ContactDeleteRefused());
+        }
     }
     FollowFile(Follow::Everything);
 }
@@ -554,14 +578,17 @@ void WINDOW_MAIN::PIC_KeyInfo_Picture_Paint(QPainter& g) {
 }
 
 void WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
-    if (CurrentKey &&
-        platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
-                                      Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
-                                      Fendrel::BUTTON_No()) &&
-        CurrentKey->Delete(0)) {
-        // Only the key's row goes; its leases, open ones too, stay in their lists.
-        ClearKeyData();
-        CurrentKey.reset();
+    if (CurrentKey && platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
+                                                    Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
+                                                    Fendrel::BUTTON_No())) {
+        // As for a contact: whether the key is out is the file's answer at the delete.
+        if (const records::DeleteResult deleted = CurrentKey->Delete(0)) {
+            // Only the key's row goes; its returned leases stay as history.
+            ClearKeyData();
+            CurrentKey.reset();
+        } else {
+            SayWhyNotDeleted(this, deleted, Fendrel::TEXT_KeyDeleteRefused());
+        }
     }
     FollowFile(Follow::Everything);
 }

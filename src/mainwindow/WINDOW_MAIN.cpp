@@ -643,6 +643,14 @@ void WINDOW_MAIN::Action_Return(KeyPtr key) {
 void WINDOW_MAIN::Action_ReturnLease(std::shared_ptr<OBJECT_Lease> lease) {
     if (!lease || !(lease = StoredForSheet(lease)))
         return;
+    if (lease->Status != records::LeaseStatus::Open) {
+        // Returned since the row was listed (here or by another program): nothing is left to
+        // take back, and a sheet on it would offer a Save that does nothing.
+        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_OpenFailed(),
+                                   Fendrel::TEXT_ReturnedMeanwhile(), Fendrel::BUTTON_Ok());
+        FollowFile(Follow::Everything);
+        return;
+    }
     // The sheet gets the lease itself, so that one whose key is gone can still be closed.
     WINDOW_Return sheet(this);
     sheet.AssignObject(lease);

@@ -75,8 +75,9 @@ records::SaveResult OBJECT_Contact::SaveEdits(const OBJECT_Contact& asRead,
     return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
-bool OBJECT_Contact::Delete(qint32 identifier) {
-    return records::DeleteRow(myCore, Columns().name, identifier, Identifier);
+records::DeleteResult OBJECT_Contact::Delete(qint32 identifier) {
+    return records::DeleteRowWithoutOpenLeases(myCore, Columns().name, identifier, Identifier,
+                                               &records::OpenLeasesOfContact);
 }
 
 QString OBJECT_Contact::DerivedShortname() const {

@@ -1,5 +1,6 @@
 #include "records/OBJECT_Key.h"
 
+#include "records/Finders.h"
 #include "records/RecordSupport.h"
 
 const records::Table<OBJECT_Key>& OBJECT_Key::Columns() {
@@ -50,6 +51,7 @@ records::SaveResult OBJECT_Key::SaveEdits(const OBJECT_Key& asRead, platform::SQ
     return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
-bool OBJECT_Key::Delete(qint32 identifier) {
-    return records::DeleteRow(myCore, Columns().name, identifier, Identifier);
+records::DeleteResult OBJECT_Key::Delete(qint32 identifier) {
+    return records::DeleteRowWithoutOpenLeases(myCore, Columns().name, identifier, Identifier,
+                                               &records::OpenLeasesOfKey);
 }

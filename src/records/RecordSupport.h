@@ -7,6 +7,7 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
+#include "records/Finders.h"
 #include "records/SaveResult.h"
 #include "records/States.h"
 
@@ -449,5 +450,15 @@ bool LoadRow(TheCore& core, const Table<Record>& table, qint32 identifier, Recor
 // Deletes the row of the identifier, 0 standing for the record's own identifier. False when
 // neither names a row or the statement failed; true also when no row had the identifier.
 bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier);
+
+// A finder of the open leases that name a row (of a key, or of a contact).
+using OpenLeasesFinder = FindResult<OBJECT_Lease> (*)(qint32 identifier,
+                                                      platform::SQLiteDatabase* connection);
+
+// DeleteRow for a key or a contact: refused (KeyOut, with those leases) while open leases name
+// the row. The question and the delete run in one transaction, so a lending by another
+// program cannot come between them. Fails with Gone when neither identifier names a row.
+DeleteResult DeleteRowWithoutOpenLeases(TheCore& core, const QString& table, qint32 identifier,
+                                        qint32 ownIdentifier, OpenLeasesFinder openLeases);
 
 } // namespace records
