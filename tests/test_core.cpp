@@ -303,6 +303,7 @@ class TestCore : public QObject {
         QTest::newRow("truncated") << "truncated" << P::FileDoesNotOpen;
         QTest::newRow("another program's tables, same key") << "foreign" << P::NotADataFile;
         QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
+        QTest::newRow("the register's table names, another layout") << "same names" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
         QTest::newRow("unreadable") << "unreadable" << P::FileCannotBeRead;
     }
@@ -325,6 +326,16 @@ class TestCore : public QObject {
             QVERIFY(database.CreateDatabaseFile());
             QVERIFY(database.SQLExecute(
                 QStringLiteral("CREATE TABLE Foreign_(x); INSERT INTO Foreign_ VALUES (1);")));
+        } else if (kind == "same names") {
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QVERIFY(database.SQLExecute(QStringLiteral(
+                "CREATE TABLE keys (id INTEGER PRIMARY KEY, label TEXT, room TEXT); "
+                "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT); "
+                "CREATE TABLE leases (id INTEGER PRIMARY KEY, key_id INTEGER, contact_id INTEGER); "
+                "INSERT INTO keys VALUES (1, 'Tor', 'Keller');")));
         } else if (kind == "partial") {
             QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
         } else if (kind == "truncated") {
@@ -378,7 +389,7 @@ class TestCore : public QObject {
             QVERIFY2(!QFileInfo::exists(path + suffix), qPrintable(suffix));
         if (kind == "other key")
             QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
-        if (kind == "foreign" || kind == "partial")
+        if (problem == TheCore::StartupProblem::NotADataFile)
             TheCore::Start(); // a start with nothing in the way, for the tests after
         if (kind == "unreadable")
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -187,7 +188,32 @@ enum class Content {
     Foreign,  // tables of something else
 };
 
-// What a file that opened with the key holds; reads only.
+// The columns, in lower case, that the creation statements give each table, by the table's
+// name in lower case: the statements are the one description of a register's layout.
+const QHash<QString, QSet<QString>>& RegisterColumns() {
+    static const QHash<QString, QSet<QString>> columns = [] {
+        QHash<QString, QSet<QString>> tables;
+        const auto unquoted = [](QString name) {
+            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
+        };
+        for (const QString& statement : TheCore::CreationStatements()) {
+            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
+                continue;
+            const qsizetype open = statement.indexOf(QLatin1Char('('));
+            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
+            for (const QString& definition :
+                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+                tables[table].insert(unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0)));
+        }
+        return tables;
+    }();
+    return columns;
+}
+
+// What a file that opened with the key holds; reads only. Tables of the register's names are
+// the register only when each has every column this program reads and writes: the names alone
+// are common enough to be another program's.
 Content ContentOf(platform::SQLiteDatabase& database) {
     auto rows = database.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!rows)
@@ -195,12 +221,23 @@ Content ContentOf(platform::SQLiteDatabase& database) {
     QSet<QString> tables;
     for (; !rows->EOF_(); rows->MoveNext())
         tables.insert(rows->StringAt(0).toLower());
+    rows.reset();
     if (tables.isEmpty())
         return Content::Nothing;
-    const bool ours = tables.contains(QStringLiteral("keys")) &&
-                      tables.contains(QStringLiteral("contacts")) &&
-                      tables.contains(QStringLiteral("leases"));
-    return ours ? Content::Register : Content::Foreign;
+    for (const char* name : {"keys", "contacts", "leases"}) {
+        const QString table = QLatin1String(name);
+        if (!tables.contains(table))
+            return Content::Foreign;
+        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        if (!columns)
+            return Content::Unknown;
+        QSet<QString> stored;
+        for (; !columns->EOF_(); columns->MoveNext())
+            stored.insert(columns->StringValue(QStringLiteral("name")).toLower());
+        if (!stored.contains(RegisterColumns().value(table)))
+            return Content::Foreign;
+    }
+    return Content::Register;
 }
 
 // The name a new data file is made under, in its own folder, until it is renamed into
