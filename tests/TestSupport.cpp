@@ -19,7 +19,8 @@ void ResetDataFolder() {
 bool StartRegister(const QDateTime& now) {
     ResetDataFolder();
     platform::Clock::SetNow(now);
-    const bool created = TheCore().CreateDatabaseProvider() != nullptr;
+    // Only a start makes the data file.
+    const bool created = TheCore::Start().created;
     App()->ShowWelcomeWindow = false; // a new file would greet with the welcome sheet
     return created;
 }

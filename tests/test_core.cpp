@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/SaveResult.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -212,23 +213,64 @@ class TestCore : public QObject {
         QVERIFY(App()->ShowWelcomeWindow);
         QVERIFY(App()->StartupProblem.isEmpty());
 
-        // A query that makes a missing file again does not greet: the start has decided.
-        App()->ShowWelcomeWindow = false;
-        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
-        QVERIFY(QFile::remove(ExpectedDataFile()));
-        for (const QString& suffix : kSideFiles)
-            QFile::remove(ExpectedDataFile() + suffix);
-        // A new file with a new salt: the key derived for the old one must not be reused.
-        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
-        QVERIFY(rows);
-        QVERIFY(rows->EOF_());
-        QCOMPARE(SchemaNames().size(), 12);
-        QVERIFY(!App()->ShowWelcomeWindow);
-
         // A later start finds the file and greets nobody.
+        App()->ShowWelcomeWindow = false;
         QVERIFY(!TheCore::Start().created);
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
+    }
+
+    void fileGoneWhileRunningIsSaidOnceAndNeverMadeAgain() {
+        const QString path = ExpectedDataFile();
+        const QString away = DataHome() + QStringLiteral("/FENDREL.DATA.moved");
+        QStringList heard;
+        TheCore::SetGoneHandler([&heard](const QString& file) { heard << file; });
+        const auto restore = qScopeGuard([] { TheCore::SetGoneHandler(nullptr); });
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        const QString count = QStringLiteral("SELECT count(*) AS n FROM Keys");
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"1"});
+
+        // Moved away by someone else, its log and index left beside it: every way to the file
+        // fails, nothing makes a file in its place, and it is said once.
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        TheCore core;
+        QVERIFY(!core.SQL(count));
+        QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Neu')")));
+        core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
+        QVERIFY(!core.Connection());
+        core.CreateLocalFile();
+        records::SaveFailure failure = records::SaveFailure::None;
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileGone);
+        QCOMPARE(records::FailureText(failure), Fendrel::TEXT_SaveFailedFileGone());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard, QStringList{path});
+
+        // Put back, it is the register again, with what it held.
+        QVERIFY(QFile::rename(away, path));
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"1"});
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Hof')")));
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"2"});
+
+        // Gone for good: the next start makes a new file and greets, as a first start does,
+        // and says it again when that one goes. The new file has a new salt: the key derived
+        // for the old one must not be reused.
+        QVERIFY(QFile::remove(path));
+        for (const QString& suffix : kSideFiles)
+            QFile::remove(path + suffix);
+        QVERIFY(!TheCore().SQL(count));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard.size(), 1);
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"0"});
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!TheCore().SQL(count));
+        QCOMPARE(heard, (QStringList{path, path}));
     }
 
     void lookupIndexesAreGivenAtStartOnly() {
@@ -284,6 +326,7 @@ class TestCore : public QObject {
     }
 
     void runSqlReportsFailures() {
+        QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"O'Neil"}));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("DELETE FROM NoSuchTable")));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("INSERT INTO Configuration (Value) VALUES (NULL)")));
@@ -698,6 +741,7 @@ class TestCore : public QObject {
     }
 
     void sqlcipherToolOpensTheFile() {
+        QVERIFY(TheCore::Start().created);
         const QString tool = QStringLiteral("/usr/bin/sqlcipher");
         if (!QFileInfo::exists(tool))
             QSKIP("the sqlcipher command-line tool is not installed");
@@ -746,6 +790,7 @@ class TestCore : public QObject {
     }
 
     void configurationItemMatching() {
+        QVERIFY(TheCore::Start().created);
         QFETCH(QString, written);
         QFETCH(QString, read);
         QFETCH(QString, expected);
@@ -757,6 +802,7 @@ class TestCore : public QObject {
     }
 
     void configurationValues() {
+        QVERIFY(TheCore::Start().created);
         TheCore core;
         // Two rows of one item: the first is read, both are updated.
         QVERIFY(
@@ -793,6 +839,7 @@ class TestCore : public QObject {
     }
 
     void configurationUnderAnotherEngine() {
+        QVERIFY(TheCore::Start().created);
         TheCore core;
         core.WriteConfiguration(QStringLiteral("DBPORT"), QStringLiteral("3306"));
 

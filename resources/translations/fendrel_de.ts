@@ -355,6 +355,10 @@
         <source>The data file could not be written.</source>
         <translation>Die Datendatei konnte nicht geschrieben werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_SaveFailedFileGone">
+        <source>The data file is no longer there. Put it back in its place, or quit and start the program again.</source>
+        <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
+    </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
         <translation>Dies kann nicht geöffnet werden.</translation>
@@ -554,6 +558,14 @@
     <message id="Fendrel.TEXT_DataFileDamagedExplanation">
         <source>Nothing more is saved to it until the program starts again, and the lists may be incomplete. Put back a copy of the file from before the damage.</source>
         <translation>Bis zum nächsten Programmstart wird nichts mehr in ihr gespeichert, und die Listen sind womöglich unvollständig. Spielen Sie eine Kopie der Datei von vor der Beschädigung zurück.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileGone">
+        <source>The data file &quot;%1&quot; is no longer there.</source>
+        <translation>Die Datendatei „%1“ ist nicht mehr vorhanden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileGoneExplanation">
+        <source>Until it is back, nothing is saved and the lists may stay empty. Put the file back in its place to go on working. If it is lost for good, quit and start the program again: it then begins a new, empty register.</source>
+        <translation>Bis sie zurück ist, wird nichts gespeichert, und die Listen bleiben womöglich leer. Legen Sie die Datei an ihren Platz zurück, um weiterzuarbeiten. Ist sie endgültig verloren, beenden Sie das Programm und starten Sie es erneut: Es beginnt dann ein neues, leeres Verzeichnis.</translation>
     </message>
 </context>
 </TS>

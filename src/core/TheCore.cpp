@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,10 @@ struct DataFile {
     QString path;
     QString key;
     bool refused = false; // opens, but is not ours: nothing connects to it in this run
+    // A start found or made the file. From then on the run never makes it again: a file that
+    // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
+    // come back empty under the same name and split the register in two.
+    bool found = false;
 };
 
 std::mutex dataFileMutex;
@@ -62,6 +67,11 @@ std::shared_ptr<const DataFile> LocateDataFile() {
     return file;
 }
 
+void FixDataFile(std::shared_ptr<const DataFile> file) {
+    std::lock_guard lock(dataFileMutex);
+    fixedDataFile = std::move(file);
+}
+
 std::shared_ptr<const DataFile> TheDataFile() {
     std::lock_guard lock(dataFileMutex);
     if (!fixedDataFile)
@@ -79,6 +89,46 @@ std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
 
 // One thread at a time makes the data file, so that two never both find it missing.
 std::mutex creationMutex;
+
+// A data file found gone is said once per start, as the damage of a file is.
+struct GoneNotice {
+    std::mutex mutex;
+    std::function<void(const QString&)> handler;
+    bool heard = false; // said, or waiting for a handler, since the last start
+    QString unheard;    // found while no handler was set
+};
+
+GoneNotice& goneNotice() {
+    static GoneNotice notice;
+    return notice;
+}
+
+void NoteGone(const QString& path) {
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard lock(goneNotice().mutex);
+        if (goneNotice().heard)
+            return;
+        goneNotice().heard = true;
+        handler = goneNotice().handler;
+        if (!handler)
+            goneNotice().unheard = path;
+    }
+    qCWarning(platform::lcDatabase, "%s is no longer there; it is not made again", qUtf8Printable(path));
+    if (handler)
+        handler(path);
+}
+
+// Whether a query may go on to the file: a missing file is made while no start has found one
+// in this run, and is otherwise said to be gone (the connection then fails, making nothing).
+void PrepareFor(const DataFile& file) {
+    if (QFileInfo::exists(file.path))
+        return;
+    if (file.found)
+        NoteGone(file.path);
+    else
+        TheCore().CreateLocalFile();
+}
 
 // The data folder is private to its user.
 bool MakePrivateFolder(const QString& folder) {
@@ -382,14 +432,13 @@ QString TheCore::StartResult::Explanation() const {
            Fendrel::TEXT_DataUnusableUntilMended();
 }
 
-TheCore::StartResult TheCore::Start() {
-    std::shared_ptr<const DataFile> file = LocateDataFile();
-    {
-        std::lock_guard lock(dataFileMutex);
-        fixedDataFile = file;
-    }
-    StartResult result;
-    std::lock_guard creating(creationMutex);
+namespace {
+
+using StartupProblem = TheCore::StartupProblem;
+
+// The start's work on the data file; refused tells that the file is not ours.
+TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
+    TheCore::StartResult result;
     if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
         qCWarning(platform::lcDatabase, "cannot create the data folder %s", qUtf8Printable(file->folder));
         result.problem = StartupProblem::FolderCannotBeCreated;
@@ -451,14 +500,44 @@ TheCore::StartResult TheCore::Start() {
         qCWarning(platform::lcDatabase, "%s is not a data file of this program", qUtf8Printable(file->path));
         result.problem = StartupProblem::NotADataFile;
         result.place = file->path;
-        auto refused = std::make_shared<DataFile>(*file);
-        refused->refused = true;
-        std::lock_guard lock(dataFileMutex);
-        fixedDataFile = refused;
+        refused = true;
         break;
     }
     }
     return result;
+}
+
+} // namespace
+
+TheCore::StartResult TheCore::Start() {
+    std::shared_ptr<const DataFile> file = LocateDataFile();
+    FixDataFile(file);
+    {
+        // A file of this start that goes away is said again.
+        std::lock_guard lock(goneNotice().mutex);
+        goneNotice().heard = false;
+        goneNotice().unheard.clear();
+    }
+    std::lock_guard creating(creationMutex);
+    bool refused = false;
+    const StartResult result = StartOn(file.get(), refused);
+    auto fixed = std::make_shared<DataFile>(*file);
+    fixed->refused = refused;
+    fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
+    FixDataFile(fixed);
+    return result;
+}
+
+void TheCore::SetGoneHandler(std::function<void(const QString& file)> handler) {
+    QString unheard;
+    {
+        std::lock_guard lock(goneNotice().mutex);
+        goneNotice().handler = handler;
+        if (handler)
+            unheard.swap(goneNotice().unheard);
+    }
+    if (!unheard.isEmpty())
+        handler(unheard);
 }
 
 std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
@@ -479,8 +558,7 @@ std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
         // whatever the run's engine name says.
         const std::shared_ptr<const DataFile> file = TheDataFile();
         if (!file->path.isEmpty() && !file->refused) {
-            if (!QFileInfo::exists(file->path))
-                CreateLocalFile();
+            PrepareFor(*file);
             database = DatabaseFor(*file);
         }
     } else {
@@ -520,10 +598,10 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     const std::shared_ptr<const DataFile> file = TheDataFile();
     if (file->path.isEmpty() || file->refused)
         return nullptr;
-    // Only a missing file is made. A file that is there but does not open (another key,
-    // damaged, not a database) stays exactly as it is: the queries then simply fail.
-    if (!QFileInfo::exists(file->path))
-        CreateLocalFile();
+    // Only a missing file is made, and only while no start has found one. A file that is there
+    // but does not open (another key, damaged, not a database) stays exactly as it is: the
+    // queries then simply fail.
+    PrepareFor(*file);
     return DatabaseFor(*file);
 }
 
@@ -533,7 +611,7 @@ void TheCore::CreateLocalFile() {
         return;
     std::lock_guard creating(creationMutex);
     const QFileInfo target(file->path);
-    if (target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
+    if (file->found || target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
         return;
     CreateFile(*file);
 }

@@ -126,6 +126,16 @@ WINDOW_MAIN::WINDOW_MAIN() {
             },
             Qt::QueuedConnection);
     });
+    // So is a data file found gone.
+    TheCore::SetGoneHandler([window = QPointer<WINDOW_MAIN>(this)](const QString& file) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, file] {
+                if (window)
+                    window->DataFileGone(file);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 WINDOW_MAIN::~WINDOW_MAIN() = default;
@@ -423,6 +433,12 @@ void WINDOW_MAIN::DataFileDamaged(const QString& file) {
     platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(),
                                Fendrel::TEXT_DataFileDamaged().arg(QDir::toNativeSeparators(file)),
                                Fendrel::TEXT_DataFileDamagedExplanation(), Fendrel::BUTTON_Ok());
+}
+
+void WINDOW_MAIN::DataFileGone(const QString& file) {
+    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(),
+                               Fendrel::TEXT_DataFileGone().arg(QDir::toNativeSeparators(file)),
+                               Fendrel::TEXT_DataFileGoneExplanation(), Fendrel::BUTTON_Ok());
 }
 
 bool WINDOW_MAIN::Event_CancelClose(bool appQuitting) {
