@@ -13,6 +13,7 @@ void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
+    App()->StartupHeadline.clear();
     App()->DatabaseEngine = "SQLlite";
 }
 

@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -126,6 +129,47 @@ int StartOnce(const QByteArray& dataHome, int argc, char** argv) {
         std::printf("greeted\n");
     if (start.problem != TheCore::StartupProblem::None)
         std::printf("problem: %s\n", qPrintable(start.Explanation()));
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- The child process of the permission test ----
+
+const char* const kAsUserOption = "--as-user";
+
+// Runs as an ordinary user: a test run by root drops to "nobody" first, since root may read
+// and write every file and no permission would bind.
+bool BecomeOrdinaryUser() {
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
+}
+
+// "make": starts on the data folder under dataHome, making the register, and stores one key.
+// "use": starts, then says what the start found, how many keys it reads and whether a key
+// can be stored.
+int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
+    if (!BecomeOrdinaryUser()) {
+        std::printf("cannot become an ordinary user\n");
+        return 2;
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    const TheCore::StartResult start = TheCore::Start();
+    const QString insert =
+        QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('A-1', 'Tor', 0)");
+    if (step == "make")
+        return start.created && TheCore().RunSQL(insert) ? 0 : 1;
+    std::printf("problem: %d\n", int(start.problem));
+    std::printf("headline: %s\n", qPrintable(start.Headline()));
+    std::printf("explanation: %s\n",
+                qPrintable(start.Explanation().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    const auto count = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys"));
+    std::printf("keys: %s\n", count ? qPrintable(count->StringAt(0)) : "none");
+    std::printf("stored: %s\n", TheCore().RunSQL(insert) ? "yes" : "no");
     std::fflush(stdout);
     return 0;
 }
@@ -348,7 +392,7 @@ class TestCore : public QObject {
         QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
         QTest::newRow("the register's table names, another layout") << "same names" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
-        QTest::newRow("unreadable") << "unreadable" << P::FileCannotBeRead;
+        QTest::newRow("unreadable") << "unreadable" << P::NoAccess;
     }
 
     void badFileIsNamedAndNeverTouched() {
@@ -495,6 +539,99 @@ class TestCore : public QObject {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
+    }
+
+    void registerThisUserMayNotWriteIsSaid_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<TheCore::StartupProblem>("problem");
+        QTest::addColumn<QString>("keys");
+        using P = TheCore::StartupProblem;
+        QTest::newRow("read-only file") << "file" << P::FileCannotBeWritten << "1";
+        QTest::newRow("read-only folder, no side files") << "folder" << P::NoAccess << "none";
+        QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none";
+        QTest::newRow("owned by another user") << "owner" << P::NoAccess << "none";
+    }
+
+    void registerThisUserMayNotWriteIsSaid() {
+        // In a child process of an ordinary user, for whom permissions bind.
+        QFETCH(QString, obstacle);
+        QFETCH(TheCore::StartupProblem, problem);
+        QFETCH(QString, keys);
+        const bool root = ::geteuid() == 0;
+        if (obstacle == "owner" && !root)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (root) {
+            // The folder goes to that user, who must be able to pass through every folder
+            // above it up to the temporary folder; nothing is ever taken from their modes.
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(nobody);
+            QVERIFY(::chown(QFile::encodeName(home.path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            const QString top = QDir(QDir::tempPath()).canonicalPath();
+            for (QString up = QFileInfo(QDir(home.path()).canonicalPath()).path(); up.startsWith(top);
+                 up = QFileInfo(up).path()) {
+                struct stat status {};
+                const QByteArray name = QFile::encodeName(up);
+                QVERIFY(::stat(name.constData(), &status) == 0);
+                if (!(status.st_mode & S_IXOTH))
+                    QVERIFY(::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) == 0);
+                if (up == top)
+                    break;
+            }
+        }
+        const auto child = [&home](const QString& step) {
+            QProcess process;
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(kAsUserOption), home.path(), step});
+            process.waitForFinished(60000);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+        };
+        QCOMPARE(child(QStringLiteral("make")).first, 0);
+        const QString folder = home.filePath(QStringLiteral("Ostrelin"));
+        const QString path = folder + QStringLiteral("/FENDREL.DATA");
+        const auto withSideFiles = [&path](const std::function<bool(const QByteArray&)>& act) {
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const QByteArray file = QFile::encodeName(path) + suffix;
+                if (QFileInfo::exists(QString::fromLocal8Bit(file)) && !act(file))
+                    return false;
+            }
+            return true;
+        };
+        const QByteArray folderName = QFile::encodeName(folder);
+        const FileState before = Snapshot(path);
+
+        if (obstacle == "file") {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else if (obstacle == "folder") {
+            // Side files are made in the folder; the last run left everything in the file.
+            QVERIFY(withSideFiles([&path](const QByteArray& file) {
+                return file == QFile::encodeName(path) || ::unlink(file.constData()) == 0;
+            }));
+            QVERIFY(::chmod(folderName.constData(), 0500) == 0);
+        } else if (obstacle == "closed") {
+            QVERIFY(::chmod(folderName.constData(), 0) == 0);
+        } else {
+            QVERIFY(::chown(folderName.constData(), 0, 0) == 0 && ::chmod(folderName.constData(), 0755) == 0);
+            QVERIFY(withSideFiles([](const QByteArray& file) {
+                return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
+            }));
+        }
+        const auto [exitCode, said] = child(QStringLiteral("use"));
+        ::chmod(folderName.constData(), 0700);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QCOMPARE(exitCode, 0);
+
+        QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
+        QVERIFY2(said.contains(path), qPrintable(said));
+        const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
+                                     ? Fendrel::TEXT_DataFileReadOnlyHeadline()
+                                     : Fendrel::TEXT_DataFileProblem();
+        QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
+        QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
+        QVERIFY(Snapshot(path).bytes == before.bytes);
     }
 
     void firstStartKilledAtAnyMoment() {
@@ -1056,6 +1193,8 @@ class TestCore : public QObject {
 int main(int argc, char* argv[]) {
     if (argc >= 3 && std::strcmp(argv[1], kStartOption) == 0)
         return StartOnce(QByteArray(argv[2]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
+        return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
     QCoreApplication application(argc, argv);
     TestCore test;
     QTEST_SET_MAIN_SOURCE_PATH

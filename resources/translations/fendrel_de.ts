@@ -567,5 +567,25 @@
         <source>Until it is back, nothing is saved and the lists may stay empty. Put the file back in its place to go on working. If it is lost for good, quit and start the program again: it then begins a new, empty register.</source>
         <translation>Bis sie zurück ist, wird nichts gespeichert, und die Listen bleiben womöglich leer. Legen Sie die Datei an ihren Platz zurück, um weiterzuarbeiten. Ist sie endgültig verloren, beenden Sie das Programm und starten Sie es erneut: Es beginnt dann ein neues, leeres Verzeichnis.</translation>
     </message>
+    <message id="Fendrel.TEXT_DataFileNoAccess">
+        <source>The data file &quot;%1&quot; cannot be opened: your user account may not read and write it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder. It is left as it is.</source>
+        <translation>Die Datendatei „%1“ kann nicht geöffnet werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht lesen und schreiben. Sie bleibt, wie sie ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileReadOnlyHeadline">
+        <source>The key register can only be read.</source>
+        <translation>Das Schlüsselverzeichnis kann nur gelesen werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileReadOnly">
+        <source>The data file &quot;%1&quot; can be read but not written: your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
+        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataShownReadOnly">
+        <source>The register is shown as it is stored, but nothing can be saved.</source>
+        <translation>Das Verzeichnis wird so gezeigt, wie es gespeichert ist, aber nichts kann gespeichert werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_GiveWriteAccess">
+        <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
+        <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>
+    </message>
 </context>
 </TS>

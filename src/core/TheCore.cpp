@@ -130,6 +130,26 @@ void PrepareFor(const DataFile& file) {
         TheCore().CreateLocalFile();
 }
 
+// Whether this user may read and write the file and the side files SQLite keeps beside it in
+// the WAL journal, or make them in its folder. Without that the register opens read only or
+// not at all, whatever the file holds.
+bool UserMayWrite(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    if (::access(file.constData(), R_OK | W_OK) != 0)
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray side = file + suffix;
+        struct stat status {};
+        const bool usable = ::stat(side.constData(), &status) == 0
+                                ? ::access(side.constData(), R_OK | W_OK) == 0
+                                : ::access(folder.constData(), W_OK | X_OK) == 0;
+        if (!usable)
+            return false;
+    }
+    return true;
+}
+
 // The data folder is private to its user.
 bool MakePrivateFolder(const QString& folder) {
     const QFileInfo info(folder);
@@ -407,6 +427,17 @@ void OpenUrl(const QUrl& url) {
 // ---------------------------------------------------------------------------------------
 // Database access
 
+QString TheCore::StartResult::Headline() const {
+    switch (problem) {
+    case StartupProblem::None:
+        return {};
+    case StartupProblem::FileCannotBeWritten:
+        return Fendrel::TEXT_DataFileReadOnlyHeadline();
+    default:
+        return Fendrel::TEXT_DataFileProblem();
+    }
+}
+
 QString TheCore::StartResult::Explanation() const {
     QString what;
     switch (problem) {
@@ -427,9 +458,19 @@ QString TheCore::StartResult::Explanation() const {
     case StartupProblem::NotADataFile:
         what = Fendrel::TEXT_NotADataFile();
         break;
+    case StartupProblem::NoAccess:
+        what = Fendrel::TEXT_DataFileNoAccess();
+        break;
+    case StartupProblem::FileCannotBeWritten:
+        return Fendrel::TEXT_DataFileReadOnly().arg(QDir::toNativeSeparators(place)) +
+               QStringLiteral("\n\n") + Fendrel::TEXT_DataShownReadOnly() + QLatin1Char(' ') +
+               Fendrel::TEXT_GiveWriteAccess();
     }
-    return what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
-           Fendrel::TEXT_DataUnusableUntilMended();
+    QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
+                          Fendrel::TEXT_DataUnusableUntilMended();
+    if (problem == StartupProblem::NoAccess)
+        explanation += QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
+    return explanation;
 }
 
 namespace {
@@ -449,6 +490,13 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
     if (QFileInfo::exists(CreationPath(file->path))) {
         const FolderLock lock(file->folder);
         RemoveLeftovers(file->path);
+    }
+    // A folder this user may not look into hides whether the file is there: it is not made.
+    struct stat status {};
+    if (::stat(QFile::encodeName(file->path).constData(), &status) != 0 && errno == EACCES) {
+        result.problem = StartupProblem::NoAccess;
+        result.place = file->path;
+        return result;
     }
     const QFileInfo info(file->path);
     if (!info.exists()) {
@@ -476,7 +524,8 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
             result.problem = StartupProblem::FileDoesNotOpen;
             break;
         default:
-            result.problem = StartupProblem::FileCannotBeRead;
+            result.problem =
+                UserMayWrite(file->path) ? StartupProblem::FileCannotBeRead : StartupProblem::NoAccess;
             break;
         }
         if (result.problem != StartupProblem::None)
@@ -492,6 +541,13 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
             qCInfo(platform::lcDatabase, "gave the empty data file its tables");
         break;
     case Content::Register:
+        if (!UserMayWrite(file->path)) {
+            // Shown as it is stored; every write would fail, the indexes' too.
+            qCWarning(platform::lcDatabase, "%s cannot be written by this user", qUtf8Printable(file->path));
+            result.problem = StartupProblem::FileCannotBeWritten;
+            result.place = file->path;
+            break;
+        }
         database = DatabaseFor(*file);
         if (database->Connect())
             GiveLookupIndexes(*database);

@@ -22,12 +22,16 @@ class TheCore {
         FileCannotBeRead,      // not a file, no permission, an input/output error
         FileDoesNotOpen,       // another key, damaged, empty, not a database
         NotADataFile,          // opens with the key but holds something else
+        NoAccess,              // this user may not open the file, its side files or its folder
+        FileCannotBeWritten,   // ours and readable, but this user may not write it: read only
     };
     struct StartResult {
         bool created = false; // this start made the data file
         StartupProblem problem = StartupProblem::None;
         QString place; // the folder or file the problem is about
-        // What the main window tells the user, empty when there is no problem.
+        // What the main window tells the user, empty when there is no problem: its headline
+        // (the register cannot be opened, or can only be read) and the explanation.
+        QString Headline() const;
         QString Explanation() const;
     };
     // Fixes the data file's place and key for the run (from the user folders and the

@@ -472,8 +472,10 @@ void WINDOW_MAIN::Event_Open() {
 
     // A data file that cannot be used is said once, instead of a welcome.
     if (!App()->StartupProblem.isEmpty()) {
-        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_DataFileProblem(),
-                                   App()->StartupProblem, Fendrel::BUTTON_Ok());
+        const QString headline =
+            App()->StartupHeadline.isEmpty() ? Fendrel::TEXT_DataFileProblem() : App()->StartupHeadline;
+        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), headline, App()->StartupProblem,
+                                   Fendrel::BUTTON_Ok());
     } else if (App()->ShowWelcomeWindow) {
         WINDOW_Welcome welcome(this);
         welcome.exec();
