@@ -467,8 +467,9 @@ class TestCore : public QObject {
         QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
         core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
         // One that opens but is not ours is not even connected to: a connection would
-        // switch its journal.
-        QCOMPARE(core.CreateDatabaseProvider() == nullptr, problem == TheCore::StartupProblem::NotADataFile);
+        // switch its journal. Nor is one this user may not use: it would make side files.
+        QCOMPARE(core.CreateDatabaseProvider() == nullptr, problem == TheCore::StartupProblem::NotADataFile ||
+                                                               problem == TheCore::StartupProblem::NoAccess);
         core.CreateLocalFile();
 
         QVERIFY(Snapshot(path) == before);
@@ -547,6 +548,7 @@ class TestCore : public QObject {
         QTest::addColumn<QString>("keys");
         using P = TheCore::StartupProblem;
         QTest::newRow("read-only file") << "file" << P::FileCannotBeWritten << "1";
+        QTest::newRow("read-only file, no side files") << "bare file" << P::NoAccess << "none";
         QTest::newRow("read-only folder, no side files") << "folder" << P::NoAccess << "none";
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none";
         QTest::newRow("owned by another user") << "owner" << P::NoAccess << "none";
@@ -603,12 +605,15 @@ class TestCore : public QObject {
 
         if (obstacle == "file") {
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        } else if (obstacle == "folder") {
+        } else if (obstacle == "bare file" || obstacle == "folder") {
             // Side files are made in the folder; the last run left everything in the file.
             QVERIFY(withSideFiles([&path](const QByteArray& file) {
                 return file == QFile::encodeName(path) || ::unlink(file.constData()) == 0;
             }));
-            QVERIFY(::chmod(folderName.constData(), 0500) == 0);
+            if (obstacle == "folder")
+                QVERIFY(::chmod(folderName.constData(), 0500) == 0);
+            else
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         } else if (obstacle == "closed") {
             QVERIFY(::chmod(folderName.constData(), 0) == 0);
         } else {
@@ -617,7 +622,11 @@ class TestCore : public QObject {
                 return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
             }));
         }
+        const QStringList files = QDir(folder).entryList(QDir::Files);
         const auto [exitCode, said] = child(QStringLiteral("use"));
+        // Nothing is made beside the file either: side files of a file this user may not write
+        // would be as read-only as it is, and keep every later run from reading.
+        QCOMPARE(QDir(folder).entryList(QDir::Files), files);
         ::chmod(folderName.constData(), 0700);
         ::chmod(QFile::encodeName(path).constData(), 0600);
         QCOMPARE(exitCode, 0);

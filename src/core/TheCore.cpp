@@ -42,7 +42,9 @@ struct DataFile {
     QString folder;
     QString path;
     QString key;
-    bool refused = false; // opens, but is not ours: nothing connects to it in this run
+    // Not ours, or a connection would make side files this user could not use: nothing
+    // connects to it in this run.
+    bool refused = false;
     // A start found or made the file. From then on the run never makes it again: a file that
     // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
     // come back empty under the same name and split the register in two.
@@ -145,6 +147,20 @@ bool UserMayWrite(const QString& path) {
                                 ? ::access(side.constData(), R_OK | W_OK) == 0
                                 : ::access(folder.constData(), W_OK | X_OK) == 0;
         if (!usable)
+            return false;
+    }
+    return true;
+}
+
+// Whether a connection can read the file without making anything: SQLite makes the WAL
+// journal's side files on the first read when they are missing, with the file's own mode, and
+// those of a read-only file would stand in the way of every later connection, this user's too.
+bool ReadableAsItIs(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    if (::access(file.constData(), R_OK) != 0)
+        return false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (::access((file + suffix).constData(), R_OK | W_OK) != 0)
             return false;
     }
     return true;
@@ -477,7 +493,7 @@ namespace {
 
 using StartupProblem = TheCore::StartupProblem;
 
-// The start's work on the data file; refused tells that the file is not ours.
+// The start's work on the data file; refused tells that nothing may connect to it.
 TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
     TheCore::StartResult result;
     if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
@@ -496,6 +512,7 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
     if (::stat(QFile::encodeName(file->path).constData(), &status) != 0 && errno == EACCES) {
         result.problem = StartupProblem::NoAccess;
         result.place = file->path;
+        refused = true;
         return result;
     }
     const QFileInfo info(file->path);
@@ -512,6 +529,14 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
         }
     }
 
+    if (!UserMayWrite(file->path) && !ReadableAsItIs(file->path)) {
+        qCWarning(platform::lcDatabase, "%s cannot be opened by this user", qUtf8Printable(file->path));
+        result.problem = StartupProblem::NoAccess;
+        result.place = file->path;
+        refused = true;
+        return result;
+    }
+
     // Nothing is written before the file is known as ours, not even its journal mode.
     std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(*file);
     database->MultiUser = false;
@@ -526,6 +551,7 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
         default:
             result.problem =
                 UserMayWrite(file->path) ? StartupProblem::FileCannotBeRead : StartupProblem::NoAccess;
+            refused = result.problem == StartupProblem::NoAccess;
             break;
         }
         if (result.problem != StartupProblem::None)
