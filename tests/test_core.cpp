@@ -622,24 +622,30 @@ class TestCore : public QObject {
                 return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
             }));
         }
+        const auto restoreModes = [&] {
+            ::chmod(folderName.constData(), 0700);
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+        };
+        const auto restore = qScopeGuard(restoreModes);
         const QStringList files = QDir(folder).entryList(QDir::Files);
-        const auto [exitCode, said] = child(QStringLiteral("use"));
-        // Nothing is made beside the file either: side files of a file this user may not write
-        // would be as read-only as it is, and keep every later run from reading.
-        QCOMPARE(QDir(folder).entryList(QDir::Files), files);
-        ::chmod(folderName.constData(), 0700);
-        ::chmod(QFile::encodeName(path).constData(), 0600);
-        QCOMPARE(exitCode, 0);
-
-        QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
-        QVERIFY2(said.contains(path), qPrintable(said));
-        const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
-                                     ? Fendrel::TEXT_DataFileReadOnlyHeadline()
-                                     : Fendrel::TEXT_DataFileProblem();
-        QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
-        QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
+        // The next run finds the same: nothing the first did stands in its way.
+        for (int run = 0; run < 2; ++run) {
+            const auto [exitCode, said] = child(QStringLiteral("use"));
+            QCOMPARE(exitCode, 0);
+            // Nothing is made beside the file either: side files of a file this user may not
+            // write would be as read-only as it is, and keep later runs from reading.
+            QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+            QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
+            QVERIFY2(said.contains(path), qPrintable(said));
+            const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
+                                         ? Fendrel::TEXT_DataFileReadOnlyHeadline()
+                                         : Fendrel::TEXT_DataFileProblem();
+            QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
+            QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
+        }
+        restoreModes();
         QVERIFY(Snapshot(path).bytes == before.bytes);
     }
 

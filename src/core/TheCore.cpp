@@ -155,15 +155,12 @@ bool UserMayWrite(const QString& path) {
 // Whether a connection can read the file without making anything: SQLite makes the WAL
 // journal's side files on the first read when they are missing, with the file's own mode, and
 // those of a read-only file would stand in the way of every later connection, this user's too.
+// Reading needs the log and a writable index of it; SQLite itself gives an empty log the
+// file's mode, so a log that can only be read is no obstacle.
 bool ReadableAsItIs(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
-    if (::access(file.constData(), R_OK) != 0)
-        return false;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        if (::access((file + suffix).constData(), R_OK | W_OK) != 0)
-            return false;
-    }
-    return true;
+    return ::access(file.constData(), R_OK) == 0 && ::access((file + "-wal").constData(), R_OK) == 0 &&
+           ::access((file + "-shm").constData(), R_OK | W_OK) == 0;
 }
 
 // The data folder is private to its user.
