@@ -13,13 +13,15 @@ void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
+    App()->StartupHeadline.clear();
     App()->DatabaseEngine = "SQLlite";
 }
 
 bool StartRegister(const QDateTime& now) {
     ResetDataFolder();
     platform::Clock::SetNow(now);
-    const bool created = TheCore().CreateDatabaseProvider() != nullptr;
+    // Only a start makes the data file.
+    const bool created = TheCore::Start().created;
     App()->ShowWelcomeWindow = false; // a new file would greet with the welcome sheet
     return created;
 }

@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/SaveResult.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -129,6 +133,47 @@ int StartOnce(const QByteArray& dataHome, int argc, char** argv) {
     return 0;
 }
 
+// ---- The child process of the permission test ----
+
+const char* const kAsUserOption = "--as-user";
+
+// Runs as an ordinary user: a test run by root drops to "nobody" first, since root may read
+// and write every file and no permission would bind.
+bool BecomeOrdinaryUser() {
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
+}
+
+// "make": starts on the data folder under dataHome, making the register, and stores one key.
+// "use": starts, then says what the start found, how many keys it reads and whether a key
+// can be stored.
+int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
+    if (!BecomeOrdinaryUser()) {
+        std::printf("cannot become an ordinary user\n");
+        return 2;
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    const TheCore::StartResult start = TheCore::Start();
+    const QString insert =
+        QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('A-1', 'Tor', 0)");
+    if (step == "make")
+        return start.created && TheCore().RunSQL(insert) ? 0 : 1;
+    std::printf("problem: %d\n", int(start.problem));
+    std::printf("headline: %s\n", qPrintable(start.Headline()));
+    std::printf("explanation: %s\n",
+                qPrintable(start.Explanation().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    const auto count = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys"));
+    std::printf("keys: %s\n", count ? qPrintable(count->StringAt(0)) : "none");
+    std::printf("stored: %s\n", TheCore().RunSQL(insert) ? "yes" : "no");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 // Collects what the core hands to the desktop's URL opener.
@@ -212,23 +257,64 @@ class TestCore : public QObject {
         QVERIFY(App()->ShowWelcomeWindow);
         QVERIFY(App()->StartupProblem.isEmpty());
 
-        // A query that makes a missing file again does not greet: the start has decided.
-        App()->ShowWelcomeWindow = false;
-        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Alt')")));
-        QVERIFY(QFile::remove(ExpectedDataFile()));
-        for (const QString& suffix : kSideFiles)
-            QFile::remove(ExpectedDataFile() + suffix);
-        // A new file with a new salt: the key derived for the old one must not be reused.
-        auto rows = TheCore().SQL(QStringLiteral("SELECT * FROM Keys"));
-        QVERIFY(rows);
-        QVERIFY(rows->EOF_());
-        QCOMPARE(SchemaNames().size(), 12);
-        QVERIFY(!App()->ShowWelcomeWindow);
-
         // A later start finds the file and greets nobody.
+        App()->ShowWelcomeWindow = false;
         QVERIFY(!TheCore::Start().created);
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
+    }
+
+    void fileGoneWhileRunningIsSaidOnceAndNeverMadeAgain() {
+        const QString path = ExpectedDataFile();
+        const QString away = DataHome() + QStringLiteral("/FENDREL.DATA.moved");
+        QStringList heard;
+        TheCore::SetGoneHandler([&heard](const QString& file) { heard << file; });
+        const auto restore = qScopeGuard([] { TheCore::SetGoneHandler(nullptr); });
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        const QString count = QStringLiteral("SELECT count(*) AS n FROM Keys");
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"1"});
+
+        // Moved away by someone else, its log and index left beside it: every way to the file
+        // fails, nothing makes a file in its place, and it is said once.
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        TheCore core;
+        QVERIFY(!core.SQL(count));
+        QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Neu')")));
+        core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
+        QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
+        QVERIFY(!core.Connection());
+        core.CreateLocalFile();
+        records::SaveFailure failure = records::SaveFailure::None;
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileGone);
+        QCOMPARE(records::FailureText(failure), Fendrel::TEXT_SaveFailedFileGone());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard, QStringList{path});
+
+        // Put back, it is the register again, with what it held.
+        QVERIFY(QFile::rename(away, path));
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"1"});
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Hof')")));
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"2"});
+
+        // Gone for good: the next start makes a new file and greets, as a first start does,
+        // and says it again when that one goes. The new file has a new salt: the key derived
+        // for the old one must not be reused.
+        QVERIFY(QFile::remove(path));
+        for (const QString& suffix : kSideFiles)
+            QFile::remove(path + suffix);
+        QVERIFY(!TheCore().SQL(count));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard.size(), 1);
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"0"});
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!TheCore().SQL(count));
+        QCOMPARE(heard, (QStringList{path, path}));
     }
 
     void lookupIndexesAreGivenAtStartOnly() {
@@ -284,6 +370,7 @@ class TestCore : public QObject {
     }
 
     void runSqlReportsFailures() {
+        QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {"O'Neil"}));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("DELETE FROM NoSuchTable")));
         QVERIFY(!TheCore().RunSQL(QStringLiteral("INSERT INTO Configuration (Value) VALUES (NULL)")));
@@ -303,8 +390,9 @@ class TestCore : public QObject {
         QTest::newRow("truncated") << "truncated" << P::FileDoesNotOpen;
         QTest::newRow("another program's tables, same key") << "foreign" << P::NotADataFile;
         QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
+        QTest::newRow("the register's table names, another layout") << "same names" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
-        QTest::newRow("unreadable") << "unreadable" << P::FileCannotBeRead;
+        QTest::newRow("unreadable") << "unreadable" << P::NoAccess;
     }
 
     void badFileIsNamedAndNeverTouched() {
@@ -325,6 +413,16 @@ class TestCore : public QObject {
             QVERIFY(database.CreateDatabaseFile());
             QVERIFY(database.SQLExecute(
                 QStringLiteral("CREATE TABLE Foreign_(x); INSERT INTO Foreign_ VALUES (1);")));
+        } else if (kind == "same names") {
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QVERIFY(database.SQLExecute(QStringLiteral(
+                "CREATE TABLE keys (id INTEGER PRIMARY KEY, label TEXT, room TEXT); "
+                "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT); "
+                "CREATE TABLE leases (id INTEGER PRIMARY KEY, key_id INTEGER, contact_id INTEGER); "
+                "INSERT INTO keys VALUES (1, 'Tor', 'Keller');")));
         } else if (kind == "partial") {
             QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
         } else if (kind == "truncated") {
@@ -369,8 +467,9 @@ class TestCore : public QObject {
         QCOMPARE(core.ReadConfiguration(QStringLiteral("DBHOST")), QString());
         core.WriteConfiguration(QStringLiteral("DBHOST"), QStringLiteral("server"));
         // One that opens but is not ours is not even connected to: a connection would
-        // switch its journal.
-        QCOMPARE(core.CreateDatabaseProvider() == nullptr, problem == TheCore::StartupProblem::NotADataFile);
+        // switch its journal. Nor is one this user may not use: it would make side files.
+        QCOMPARE(core.CreateDatabaseProvider() == nullptr, problem == TheCore::StartupProblem::NotADataFile ||
+                                                               problem == TheCore::StartupProblem::NoAccess);
         core.CreateLocalFile();
 
         QVERIFY(Snapshot(path) == before);
@@ -378,7 +477,7 @@ class TestCore : public QObject {
             QVERIFY2(!QFileInfo::exists(path + suffix), qPrintable(suffix));
         if (kind == "other key")
             QVERIFY(OpensWithKey(path, QStringLiteral("anderer Schlüssel")));
-        if (kind == "foreign" || kind == "partial")
+        if (problem == TheCore::StartupProblem::NotADataFile)
             TheCore::Start(); // a start with nothing in the way, for the tests after
         if (kind == "unreadable")
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -441,6 +540,113 @@ class TestCore : public QObject {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
+    }
+
+    void registerThisUserMayNotWriteIsSaid_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<TheCore::StartupProblem>("problem");
+        QTest::addColumn<QString>("keys");
+        using P = TheCore::StartupProblem;
+        QTest::newRow("read-only file") << "file" << P::FileCannotBeWritten << "1";
+        QTest::newRow("read-only file, no side files") << "bare file" << P::NoAccess << "none";
+        QTest::newRow("read-only folder, no side files") << "folder" << P::NoAccess << "none";
+        QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none";
+        QTest::newRow("owned by another user") << "owner" << P::NoAccess << "none";
+    }
+
+    void registerThisUserMayNotWriteIsSaid() {
+        // In a child process of an ordinary user, for whom permissions bind.
+        QFETCH(QString, obstacle);
+        QFETCH(TheCore::StartupProblem, problem);
+        QFETCH(QString, keys);
+        const bool root = ::geteuid() == 0;
+        if (obstacle == "owner" && !root)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (root) {
+            // The folder goes to that user, who must be able to pass through every folder
+            // above it up to the temporary folder; nothing is ever taken from their modes.
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(nobody);
+            QVERIFY(::chown(QFile::encodeName(home.path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            const QString top = QDir(QDir::tempPath()).canonicalPath();
+            for (QString up = QFileInfo(QDir(home.path()).canonicalPath()).path(); up.startsWith(top);
+                 up = QFileInfo(up).path()) {
+                struct stat status {};
+                const QByteArray name = QFile::encodeName(up);
+                QVERIFY(::stat(name.constData(), &status) == 0);
+                if (!(status.st_mode & S_IXOTH))
+                    QVERIFY(::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) == 0);
+                if (up == top)
+                    break;
+            }
+        }
+        const auto child = [&home](const QString& step) {
+            QProcess process;
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(kAsUserOption), home.path(), step});
+            process.waitForFinished(60000);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+        };
+        QCOMPARE(child(QStringLiteral("make")).first, 0);
+        const QString folder = home.filePath(QStringLiteral("Ostrelin"));
+        const QString path = folder + QStringLiteral("/FENDREL.DATA");
+        const auto withSideFiles = [&path](const std::function<bool(const QByteArray&)>& act) {
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const QByteArray file = QFile::encodeName(path) + suffix;
+                if (QFileInfo::exists(QString::fromLocal8Bit(file)) && !act(file))
+                    return false;
+            }
+            return true;
+        };
+        const QByteArray folderName = QFile::encodeName(folder);
+        const FileState before = Snapshot(path);
+
+        if (obstacle == "file") {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else if (obstacle == "bare file" || obstacle == "folder") {
+            // Side files are made in the folder; the last run left everything in the file.
+            QVERIFY(withSideFiles([&path](const QByteArray& file) {
+                return file == QFile::encodeName(path) || ::unlink(file.constData()) == 0;
+            }));
+            if (obstacle == "folder")
+                QVERIFY(::chmod(folderName.constData(), 0500) == 0);
+            else
+                QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else if (obstacle == "closed") {
+            QVERIFY(::chmod(folderName.constData(), 0) == 0);
+        } else {
+            QVERIFY(::chown(folderName.constData(), 0, 0) == 0 && ::chmod(folderName.constData(), 0755) == 0);
+            QVERIFY(withSideFiles([](const QByteArray& file) {
+                return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
+            }));
+        }
+        const auto restoreModes = [&] {
+            ::chmod(folderName.constData(), 0700);
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+        };
+        const auto restore = qScopeGuard(restoreModes);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        // The next run finds the same: nothing the first did stands in its way.
+        for (int run = 0; run < 2; ++run) {
+            const auto [exitCode, said] = child(QStringLiteral("use"));
+            QCOMPARE(exitCode, 0);
+            // Nothing is made beside the file either: side files of a file this user may not
+            // write would be as read-only as it is, and keep later runs from reading.
+            QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+            QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
+            QVERIFY2(said.contains(path), qPrintable(said));
+            const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
+                                         ? Fendrel::TEXT_DataFileReadOnlyHeadline()
+                                         : Fendrel::TEXT_DataFileProblem();
+            QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
+            QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
+        }
+        restoreModes();
+        QVERIFY(Snapshot(path).bytes == before.bytes);
     }
 
     void firstStartKilledAtAnyMoment() {
@@ -687,6 +893,7 @@ class TestCore : public QObject {
     }
 
     void sqlcipherToolOpensTheFile() {
+        QVERIFY(TheCore::Start().created);
         const QString tool = QStringLiteral("/usr/bin/sqlcipher");
         if (!QFileInfo::exists(tool))
             QSKIP("the sqlcipher command-line tool is not installed");
@@ -735,6 +942,7 @@ class TestCore : public QObject {
     }
 
     void configurationItemMatching() {
+        QVERIFY(TheCore::Start().created);
         QFETCH(QString, written);
         QFETCH(QString, read);
         QFETCH(QString, expected);
@@ -746,6 +954,7 @@ class TestCore : public QObject {
     }
 
     void configurationValues() {
+        QVERIFY(TheCore::Start().created);
         TheCore core;
         // Two rows of one item: the first is read, both are updated.
         QVERIFY(
@@ -782,6 +991,7 @@ class TestCore : public QObject {
     }
 
     void configurationUnderAnotherEngine() {
+        QVERIFY(TheCore::Start().created);
         TheCore core;
         core.WriteConfiguration(QStringLiteral("DBPORT"), QStringLiteral("3306"));
 
@@ -998,6 +1208,8 @@ class TestCore : public QObject {
 int main(int argc, char* argv[]) {
     if (argc >= 3 && std::strcmp(argv[1], kStartOption) == 0)
         return StartOnce(QByteArray(argv[2]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
+        return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
     QCoreApplication application(argc, argv);
     TestCore test;
     QTEST_SET_MAIN_SOURCE_PATH

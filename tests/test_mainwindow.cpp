@@ -8,6 +8,8 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
+#include "editors/WINDOW_Key.h"
+#include "lending/WINDOW_NewLease.h"
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "mainwindow/WINDOW_Welcome.h"
@@ -161,6 +163,7 @@ class TestMainWindow : public QObject {
     void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
     void damagedDataFileIsSaidOnce();
+    void dataFileGoneIsSaidAndNeverMadeAgain();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -411,6 +414,69 @@ void TestMainWindow::damagedDataFileIsSaidOnce() {
     window->RefreshLeaseLists();
     QTest::qWait(200);
     QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    closeWindow();
+}
+
+void TestMainWindow::dataFileGoneIsSaidAndNeverMadeAgain() {
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const KeyPtr key = addKey(QStringLiteral("7"), KeyStatus::Available);
+    QVERIFY(anna && key);
+    const QString path = TheCore::DataFilePath();
+    const QString away = path + QStringLiteral(".moved");
+    const auto moveAway = [&] { return QFile::rename(path, away); };
+    const auto putBack = [&] { return QFile::rename(away, path); };
+    WINDOW_MAIN* window = openWindow();
+    const int before = platform::MessageBox::questionCount();
+
+    // A view change: said once in the window, and no file takes the old one's place.
+    QVERIFY(moveAway());
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    window->TOOLBAR_Main1->tbKeys->trigger();
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(path));
+    QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_DataFileGoneExplanation());
+    window->TOOLBAR_Main1->tbOverview->trigger();
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A lend and an edit, each begun while the file was there: the save says why it stored
+    // nothing, and the window says nothing more.
+    const auto saveSaysGone = [&](QPushButton* save) {
+        QVERIFY(moveAway());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        QVERIFY(!QFileInfo::exists(path));
+    };
+    QVERIFY(putBack());
+    window->FollowFile();
+    testsupport::OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* sheet) {
+        testsupport::ClickRow(sheet->LISTBOX_Contacts,
+                              testsupport::RowOf(sheet->LISTBOX_Contacts, anna->ListName()));
+        testsupport::ClickRow(sheet->LISTBOX_Keys, 0);
+        QVERIFY(sheet->BUTTON_Ok->isEnabled());
+        saveSaysGone(sheet->BUTTON_Ok);
+    });
+    window->TOOLBAR_Main1->tbNewLease->trigger();
+    QVERIFY(lend.seen && lend.leftOpen);
+
+    QVERIFY(putBack());
+    testsupport::OnSheet<WINDOW_Key> edit([&](WINDOW_Key* sheet) {
+        // OK comes on at the sheet's first timer tick.
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->BUTTON_Ok->isEnabled(); }, 5000));
+        sheet->INPUT_Shortname->setText(QStringLiteral("Garage"));
+        saveSaysGone(sheet->BUTTON_Ok);
+    });
+    window->Action_EditKey(key);
+    QVERIFY(edit.seen && edit.leftOpen);
+    QTest::qWait(100);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 3);
+
+    // Put back, the register is as it was.
+    QVERIFY(putBack());
+    QCOMPARE(testsupport::RowCount(QStringLiteral("Leases")), qint64(0));
+    QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
     closeWindow();
 }
 

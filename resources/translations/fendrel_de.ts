@@ -375,6 +375,10 @@
         <source>The data file could not be written.</source>
         <translation>Die Datendatei konnte nicht geschrieben werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_SaveFailedFileGone">
+        <source>The data file is no longer there. Put it back in its place, or quit and start the program again.</source>
+        <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
+    </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
         <translation>Dies kann nicht geöffnet werden.</translation>
@@ -574,6 +578,34 @@
     <message id="Fendrel.TEXT_DataFileDamagedExplanation">
         <source>Nothing more is saved to it until the program starts again, and the lists may be incomplete. Put back a copy of the file from before the damage.</source>
         <translation>Bis zum nächsten Programmstart wird nichts mehr in ihr gespeichert, und die Listen sind womöglich unvollständig. Spielen Sie eine Kopie der Datei von vor der Beschädigung zurück.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileGone">
+        <source>The data file &quot;%1&quot; is no longer there.</source>
+        <translation>Die Datendatei „%1“ ist nicht mehr vorhanden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileGoneExplanation">
+        <source>Until it is back, nothing is saved and the lists may stay empty. Put the file back in its place to go on working. If it is lost for good, quit and start the program again: it then begins a new, empty register.</source>
+        <translation>Bis sie zurück ist, wird nichts gespeichert, und die Listen bleiben womöglich leer. Legen Sie die Datei an ihren Platz zurück, um weiterzuarbeiten. Ist sie endgültig verloren, beenden Sie das Programm und starten Sie es erneut: Es beginnt dann ein neues, leeres Verzeichnis.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileNoAccess">
+        <source>The data file &quot;%1&quot; cannot be opened: your user account may not read and write it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder. It is left as it is.</source>
+        <translation>Die Datendatei „%1“ kann nicht geöffnet werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht lesen und schreiben. Sie bleibt, wie sie ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileReadOnlyHeadline">
+        <source>The key register can only be read.</source>
+        <translation>Das Schlüsselverzeichnis kann nur gelesen werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileReadOnly">
+        <source>The data file &quot;%1&quot; can be read but not written: your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
+        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataShownReadOnly">
+        <source>The register is shown as it is stored, but nothing can be saved.</source>
+        <translation>Das Verzeichnis wird so gezeigt, wie es gespeichert ist, aber nichts kann gespeichert werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_GiveWriteAccess">
+        <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
+        <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@ void Fendrel::Event_Open() {
     if (start.created)
         ShowWelcomeWindow = true;
     StartupProblem = start.Explanation();
+    StartupHeadline = start.Headline();
     TheCore().ReadAllConfig();
     ShutDownFlag = false;
 }

@@ -36,6 +36,7 @@ class Fendrel {
     // Why the data file cannot be used, as the main window says it when it opens; empty
     // when it can. Fixed at start.
     QString StartupProblem;
+    QString StartupHeadline; // what the main window says first about it
 
     // The localized text constants: Fendrel::TEXT_Warning() and so on. Each looks up
     // "Fendrel." + its name in the installed translation and falls back to its built-in

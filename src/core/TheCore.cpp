@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -40,7 +42,13 @@ struct DataFile {
     QString folder;
     QString path;
     QString key;
-    bool refused = false; // opens, but is not ours: nothing connects to it in this run
+    // Not ours, or a connection would make side files this user could not use: nothing
+    // connects to it in this run.
+    bool refused = false;
+    // A start found or made the file. From then on the run never makes it again: a file that
+    // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
+    // come back empty under the same name and split the register in two.
+    bool found = false;
 };
 
 std::mutex dataFileMutex;
@@ -61,6 +69,11 @@ std::shared_ptr<const DataFile> LocateDataFile() {
     return file;
 }
 
+void FixDataFile(std::shared_ptr<const DataFile> file) {
+    std::lock_guard lock(dataFileMutex);
+    fixedDataFile = std::move(file);
+}
+
 std::shared_ptr<const DataFile> TheDataFile() {
     std::lock_guard lock(dataFileMutex);
     if (!fixedDataFile)
@@ -78,6 +91,77 @@ std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
 
 // One thread at a time makes the data file, so that two never both find it missing.
 std::mutex creationMutex;
+
+// A data file found gone is said once per start, as the damage of a file is.
+struct GoneNotice {
+    std::mutex mutex;
+    std::function<void(const QString&)> handler;
+    bool heard = false; // said, or waiting for a handler, since the last start
+    QString unheard;    // found while no handler was set
+};
+
+GoneNotice& goneNotice() {
+    static GoneNotice notice;
+    return notice;
+}
+
+void NoteGone(const QString& path) {
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard lock(goneNotice().mutex);
+        if (goneNotice().heard)
+            return;
+        goneNotice().heard = true;
+        handler = goneNotice().handler;
+        if (!handler)
+            goneNotice().unheard = path;
+    }
+    qCWarning(platform::lcDatabase, "%s is no longer there; it is not made again", qUtf8Printable(path));
+    if (handler)
+        handler(path);
+}
+
+// Whether a query may go on to the file: a missing file is made while no start has found one
+// in this run, and is otherwise said to be gone (the connection then fails, making nothing).
+void PrepareFor(const DataFile& file) {
+    if (QFileInfo::exists(file.path))
+        return;
+    if (file.found)
+        NoteGone(file.path);
+    else
+        TheCore().CreateLocalFile();
+}
+
+// Whether this user may read and write the file and the side files SQLite keeps beside it in
+// the WAL journal, or make them in its folder. Without that the register opens read only or
+// not at all, whatever the file holds.
+bool UserMayWrite(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    if (::access(file.constData(), R_OK | W_OK) != 0)
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray side = file + suffix;
+        struct stat status {};
+        const bool usable = ::stat(side.constData(), &status) == 0
+                                ? ::access(side.constData(), R_OK | W_OK) == 0
+                                : ::access(folder.constData(), W_OK | X_OK) == 0;
+        if (!usable)
+            return false;
+    }
+    return true;
+}
+
+// Whether a connection can read the file without making anything: SQLite makes the WAL
+// journal's side files on the first read when they are missing, with the file's own mode, and
+// those of a read-only file would stand in the way of every later connection, this user's too.
+// Reading needs the log and a writable index of it; SQLite itself gives an empty log the
+// file's mode, so a log that can only be read is no obstacle.
+bool ReadableAsItIs(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    return ::access(file.constData(), R_OK) == 0 && ::access((file + "-wal").constData(), R_OK) == 0 &&
+           ::access((file + "-shm").constData(), R_OK | W_OK) == 0;
+}
 
 // The data folder is private to its user.
 bool MakePrivateFolder(const QString& folder) {
@@ -187,7 +271,32 @@ enum class Content {
     Foreign,  // tables of something else
 };
 
-// What a file that opened with the key holds; reads only.
+// The columns, in lower case, that the creation statements give each table, by the table's
+// name in lower case: the statements are the one description of a register's layout.
+const QHash<QString, QSet<QString>>& RegisterColumns() {
+    static const QHash<QString, QSet<QString>> columns = [] {
+        QHash<QString, QSet<QString>> tables;
+        const auto unquoted = [](QString name) {
+            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
+        };
+        for (const QString& statement : TheCore::CreationStatements()) {
+            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
+                continue;
+            const qsizetype open = statement.indexOf(QLatin1Char('('));
+            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
+            for (const QString& definition :
+                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+                tables[table].insert(unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0)));
+        }
+        return tables;
+    }();
+    return columns;
+}
+
+// What a file that opened with the key holds; reads only. Tables of the register's names are
+// the register only when each has every column this program reads and writes: the names alone
+// are common enough to be another program's.
 Content ContentOf(platform::SQLiteDatabase& database) {
     auto rows = database.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!rows)
@@ -195,12 +304,23 @@ Content ContentOf(platform::SQLiteDatabase& database) {
     QSet<QString> tables;
     for (; !rows->EOF_(); rows->MoveNext())
         tables.insert(rows->StringAt(0).toLower());
+    rows.reset();
     if (tables.isEmpty())
         return Content::Nothing;
-    const bool ours = tables.contains(QStringLiteral("keys")) &&
-                      tables.contains(QStringLiteral("contacts")) &&
-                      tables.contains(QStringLiteral("leases"));
-    return ours ? Content::Register : Content::Foreign;
+    for (const char* name : {"keys", "contacts", "leases"}) {
+        const QString table = QLatin1String(name);
+        if (!tables.contains(table))
+            return Content::Foreign;
+        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        if (!columns)
+            return Content::Unknown;
+        QSet<QString> stored;
+        for (; !columns->EOF_(); columns->MoveNext())
+            stored.insert(columns->StringValue(QStringLiteral("name")).toLower());
+        if (!stored.contains(RegisterColumns().value(table)))
+            return Content::Foreign;
+    }
+    return Content::Register;
 }
 
 // The name a new data file is made under, in its own folder, until it is renamed into
@@ -320,6 +440,17 @@ void OpenUrl(const QUrl& url) {
 // ---------------------------------------------------------------------------------------
 // Database access
 
+QString TheCore::StartResult::Headline() const {
+    switch (problem) {
+    case StartupProblem::None:
+        return {};
+    case StartupProblem::FileCannotBeWritten:
+        return Fendrel::TEXT_DataFileReadOnlyHeadline();
+    default:
+        return Fendrel::TEXT_DataFileProblem();
+    }
+}
+
 QString TheCore::StartResult::Explanation() const {
     QString what;
     switch (problem) {
@@ -340,19 +471,28 @@ QString TheCore::StartResult::Explanation() const {
     case StartupProblem::NotADataFile:
         what = Fendrel::TEXT_NotADataFile();
         break;
+    case StartupProblem::NoAccess:
+        what = Fendrel::TEXT_DataFileNoAccess();
+        break;
+    case StartupProblem::FileCannotBeWritten:
+        return Fendrel::TEXT_DataFileReadOnly().arg(QDir::toNativeSeparators(place)) +
+               QStringLiteral("\n\n") + Fendrel::TEXT_DataShownReadOnly() + QLatin1Char(' ') +
+               Fendrel::TEXT_GiveWriteAccess();
     }
-    return what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
-           Fendrel::TEXT_DataUnusableUntilMended();
+    QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
+                          Fendrel::TEXT_DataUnusableUntilMended();
+    if (problem == StartupProblem::NoAccess)
+        explanation += QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
+    return explanation;
 }
 
-TheCore::StartResult TheCore::Start() {
-    std::shared_ptr<const DataFile> file = LocateDataFile();
-    {
-        std::lock_guard lock(dataFileMutex);
-        fixedDataFile = file;
-    }
-    StartResult result;
-    std::lock_guard creating(creationMutex);
+namespace {
+
+using StartupProblem = TheCore::StartupProblem;
+
+// The start's work on the data file; refused tells that nothing may connect to it.
+TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
+    TheCore::StartResult result;
     if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
         qCWarning(platform::lcDatabase, "cannot create the data folder %s", qUtf8Printable(file->folder));
         result.problem = StartupProblem::FolderCannotBeCreated;
@@ -363,6 +503,14 @@ TheCore::StartResult TheCore::Start() {
     if (QFileInfo::exists(CreationPath(file->path))) {
         const FolderLock lock(file->folder);
         RemoveLeftovers(file->path);
+    }
+    // A folder this user may not look into hides whether the file is there: it is not made.
+    struct stat status {};
+    if (::stat(QFile::encodeName(file->path).constData(), &status) != 0 && errno == EACCES) {
+        result.problem = StartupProblem::NoAccess;
+        result.place = file->path;
+        refused = true;
+        return result;
     }
     const QFileInfo info(file->path);
     if (!info.exists()) {
@@ -378,6 +526,14 @@ TheCore::StartResult TheCore::Start() {
         }
     }
 
+    if (!UserMayWrite(file->path) && !ReadableAsItIs(file->path)) {
+        qCWarning(platform::lcDatabase, "%s cannot be opened by this user", qUtf8Printable(file->path));
+        result.problem = StartupProblem::NoAccess;
+        result.place = file->path;
+        refused = true;
+        return result;
+    }
+
     // Nothing is written before the file is known as ours, not even its journal mode.
     std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(*file);
     database->MultiUser = false;
@@ -390,7 +546,9 @@ TheCore::StartResult TheCore::Start() {
             result.problem = StartupProblem::FileDoesNotOpen;
             break;
         default:
-            result.problem = StartupProblem::FileCannotBeRead;
+            result.problem =
+                UserMayWrite(file->path) ? StartupProblem::FileCannotBeRead : StartupProblem::NoAccess;
+            refused = result.problem == StartupProblem::NoAccess;
             break;
         }
         if (result.problem != StartupProblem::None)
@@ -406,6 +564,13 @@ TheCore::StartResult TheCore::Start() {
             qCInfo(platform::lcDatabase, "gave the empty data file its tables");
         break;
     case Content::Register:
+        if (!UserMayWrite(file->path)) {
+            // Shown as it is stored; every write would fail, the indexes' too.
+            qCWarning(platform::lcDatabase, "%s cannot be written by this user", qUtf8Printable(file->path));
+            result.problem = StartupProblem::FileCannotBeWritten;
+            result.place = file->path;
+            break;
+        }
         database = DatabaseFor(*file);
         if (database->Connect())
             GiveLookupIndexes(*database);
@@ -414,14 +579,44 @@ TheCore::StartResult TheCore::Start() {
         qCWarning(platform::lcDatabase, "%s is not a data file of this program", qUtf8Printable(file->path));
         result.problem = StartupProblem::NotADataFile;
         result.place = file->path;
-        auto refused = std::make_shared<DataFile>(*file);
-        refused->refused = true;
-        std::lock_guard lock(dataFileMutex);
-        fixedDataFile = refused;
+        refused = true;
         break;
     }
     }
     return result;
+}
+
+} // namespace
+
+TheCore::StartResult TheCore::Start() {
+    std::shared_ptr<const DataFile> file = LocateDataFile();
+    FixDataFile(file);
+    {
+        // A file of this start that goes away is said again.
+        std::lock_guard lock(goneNotice().mutex);
+        goneNotice().heard = false;
+        goneNotice().unheard.clear();
+    }
+    std::lock_guard creating(creationMutex);
+    bool refused = false;
+    const StartResult result = StartOn(file.get(), refused);
+    auto fixed = std::make_shared<DataFile>(*file);
+    fixed->refused = refused;
+    fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
+    FixDataFile(fixed);
+    return result;
+}
+
+void TheCore::SetGoneHandler(std::function<void(const QString& file)> handler) {
+    QString unheard;
+    {
+        std::lock_guard lock(goneNotice().mutex);
+        goneNotice().handler = handler;
+        if (handler)
+            unheard.swap(goneNotice().unheard);
+    }
+    if (!unheard.isEmpty())
+        handler(unheard);
 }
 
 std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
@@ -442,8 +637,7 @@ std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
         // whatever the run's engine name says.
         const std::shared_ptr<const DataFile> file = TheDataFile();
         if (!file->path.isEmpty() && !file->refused) {
-            if (!QFileInfo::exists(file->path))
-                CreateLocalFile();
+            PrepareFor(*file);
             database = DatabaseFor(*file);
         }
     } else {
@@ -483,10 +677,10 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     const std::shared_ptr<const DataFile> file = TheDataFile();
     if (file->path.isEmpty() || file->refused)
         return nullptr;
-    // Only a missing file is made. A file that is there but does not open (another key,
-    // damaged, not a database) stays exactly as it is: the queries then simply fail.
-    if (!QFileInfo::exists(file->path))
-        CreateLocalFile();
+    // Only a missing file is made, and only while no start has found one. A file that is there
+    // but does not open (another key, damaged, not a database) stays exactly as it is: the
+    // queries then simply fail.
+    PrepareFor(*file);
     return DatabaseFor(*file);
 }
 
@@ -496,7 +690,7 @@ void TheCore::CreateLocalFile() {
         return;
     std::lock_guard creating(creationMutex);
     const QFileInfo target(file->path);
-    if (target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
+    if (file->found || target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
         return;
     CreateFile(*file);
 }

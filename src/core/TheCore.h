@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class TheCore {
@@ -21,12 +22,16 @@ class TheCore {
         FileCannotBeRead,      // not a file, no permission, an input/output error
         FileDoesNotOpen,       // another key, damaged, empty, not a database
         NotADataFile,          // opens with the key but holds something else
+        NoAccess,              // this user may not open the file, its side files or its folder
+        FileCannotBeWritten,   // ours and readable, but this user may not write it: read only
     };
     struct StartResult {
         bool created = false; // this start made the data file
         StartupProblem problem = StartupProblem::None;
         QString place; // the folder or file the problem is about
-        // What the main window tells the user, empty when there is no problem.
+        // What the main window tells the user, empty when there is no problem: its headline
+        // (the register cannot be opened, or can only be read) and the explanation.
+        QString Headline() const;
         QString Explanation() const;
     };
     // Fixes the data file's place and key for the run (from the user folders and the
@@ -35,6 +40,11 @@ class TheCore {
     // before any window or second thread; every later access uses the values fixed here.
     // A file that is only busy is no problem: its queries wait for it or fail one by one.
     static StartResult Start();
+    // Hears, once per start, that the data file the start found or made is no longer there;
+    // on the thread whose query found it gone. A file found gone while no handler was set is
+    // heard by the next one set. Replaces the handler set before. Such a file is never made
+    // again in the run: the queries fail and the saves say why, until the next start.
+    static void SetGoneHandler(std::function<void(const QString& file)> handler);
 
     // 1. Database access.
     // Runs one statement with bound parameters on a new connection; the record set owns
@@ -45,8 +55,9 @@ class TheCore {
     // Runs a statement whose rows nobody needs. True when it ran without an error.
     bool RunSQL(const QString& statement, const platform::SQLParameters& parameters = {},
                 QString* error = nullptr);
-    // A new, unconnected database object for the data file, creating the file when it is
-    // missing; nullptr when the engine is not "SQLlite" or the data folder cannot be had.
+    // A new, unconnected database object for the data file; nullptr when the engine is not
+    // "SQLlite" or the data folder cannot be had. A missing file is made only while no start
+    // has found or made one in this run.
     // Safe on any thread: it reads only values fixed at start.
     std::unique_ptr<platform::SQLiteDatabase> CreateDatabaseProvider();
     // The same, connected: one connection for an operation's statements; nullptr when it

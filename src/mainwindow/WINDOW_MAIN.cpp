@@ -126,6 +126,16 @@ WINDOW_MAIN::WINDOW_MAIN() {
             },
             Qt::QueuedConnection);
     });
+    // So is a data file found gone.
+    TheCore::SetGoneHandler([window = QPointer<WINDOW_MAIN>(this)](const QString& file) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, file] {
+                if (window)
+                    window->DataFileGone(file);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 WINDOW_MAIN::~WINDOW_MAIN() = default;
@@ -425,6 +435,12 @@ void WINDOW_MAIN::DataFileDamaged(const QString& file) {
                                Fendrel::TEXT_DataFileDamagedExplanation(), Fendrel::BUTTON_Ok());
 }
 
+void WINDOW_MAIN::DataFileGone(const QString& file) {
+    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(),
+                               Fendrel::TEXT_DataFileGone().arg(QDir::toNativeSeparators(file)),
+                               Fendrel::TEXT_DataFileGoneExplanation(), Fendrel::BUTTON_Ok());
+}
+
 bool WINDOW_MAIN::Event_CancelClose(bool appQuitting) {
     if (appQuitting)
         return false;
@@ -456,8 +472,10 @@ void WINDOW_MAIN::Event_Open() {
 
     // A data file that cannot be used is said once, instead of a welcome.
     if (!App()->StartupProblem.isEmpty()) {
-        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_DataFileProblem(),
-                                   App()->StartupProblem, Fendrel::BUTTON_Ok());
+        const QString headline =
+            App()->StartupHeadline.isEmpty() ? Fendrel::TEXT_DataFileProblem() : App()->StartupHeadline;
+        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), headline, App()->StartupProblem,
+                                   Fendrel::BUTTON_Ok());
     } else if (App()->ShowWelcomeWindow) {
         WINDOW_Welcome welcome(this);
         welcome.exec();

@@ -195,6 +195,8 @@ class WINDOW_MAIN : public QMainWindow {
     void Quit();
     // Says that a query found the data file damaged.
     void DataFileDamaged(const QString& file);
+    // Says that a query found the data file gone.
+    void DataFileGone(const QString& file);
 
     // Runs the operation's queries on one connection, opened for it unless one is open.
     void OnOneConnection(const std::function<void()>& operation);

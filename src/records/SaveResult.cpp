@@ -5,8 +5,14 @@
 namespace records {
 
 SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
-    return database.LastFailure() == platform::SQLiteDatabase::Failure::Busy ? SaveFailure::Busy
-                                                                             : SaveFailure::NotWritten;
+    switch (database.LastFailure()) {
+    case platform::SQLiteDatabase::Failure::Busy:
+        return SaveFailure::Busy;
+    case platform::SQLiteDatabase::Failure::Missing:
+        return SaveFailure::FileGone;
+    default:
+        return SaveFailure::NotWritten;
+    }
 }
 
 std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, SaveFailure& failure) {
@@ -37,6 +43,8 @@ QString FailureText(SaveFailure failure) {
         return Fendrel::TEXT_SaveFailedChanged();
     case SaveFailure::NotWritten:
         return Fendrel::TEXT_SaveFailedNotWritten();
+    case SaveFailure::FileGone:
+        return Fendrel::TEXT_SaveFailedFileGone();
     }
     return QString();
 }

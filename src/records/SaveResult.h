@@ -22,6 +22,7 @@ enum class SaveFailure {
     Gone,             // the record, or the contact or key it names, was deleted meanwhile
     ChangedElsewhere, // the stored row changed after the sheet read it
     NotWritten,       // no connection, or the file refused the write
+    FileGone,         // the data file is no longer there
 };
 
 // True when the save stored everything; otherwise why it stored nothing.
@@ -52,8 +53,8 @@ class DeleteResult {
     std::vector<std::shared_ptr<OBJECT_Lease>> myOpenLeases;
 };
 
-// The failure a database object's last failed operation stands for: a busy file, or a
-// write that did not happen.
+// The failure a database object's last failed operation stands for: a busy file, a data
+// file that is no longer there, or a write that did not happen.
 SaveFailure FailureOf(const platform::SQLiteDatabase& database);
 
 // A connection to the data file for a save; nullptr, with the reason in failure, when there
