@@ -56,16 +56,22 @@ void writeFile(const QString& path, const QByteArray& content) {
 
 const char* const kReportOption = "--write-one-report";
 
+// Writes a report through the engine and says where its folder is; false when it could not.
+bool WriteReportAndSayWhere(ReportEngine& engine) {
+    engine.ReportHTML = QStringLiteral("<style>x");
+    engine.ReportFileContent = engine.ReportHTML;
+    if (!engine.Run())
+        return false;
+    std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
+    std::fflush(stdout);
+    return true;
+}
+
 // Writes a report, says where its folder is, and ends as the program does.
 int WriteOneReport(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ReportEngine engine;
-    engine.ReportHTML = QStringLiteral("<style>x");
-    engine.ReportFileContent = engine.ReportHTML;
-    if (!engine.Run())
-        return 1;
-    std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
-    return 0;
+    return WriteReportAndSayWhere(engine) ? 0 : 1;
 }
 
 const char* const kWaitOption = "--write-report-and-wait";
@@ -75,13 +81,7 @@ int WriteReportAndWait(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     platform::EndOnTerminationSignals();
     ReportEngine engine;
-    engine.ReportHTML = QStringLiteral("<style>x");
-    engine.ReportFileContent = engine.ReportHTML;
-    if (!engine.Run())
-        return 1;
-    std::printf("%s\n", qPrintable(ReportEngine::ReportFolder()));
-    std::fflush(stdout);
-    return application.exec();
+    return WriteReportAndSayWhere(engine) ? application.exec() : 1;
 }
 
 // ---- Runs of their own: this program's children and the program itself
