@@ -21,10 +21,13 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -112,19 +115,59 @@ QSettings AppSettings() {
 
 const char* const kStartOption = "--start-once";
 
-// Starts on the data folder under dataHome and says whether the start made the file (and
-// would greet) and whether it found a problem.
-int StartOnce(const QByteArray& dataHome, int argc, char** argv) {
+// The child counts SQLite's calls that change a file (open, write, truncate, remove, ...) and
+// dies by SIGKILL right after the one numbered killAfter: a kill at a step of the start that
+// no machine's speed moves, and that no signal handler can soften.
+int fileOperations = 0;
+int killAfter = 0;
+
+void FileOperationDone() {
+    if (++fileOperations == killAfter)
+        ::raise(SIGKILL);
+}
+
+template <int Slot, typename Result, typename... Arguments> struct CountedCall {
+    static inline Result (*original)(Arguments...) = nullptr;
+    static Result Call(Arguments... arguments) {
+        const Result result = original(arguments...);
+        FileOperationDone();
+        return result;
+    }
+};
+
+template <typename Counted> void Count(sqlite3_vfs* vfs, const char* name) {
+    Counted::original = reinterpret_cast<decltype(Counted::original)>(vfs->xGetSystemCall(vfs, name));
+    if (Counted::original) // a call this SQLite does not use stays as it is
+        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(&Counted::Call));
+}
+
+void CountFileOperations() {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    Count<CountedCall<0, int, const char*, int, int>>(vfs, "open");
+    Count<CountedCall<1, int, int>>(vfs, "close");
+    Count<CountedCall<2, ssize_t, int, const void*, size_t>>(vfs, "write");
+    Count<CountedCall<3, ssize_t, int, const void*, size_t, off_t>>(vfs, "pwrite");
+    Count<CountedCall<4, ssize_t, int, const void*, size_t, off64_t>>(vfs, "pwrite64");
+    Count<CountedCall<5, int, int, off_t>>(vfs, "ftruncate");
+    Count<CountedCall<6, int, const char*>>(vfs, "unlink");
+    Count<CountedCall<7, int, int, mode_t>>(vfs, "fchmod");
+}
+
+// Starts on the data folder under dataHome, killed after file operation killAfter (0: never),
+// and says whether the start made the file (and would greet), whether it found a problem and
+// how many file operations it took.
+int StartOnce(const QByteArray& dataHome, int killAt, int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
-    std::printf("starting\n");
-    std::fflush(stdout);
+    killAfter = killAt;
+    CountFileOperations();
     const TheCore::StartResult start = TheCore::Start();
     if (start.created)
         std::printf("greeted\n");
     if (start.problem != TheCore::StartupProblem::None)
         std::printf("problem: %s\n", qPrintable(start.Explanation()));
+    std::printf("file operations: %d\n", fileOperations);
     std::fflush(stdout);
     return 0;
 }
@@ -446,38 +489,45 @@ class TestCore : public QObject {
     void firstStartKilledAtAnyMoment() {
         // A first start killed while it makes the data file: the next start makes it whole
         // and greets, or finds it whole and does not; either way the user is greeted once.
-        QRandomGenerator random(20241213);
+        // The kills are counted in file operations, not in time, so that they land inside the
+        // start on a fast machine as on a slow one: first one whole start says how many it
+        // takes, then one start is killed after each of them.
+        const auto startOnce = [](const QTemporaryDir& home, int killAfter, QProcess& child) {
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kStartOption), home.path(), QString::number(killAfter)});
+            return child.waitForFinished(60000); // only a hung start takes so long
+        };
+        int operations = 0;
+        {
+            QTemporaryDir home;
+            QVERIFY(home.isValid());
+            QProcess whole;
+            QVERIFY(startOnce(home, 0, whole));
+            QCOMPARE(whole.exitStatus(), QProcess::NormalExit);
+            const QByteArray said = whole.readAllStandardOutput();
+            QVERIFY2(said.startsWith("greeted\nfile operations: "), said.constData());
+            operations = said.mid(said.lastIndexOf(' ') + 1).trimmed().toInt();
+            QVERIFY2(operations > 1, said.constData());
+        }
+
         int leftovers = 0;
-        int kills = 0;
-        constexpr int kTrials = 30;
-        for (int trial = 0; trial < kTrials; ++trial) {
+        for (int killAfter = 1; killAfter <= operations; ++killAfter) {
             QTemporaryDir home;
             QVERIFY(home.isValid());
             const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(kStartOption), home.path()});
-            QVERIFY(child.waitForStarted());
-            QVERIFY2(child.waitForReadyRead(10000), "the child did not start");
-            QVERIFY(child.readLine().startsWith("starting"));
-            QTest::qWait(random.bounded(100));
-            child.kill(); // SIGKILL; a start already over is not killed
-            child.waitForFinished();
-            kills += child.exitStatus() == QProcess::CrashExit;
-            const bool greetedBeforeKill = child.readAllStandardOutput().contains("greeted");
+            QVERIFY(startOnce(home, killAfter, child));
+            QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(killAfter)));
+            QVERIFY(!child.readAllStandardOutput().contains("greeted"));
             leftovers += QFileInfo::exists(file + QStringLiteral(".new"));
-            // The data file's name shows the whole file or nothing. When it is there, the
-            // killed start made it and was about to greet.
+            // The data file's name shows the whole file or nothing.
             const bool made = QFileInfo::exists(file);
-            QVERIFY(!greetedBeforeKill || made);
             QVERIFY2(!made || OpensWithKey(file, QStringLiteral("wimbrue")), "a data file half made");
 
             QByteArray said;
             for (int start = 0; start < 2; ++start) {
                 QProcess next;
-                next.start(QCoreApplication::applicationFilePath(),
-                           {QString::fromLatin1(kStartOption), home.path()});
-                QVERIFY(next.waitForFinished(20000));
+                QVERIFY(startOnce(home, 0, next));
                 QCOMPARE(next.exitCode(), 0);
                 said += next.readAllStandardOutput();
             }
@@ -487,8 +537,7 @@ class TestCore : public QObject {
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new-journal")));
             QVERIFY(OpensWithKey(file, QStringLiteral("wimbrue")));
         }
-        qInfo("%d starts killed, %d of them while the file was made", kills, leftovers);
-        QVERIFY(kills >= 20);
+        qInfo("%d starts killed, %d of them while the file was made", operations, leftovers);
         QVERIFY2(leftovers > 0, "no kill landed while the file was made");
     }
 
@@ -996,8 +1045,8 @@ class TestCore : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-    if (argc >= 3 && std::strcmp(argv[1], kStartOption) == 0)
-        return StartOnce(QByteArray(argv[2]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kStartOption) == 0)
+        return StartOnce(QByteArray(argv[2]), std::atoi(argv[3]), argc, argv);
     QCoreApplication application(argc, argv);
     TestCore test;
     QTEST_SET_MAIN_SOURCE_PATH
