@@ -541,6 +541,31 @@ class TestCore : public QObject {
         QVERIFY2(leftovers > 0, "no kill landed while the file was made");
     }
 
+    void leftoverOfAKilledCreationGoesBesideAWholeFile() {
+        // What a killed first start left, found beside the file a later start made whole.
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        TheCore::Start();
+        const QString path = ExpectedDataFile();
+        const FileState before = Snapshot(path);
+        const QStringList leftovers{path + QStringLiteral(".new"), path + QStringLiteral(".new-journal")};
+        for (const QString& leftover : leftovers) {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half made");
+        }
+
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+        for (const QString& leftover : leftovers)
+            QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+        QVERIFY(Snapshot(path) == before);
+        QCOMPARE(
+            Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Shortname")),
+            QStringList{"Tor"});
+    }
+
     void damagedFileIsSaidOnceAndNeverWrittenAgain() {
         // A file of its own: the damage is remembered for the rest of this test program.
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
