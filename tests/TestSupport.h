@@ -27,6 +27,20 @@ namespace testsupport {
 // and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
 
+// ---- Kill tests ----
+// A kill test's child kills itself at a step of its work rather than at a moment, so that
+// the kills land inside that work on a fast machine as on a slow one.
+
+// The steps of SQLite's on the files that a child counts: those that change a file (opening,
+// writing, truncating, deleting), or the syncs that end a commit.
+enum class FileStep { Change, Sync };
+
+// From now on, counts SQLite's file steps of the kind and dies by SIGKILL right after the
+// one numbered killAfter (0: never).
+void KillAfterFileStep(FileStep kind, int killAfter);
+// The steps counted so far.
+int FileSteps();
+
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its
 // contacts, keys and leases as the program does.

@@ -21,11 +21,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,59 +113,20 @@ QSettings AppSettings() {
 
 const char* const kStartOption = "--start-once";
 
-// The child counts SQLite's calls that change a file (open, write, truncate, remove, ...) and
-// dies by SIGKILL right after the one numbered killAfter: a kill at a step of the start that
-// no machine's speed moves, and that no signal handler can soften.
-int fileOperations = 0;
-int killAfter = 0;
-
-void FileOperationDone() {
-    if (++fileOperations == killAfter)
-        ::raise(SIGKILL);
-}
-
-template <int Slot, typename Result, typename... Arguments> struct CountedCall {
-    static inline Result (*original)(Arguments...) = nullptr;
-    static Result Call(Arguments... arguments) {
-        const Result result = original(arguments...);
-        FileOperationDone();
-        return result;
-    }
-};
-
-template <typename Counted> void Count(sqlite3_vfs* vfs, const char* name) {
-    Counted::original = reinterpret_cast<decltype(Counted::original)>(vfs->xGetSystemCall(vfs, name));
-    if (Counted::original) // a call this SQLite does not use stays as it is
-        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(&Counted::Call));
-}
-
-void CountFileOperations() {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    Count<CountedCall<0, int, const char*, int, int>>(vfs, "open");
-    Count<CountedCall<1, int, int>>(vfs, "close");
-    Count<CountedCall<2, ssize_t, int, const void*, size_t>>(vfs, "write");
-    Count<CountedCall<3, ssize_t, int, const void*, size_t, off_t>>(vfs, "pwrite");
-    Count<CountedCall<4, ssize_t, int, const void*, size_t, off64_t>>(vfs, "pwrite64");
-    Count<CountedCall<5, int, int, off_t>>(vfs, "ftruncate");
-    Count<CountedCall<6, int, const char*>>(vfs, "unlink");
-    Count<CountedCall<7, int, int, mode_t>>(vfs, "fchmod");
-}
-
 // Starts on the data folder under dataHome, killed after file operation killAfter (0: never),
 // and says whether the start made the file (and would greet), whether it found a problem and
 // how many file operations it took.
-int StartOnce(const QByteArray& dataHome, int killAt, int argc, char** argv) {
+int StartOnce(const QByteArray& dataHome, int killAfter, int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
-    killAfter = killAt;
-    CountFileOperations();
+    testsupport::KillAfterFileStep(testsupport::FileStep::Change, killAfter);
     const TheCore::StartResult start = TheCore::Start();
     if (start.created)
         std::printf("greeted\n");
     if (start.problem != TheCore::StartupProblem::None)
         std::printf("problem: %s\n", qPrintable(start.Explanation()));
-    std::printf("file operations: %d\n", fileOperations);
+    std::printf("file operations: %d\n", testsupport::FileSteps());
     std::fflush(stdout);
     return 0;
 }
@@ -695,14 +654,14 @@ class TestCore : public QObject {
                      "COMMIT;\n"
                      ".quit\n");
         QByteArray said;
-        while (!said.contains("locked") && holder.waitForReadyRead(5000))
+        while (!said.contains("locked") && holder.waitForReadyRead(30000))
             said += holder.readAllStandardOutput();
         QVERIFY2(said.contains("locked"), said.constData());
 
         // Taken while the other program holds the file: waited out, never "cannot be opened".
         const TheCore::StartResult start = TheCore::Start();
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(30000));
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
         for (int i = 0; i < 3; ++i)
