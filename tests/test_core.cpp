@@ -113,9 +113,9 @@ QSettings AppSettings() {
 
 const char* const kStartOption = "--start-once";
 
-// Starts on the data folder under dataHome, killed after file operation killAfter (0: never),
-// and says whether the start made the file (and would greet), whether it found a problem and
-// how many file operations it took.
+// Starts on the data folder under dataHome, killed right after its file change numbered
+// killAfter (0: never), and says whether the start made the file (and would greet), whether
+// it found a problem and how many file changes it took.
 int StartOnce(const QByteArray& dataHome, int killAfter, int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
@@ -126,7 +126,7 @@ int StartOnce(const QByteArray& dataHome, int killAfter, int argc, char** argv) 
         std::printf("greeted\n");
     if (start.problem != TheCore::StartupProblem::None)
         std::printf("problem: %s\n", qPrintable(start.Explanation()));
-    std::printf("file operations: %d\n", testsupport::FileSteps());
+    std::printf("file changes: %d\n", testsupport::FileSteps());
     std::fflush(stdout);
     return 0;
 }
@@ -448,15 +448,15 @@ class TestCore : public QObject {
     void firstStartKilledAtAnyMoment() {
         // A first start killed while it makes the data file: the next start makes it whole
         // and greets, or finds it whole and does not; either way the user is greeted once.
-        // The kills are counted in file operations, not in time, so that they land inside the
-        // start on a fast machine as on a slow one: first one whole start says how many it
-        // takes, then one start is killed after each of them.
+        // The kills are counted in SQLite's file changes, not in time, so that they land inside
+        // the start on a fast machine as on a slow one: first one whole start says how many it
+        // makes, then one start is killed after each of them.
         const auto startOnce = [](const QTemporaryDir& home, int killAfter, QProcess& child) {
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kStartOption), home.path(), QString::number(killAfter)});
             return child.waitForFinished(60000); // only a hung start takes so long
         };
-        int operations = 0;
+        int changes = 0;
         {
             QTemporaryDir home;
             QVERIFY(home.isValid());
@@ -464,13 +464,13 @@ class TestCore : public QObject {
             QVERIFY(startOnce(home, 0, whole));
             QCOMPARE(whole.exitStatus(), QProcess::NormalExit);
             const QByteArray said = whole.readAllStandardOutput();
-            QVERIFY2(said.startsWith("greeted\nfile operations: "), said.constData());
-            operations = said.mid(said.lastIndexOf(' ') + 1).trimmed().toInt();
-            QVERIFY2(operations > 1, said.constData());
+            QVERIFY2(said.startsWith("greeted\nfile changes: "), said.constData());
+            changes = said.mid(said.lastIndexOf(' ') + 1).trimmed().toInt();
+            QVERIFY2(changes > 1, said.constData());
         }
 
         int leftovers = 0;
-        for (int killAfter = 1; killAfter <= operations; ++killAfter) {
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
             QTemporaryDir home;
             QVERIFY(home.isValid());
             const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
@@ -496,7 +496,7 @@ class TestCore : public QObject {
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new-journal")));
             QVERIFY(OpensWithKey(file, QStringLiteral("wimbrue")));
         }
-        qInfo("%d starts killed, %d of them while the file was made", operations, leftovers);
+        qInfo("%d starts killed, %d of them while the file was made", changes, leftovers);
         QVERIFY2(leftovers > 0, "no kill landed while the file was made");
     }
 
