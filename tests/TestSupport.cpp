@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -16,13 +17,15 @@ namespace {
 // ---- The kill tests' counted file steps ----
 // A VFS in front of SQLite's own that passes every call on and counts the steps of one kind.
 
-testsupport::FileStep countedKind = testsupport::FileStep::Change;
-int countedSteps = 0;
-int killAfterStep = 0; // 0: never
+// The kind counted, the count so far and the step whose hook runs, for steps on any thread.
+std::atomic<testsupport::FileStep> countedKind{testsupport::FileStep::Change};
+std::atomic<int> countedSteps{0};
+std::atomic<int> hookedStep{0}; // 0: none
+std::function<void()> stepHook;
 
 void StepDone(testsupport::FileStep kind) {
-    if (kind == countedKind && ++countedSteps == killAfterStep)
-        ::raise(SIGKILL); // no handler can soften it, as the system's own kill
+    if (kind == countedKind && ++countedSteps == hookedStep)
+        stepHook();
 }
 
 sqlite3_vfs* realVfs = nullptr;
@@ -109,11 +112,18 @@ void InstallCountingVfs() {
 
 namespace testsupport {
 
-void KillAfterFileStep(FileStep kind, int killAfter) {
+void OnFileStep(FileStep kind, int step, std::function<void()> hook) {
     InstallCountingVfs();
+    hookedStep = 0;
+    stepHook = std::move(hook);
     countedKind = kind;
     countedSteps = 0;
-    killAfterStep = killAfter;
+    hookedStep = step;
+}
+
+void KillAfterFileStep(FileStep kind, int killAfter) {
+    // No handler can soften SIGKILL: it is the system's own kill.
+    OnFileStep(kind, killAfter, [] { ::raise(SIGKILL); });
 }
 
 int FileSteps() {
