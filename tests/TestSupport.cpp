@@ -7,7 +7,128 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// ---- The kill tests' counted file steps ----
+// A VFS in front of SQLite's own that passes every call on and counts the steps of one kind.
+
+// The kind counted, the count so far and the step whose hook runs, for steps on any thread.
+std::atomic<testsupport::FileStep> countedKind{testsupport::FileStep::Change};
+std::atomic<int> countedSteps{0};
+std::atomic<int> hookedStep{0}; // 0: none
+std::function<void()> stepHook;
+
+void StepDone(testsupport::FileStep kind) {
+    if (kind == countedKind && ++countedSteps == hookedStep)
+        stepHook();
+}
+
+sqlite3_vfs* realVfs = nullptr;
+sqlite3_vfs countingVfs;
+sqlite3_io_methods countingMethods;
+
+struct CountedFile {
+    sqlite3_file base;
+    sqlite3_file* real; // SQLite's own file, in the space right after this one
+};
+
+sqlite3_file* Real(sqlite3_file* file) {
+    return reinterpret_cast<CountedFile*>(file)->real;
+}
+
+template <auto Method, typename... Arguments> int PassOn(sqlite3_file* file, Arguments... arguments) {
+    return (Real(file)->pMethods->*Method)(Real(file), arguments...);
+}
+
+template <auto Method, testsupport::FileStep kind, typename... Arguments>
+int PassOnCounted(sqlite3_file* file, Arguments... arguments) {
+    const int result = PassOn<Method>(file, arguments...);
+    StepDone(kind);
+    return result;
+}
+
+void ShmBarrier(sqlite3_file* file) {
+    Real(file)->pMethods->xShmBarrier(Real(file));
+}
+
+int OpenCounted(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* counted = reinterpret_cast<CountedFile*>(file);
+    counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+    const int result = realVfs->xOpen(realVfs, name, counted->real, flags, outFlags);
+    if (counted->real->pMethods)
+        countingMethods.iVersion = counted->real->pMethods->iVersion;
+    counted->base.pMethods = counted->real->pMethods ? &countingMethods : nullptr;
+    if (result == SQLITE_OK)
+        StepDone(testsupport::FileStep::Change);
+    return result;
+}
+
+int DeleteCounted(sqlite3_vfs*, const char* name, int syncFolder) {
+    const int result = realVfs->xDelete(realVfs, name, syncFolder);
+    StepDone(testsupport::FileStep::Change);
+    return result;
+}
+
+void InstallCountingVfs() {
+    if (realVfs)
+        return;
+    realVfs = sqlite3_vfs_find(nullptr);
+    countingVfs = *realVfs;
+    countingVfs.pNext = nullptr;
+    countingVfs.zName = "counting";
+    countingVfs.szOsFile = int(sizeof(CountedFile)) + realVfs->szOsFile;
+    countingVfs.xOpen = OpenCounted;
+    countingVfs.xDelete = DeleteCounted;
+
+    using Methods = sqlite3_io_methods;
+    using Step = testsupport::FileStep;
+    countingMethods.xClose = PassOn<&Methods::xClose>;
+    countingMethods.xRead = PassOn<&Methods::xRead, void*, int, sqlite3_int64>;
+    countingMethods.xWrite = PassOnCounted<&Methods::xWrite, Step::Change, const void*, int, sqlite3_int64>;
+    countingMethods.xTruncate = PassOnCounted<&Methods::xTruncate, Step::Change, sqlite3_int64>;
+    countingMethods.xSync = PassOnCounted<&Methods::xSync, Step::Sync, int>;
+    countingMethods.xFileSize = PassOn<&Methods::xFileSize, sqlite3_int64*>;
+    countingMethods.xLock = PassOn<&Methods::xLock, int>;
+    countingMethods.xUnlock = PassOn<&Methods::xUnlock, int>;
+    countingMethods.xCheckReservedLock = PassOn<&Methods::xCheckReservedLock, int*>;
+    countingMethods.xFileControl = PassOn<&Methods::xFileControl, int, void*>;
+    countingMethods.xSectorSize = PassOn<&Methods::xSectorSize>;
+    countingMethods.xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
+    countingMethods.xShmMap = PassOn<&Methods::xShmMap, int, int, int, void volatile**>;
+    countingMethods.xShmLock = PassOn<&Methods::xShmLock, int, int, int>;
+    countingMethods.xShmBarrier = ShmBarrier;
+    countingMethods.xShmUnmap = PassOn<&Methods::xShmUnmap, int>;
+    countingMethods.xFetch = PassOn<&Methods::xFetch, sqlite3_int64, int, void**>;
+    countingMethods.xUnfetch = PassOn<&Methods::xUnfetch, sqlite3_int64, void*>;
+    sqlite3_vfs_register(&countingVfs, 1);
+}
+
+} // namespace
+
 namespace testsupport {
+
+void OnFileStep(FileStep kind, int step, std::function<void()> hook) {
+    InstallCountingVfs();
+    hookedStep = 0;
+    stepHook = std::move(hook);
+    countedKind = kind;
+    countedSteps = 0;
+    hookedStep = step;
+}
+
+void KillAfterFileStep(FileStep kind, int killAfter) {
+    // No handler can soften SIGKILL: it is the system's own kill.
+    OnFileStep(kind, killAfter, [] { ::raise(SIGKILL); });
+}
+
+int FileSteps() {
+    return countedSteps;
+}
 
 void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();

@@ -27,6 +27,22 @@ namespace testsupport {
 // and resets the run-wide flags and the start-up problem of the application object.
 void ResetDataFolder();
 
+// ---- Steps of the work on the files ----
+// A kill test's child kills itself at a step of its work rather than at a moment, and a test
+// holds a worker at one, so that they land inside that work on a fast machine as on a slow one.
+
+// The steps of SQLite's on the files that a child counts: those that change a file (opening,
+// writing, truncating, deleting), or the syncs that end a commit.
+enum class FileStep { Change, Sync };
+
+// From now on, counts SQLite's file steps of the kind, on any thread, and runs hook on the
+// thread of the one numbered step, right after it (0: none).
+void OnFileStep(FileStep kind, int step, std::function<void()> hook);
+// The same, dying by SIGKILL right after the step numbered killAfter.
+void KillAfterFileStep(FileStep kind, int killAfter);
+// The steps counted so far.
+int FileSteps();
+
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its
 // contacts, keys and leases as the program does.

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -116,19 +117,20 @@ QSettings AppSettings() {
 
 const char* const kStartOption = "--start-once";
 
-// Starts on the data folder under dataHome and says whether the start made the file (and
-// would greet) and whether it found a problem.
-int StartOnce(const QByteArray& dataHome, int argc, char** argv) {
+// Starts on the data folder under dataHome, killed right after its file change numbered
+// killAfter (0: never), and says whether the start made the file (and would greet), whether
+// it found a problem and how many file changes it took.
+int StartOnce(const QByteArray& dataHome, int killAfter, int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
-    std::printf("starting\n");
-    std::fflush(stdout);
+    testsupport::KillAfterFileStep(testsupport::FileStep::Change, killAfter);
     const TheCore::StartResult start = TheCore::Start();
     if (start.created)
         std::printf("greeted\n");
     if (start.problem != TheCore::StartupProblem::None)
         std::printf("problem: %s\n", qPrintable(start.Explanation()));
+    std::printf("file changes: %d\n", testsupport::FileSteps());
     std::fflush(stdout);
     return 0;
 }
@@ -652,38 +654,45 @@ class TestCore : public QObject {
     void firstStartKilledAtAnyMoment() {
         // A first start killed while it makes the data file: the next start makes it whole
         // and greets, or finds it whole and does not; either way the user is greeted once.
-        QRandomGenerator random(20241213);
+        // The kills are counted in SQLite's file changes, not in time, so that they land inside
+        // the start on a fast machine as on a slow one: first one whole start says how many it
+        // makes, then one start is killed after each of them.
+        const auto startOnce = [](const QTemporaryDir& home, int killAfter, QProcess& child) {
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kStartOption), home.path(), QString::number(killAfter)});
+            return child.waitForFinished(60000); // only a hung start takes so long
+        };
+        int changes = 0;
+        {
+            QTemporaryDir home;
+            QVERIFY(home.isValid());
+            QProcess whole;
+            QVERIFY(startOnce(home, 0, whole));
+            QCOMPARE(whole.exitStatus(), QProcess::NormalExit);
+            const QByteArray said = whole.readAllStandardOutput();
+            QVERIFY2(said.startsWith("greeted\nfile changes: "), said.constData());
+            changes = said.mid(said.lastIndexOf(' ') + 1).trimmed().toInt();
+            QVERIFY2(changes > 1, said.constData());
+        }
+
         int leftovers = 0;
-        int kills = 0;
-        constexpr int kTrials = 30;
-        for (int trial = 0; trial < kTrials; ++trial) {
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
             QTemporaryDir home;
             QVERIFY(home.isValid());
             const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(kStartOption), home.path()});
-            QVERIFY(child.waitForStarted());
-            QVERIFY2(child.waitForReadyRead(10000), "the child did not start");
-            QVERIFY(child.readLine().startsWith("starting"));
-            QTest::qWait(random.bounded(100));
-            child.kill(); // SIGKILL; a start already over is not killed
-            child.waitForFinished();
-            kills += child.exitStatus() == QProcess::CrashExit;
-            const bool greetedBeforeKill = child.readAllStandardOutput().contains("greeted");
+            QVERIFY(startOnce(home, killAfter, child));
+            QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(killAfter)));
+            QVERIFY(!child.readAllStandardOutput().contains("greeted"));
             leftovers += QFileInfo::exists(file + QStringLiteral(".new"));
-            // The data file's name shows the whole file or nothing. When it is there, the
-            // killed start made it and was about to greet.
+            // The data file's name shows the whole file or nothing.
             const bool made = QFileInfo::exists(file);
-            QVERIFY(!greetedBeforeKill || made);
             QVERIFY2(!made || OpensWithKey(file, QStringLiteral("wimbrue")), "a data file half made");
 
             QByteArray said;
             for (int start = 0; start < 2; ++start) {
                 QProcess next;
-                next.start(QCoreApplication::applicationFilePath(),
-                           {QString::fromLatin1(kStartOption), home.path()});
-                QVERIFY(next.waitForFinished(20000));
+                QVERIFY(startOnce(home, 0, next));
                 QCOMPARE(next.exitCode(), 0);
                 said += next.readAllStandardOutput();
             }
@@ -693,9 +702,33 @@ class TestCore : public QObject {
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new-journal")));
             QVERIFY(OpensWithKey(file, QStringLiteral("wimbrue")));
         }
-        qInfo("%d starts killed, %d of them while the file was made", kills, leftovers);
-        QVERIFY(kills >= 20);
+        qInfo("%d starts killed, %d of them while the file was made", changes, leftovers);
         QVERIFY2(leftovers > 0, "no kill landed while the file was made");
+    }
+
+    void leftoverOfAKilledCreationGoesBesideAWholeFile() {
+        // What a killed first start left, found beside the file a later start made whole.
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        TheCore::Start();
+        const QString path = ExpectedDataFile();
+        const FileState before = Snapshot(path);
+        const QStringList leftovers{path + QStringLiteral(".new"), path + QStringLiteral(".new-journal")};
+        for (const QString& leftover : leftovers) {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half made");
+        }
+
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+        for (const QString& leftover : leftovers)
+            QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+        QVERIFY(Snapshot(path) == before);
+        QCOMPARE(
+            Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Shortname")),
+            QStringList{"Tor"});
     }
 
     void damagedFileIsSaidOnceAndNeverWrittenAgain() {
@@ -827,14 +860,14 @@ class TestCore : public QObject {
                      "COMMIT;\n"
                      ".quit\n");
         QByteArray said;
-        while (!said.contains("locked") && holder.waitForReadyRead(5000))
+        while (!said.contains("locked") && holder.waitForReadyRead(30000))
             said += holder.readAllStandardOutput();
         QVERIFY2(said.contains("locked"), said.constData());
 
         // Taken while the other program holds the file: waited out, never "cannot be opened".
         const TheCore::StartResult start = TheCore::Start();
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(30000));
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
         for (int i = 0; i < 3; ++i)
@@ -1206,8 +1239,8 @@ class TestCore : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-    if (argc >= 3 && std::strcmp(argv[1], kStartOption) == 0)
-        return StartOnce(QByteArray(argv[2]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kStartOption) == 0)
+        return StartOnce(QByteArray(argv[2]), std::atoi(argv[3]), argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
         return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
     QCoreApplication application(argc, argv);

@@ -85,12 +85,6 @@ void tick(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
-// The count runs once the typing has paused for half a second; the box follows at the
-// next tick of the sheet's timer.
-void waitForCheck() {
-    QTest::qWait(750);
-}
-
 } // namespace
 
 class TestEditors : public QObject {
@@ -701,9 +695,7 @@ class TestEditors : public QObject {
             QVERIFY(!sheet->BUTTON_Ok->isEnabled());
             // Blanks only: no count, OK enabled.
             sheet->INPUT_KeyNumber->setText(QStringLiteral("   "));
-            waitForCheck();
-            QVERIFY(sheet->BUTTON_Ok->isEnabled());
-            QVERIFY(sheet->INPUT_isUnique->isChecked());
+            QTRY_VERIFY(sheet->BUTTON_Ok->isEnabled() && sheet->INPUT_isUnique->isChecked());
             // A count that fails claims nothing.
             QVERIFY(Run(QStringLiteral("ALTER TABLE Keys RENAME TO KeysAway")));
             sheet->INPUT_KeyNumber->setText(QStringLiteral("5"));

@@ -40,6 +40,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -114,10 +115,17 @@ void onNextSheet(std::function<void(QWidget*)> act) {
 // ---- The child process of the kill test ----
 
 const char* const kLoopOption = "--lend-and-return-loop";
+// A child is killed after a step of its work picked at random: after one of its first so
+// many file changes, or its first so many commits (some twenty lendings and returns).
+constexpr int kLoopChanges = 800;
+constexpr int kLoopCommits = 25;
 
-// Lends and returns keys at random on the data file under dataHome until it is killed.
-// Seeds a few contacts and keys first when the file is new, then says "ready".
-int LendAndReturnLoop(const QByteArray& dataHome, int argc, char** argv) {
+// Lends and returns keys at random (from seed) on the data file under dataHome until it
+// kills itself after step killAfter of that work, counting the steps of the kind given.
+// Seeds a few contacts and keys first when the file is new, then says "ready", and "lent"
+// after each lending it stored.
+int LendAndReturnLoop(const QByteArray& dataHome, testsupport::FileStep kind, int killAfter, quint32 seed,
+                      int argc, char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
@@ -138,8 +146,9 @@ int LendAndReturnLoop(const QByteArray& dataHome, int argc, char** argv) {
         return 4;
     std::printf("ready\n");
     std::fflush(stdout);
+    testsupport::KillAfterFileStep(kind, killAfter);
 
-    QRandomGenerator random(static_cast<quint32>(QCoreApplication::applicationPid()));
+    QRandomGenerator random(seed);
     for (;;) {
         OBJECT_Key key;
         if (!key.GetObject(keys->records[random.bounded(int(keys->records.size()))]->Identifier))
@@ -152,7 +161,10 @@ int LendAndReturnLoop(const QByteArray& dataHome, int argc, char** argv) {
             lease.ContactShortname = contact->Shortname;
             lease.Status = LeaseStatus::Open;
             lease.StartDate = platform::Clock::Now();
-            records::LendKey(lease, key);
+            if (records::LendKey(lease, key)) {
+                std::printf("lent\n");
+                std::fflush(stdout);
+            }
         } else if (random.bounded(2) == 0) {
             records::ReturnKey(nullptr, &key);
         } else {
@@ -751,21 +763,24 @@ class TestLending : public QObject {
         QVERIFY(home.isValid());
         const QString file = home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA"));
         QRandomGenerator random(20241212);
-        QElapsedTimer clock;
-        clock.start();
         qint64 leasesSeen = 0;
-        int kills = 0;
-        for (; kills < 20 && clock.elapsed() < 40000; ++kills) {
+        qint64 lentInAll = 0;
+        constexpr int kKills = 20;
+        for (int kill = 0; kill < kKills; ++kill) {
+            // Killed at a step of its lending and returning, counted rather than timed: inside
+            // that work on any machine. Every other kill follows a commit at once.
+            const bool afterCommit = kill % 2 == 0;
+            const int killAfter = 1 + random.bounded(afterCommit ? kLoopCommits : kLoopChanges);
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(kLoopOption), home.path()});
-            QVERIFY(child.waitForStarted());
-            QVERIFY2(child.waitForReadyRead(10000), "the child did not get ready");
-            QVERIFY(child.readLine().startsWith("ready"));
-            QTest::qWait(20 + random.bounded(300));
-            QCOMPARE(child.state(), QProcess::Running);
-            child.kill(); // SIGKILL
-            QVERIFY(child.waitForFinished());
+                        {QString::fromLatin1(kLoopOption), home.path(),
+                         QString::fromLatin1(afterCommit ? "sync" : "change"), QString::number(killAfter),
+                         QString::number(kill)});
+            QVERIFY(child.waitForFinished(60000)); // only a hung child takes so long
+            const QByteArray said = child.readAllStandardOutput();
+            QVERIFY2(said.startsWith("ready\n"), said.constData());
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            lentInAll += said.count("lent");
 
             platform::SQLiteDatabase database;
             database.DatabaseFile = file;
@@ -785,14 +800,22 @@ class TestLending : public QObject {
             QVERIFY(leases && !leases->EOF_());
             leasesSeen = leases->IntegerAt(0);
         }
-        QCOMPARE(kills, 20);
+        // Every lending a child said it stored is in the file; one more each may have been
+        // stored just before the kill, unsaid.
+        QVERIFY2(leasesSeen >= lentInAll && leasesSeen <= lentInAll + kKills,
+                 qPrintable(QStringLiteral("%1 leases, %2 said").arg(leasesSeen).arg(lentInAll)));
+        qInfo("%d kills, %lld leases", kKills, leasesSeen);
         QVERIFY2(leasesSeen > 20, "the child lent too few keys to prove anything");
     }
 };
 
 int main(int argc, char* argv[]) {
-    if (argc >= 3 && std::strcmp(argv[1], kLoopOption) == 0)
-        return LendAndReturnLoop(QByteArray(argv[2]), argc, argv);
+    if (argc >= 6 && std::strcmp(argv[1], kLoopOption) == 0) {
+        const auto kind =
+            std::strcmp(argv[3], "sync") == 0 ? testsupport::FileStep::Sync : testsupport::FileStep::Change;
+        return LendAndReturnLoop(QByteArray(argv[2]), kind, std::atoi(argv[4]), quint32(std::atoll(argv[5])),
+                                 argc, argv);
+    }
     QApplication application(argc, argv);
     TestLending test;
     return QTest::qExec(&test, argc, argv);

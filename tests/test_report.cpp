@@ -685,7 +685,7 @@ class TestReport : public QObject {
         // A program that ends takes its folder along.
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kReportOption)});
-        QVERIFY(child.waitForFinished(20000));
+        QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
         const QString folder = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
         QVERIFY2(folder.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/fendrel-")),

@@ -172,7 +172,7 @@ class TestStaleCopies : public QObject {
     void editKeyOnCard() {
         OnSheet<WINDOW_Key> editor([](WINDOW_Key* e) {
             // OK comes on at the sheet's first timer tick.
-            QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 2000));
+            QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
             click(e->BUTTON_Ok);
         });
         press(w->BUTTON_KeyEdit);
@@ -417,7 +417,7 @@ class TestStaleCopies : public QObject {
 
         if (cause == QLatin1String("busy")) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
-                QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 2000));
+                QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
                 const auto holder = otherProgram();
                 QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));

@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -447,11 +448,21 @@ class TestSync : public QObject {
 
     void stopPartWay() {
         QFETCH(QString, how);
+        // The worker is held after its second sync of the data file, persons stored and most
+        // still to come, until the sheet asks it to stop: the sheet is closed part-way however
+        // fast the machine syncs.
+        std::atomic<bool> held{false};
+        testsupport::OnFileStep(testsupport::FileStep::Sync, 2, [&held] {
+            held = true;
+            while (!QThread::currentThread()->isInterruptionRequested())
+                QThread::msleep(1);
+        });
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Sync, 0, {}); });
         WINDOW_Sync sheet(nullptr, myLargeBook.path());
         QSignalSpy finished(&sheet, &QDialog::finished);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.SyncThread->CurrentItem >= 20, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 20000);
         // Some progress shows while it runs.
         QTRY_VERIFY(sheet.Progress->maximum() == 3000 && sheet.Progress->value() > 0);
 
