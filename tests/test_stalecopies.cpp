@@ -390,6 +390,8 @@ class TestStaleCopies : public QObject {
         QTest::addColumn<QString>("reason");
         QTest::newRow("file held by another program") << "busy" << Fendrel::TEXT_SaveFailedBusy();
         QTest::newRow("key lent out meanwhile") << "key out" << Fendrel::TEXT_SaveFailedKeyOut();
+        QTest::newRow("key returned and lent to another meanwhile")
+            << "lent again" << Fendrel::TEXT_SaveFailedKeyOut();
         QTest::newRow("contact deleted meanwhile") << "gone" << Fendrel::TEXT_SaveFailedGone();
         QTest::newRow("contact changed elsewhere") << "changed" << Fendrel::TEXT_SaveFailedChanged();
         QTest::newRow("file refuses the write") << "not written" << Fendrel::TEXT_SaveFailedNotWritten();
@@ -454,6 +456,33 @@ class TestStaleCopies : public QObject {
             w->TOOLBAR_Main1->tbNewLease->trigger();
             QVERIFY(sheet.seen && !sheet.leftOpen);
             QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(1));
+        } else if (cause == QLatin1String("lent again")) {
+            // The toolbar's return with the key picked while Anna had it; another program then
+            // takes it back from her and lends it to Bert. Bert's lease is not closed unseen.
+            OBJECT_Lease annas;
+            annas.KeyID = door->Identifier;
+            annas.ContactID = anna->Identifier;
+            annas.Status = LeaseStatus::Open;
+            QVERIFY(records::LendKey(annas, *door));
+            w->FollowFile();
+            OnSheet<WINDOW_Return> sheet([&](WINDOW_Return* s) {
+                pick(s->LISTBOX_Keys, sheetRow(door));
+                OBJECT_Lease berts = annas;
+                berts.Identifier = 0;
+                berts.ContactID = bert->Identifier;
+                OBJECT_Key meanwhile = *door;
+                QVERIFY(records::ReturnKey(&annas, nullptr));
+                QVERIFY(records::LendKey(berts, meanwhile));
+                failOnce(s, s->BUTTON_Ok);
+                QCOMPARE(Number(QStringLiteral("SELECT ContactID FROM Leases WHERE Status = 1")),
+                         qint64(bert->Identifier));
+                // Picked again, the key is taken back from whoever has it now.
+                pick(s->LISTBOX_Keys, sheetRow(door));
+                click(s->BUTTON_Ok);
+            });
+            w->TOOLBAR_Main1->tbReturn->trigger();
+            QVERIFY(sheet.seen && !sheet.leftOpen);
+            QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 1")), qint64(0));
         } else if (cause == QLatin1String("changed")) {
             OnSheet<WINDOW_Contact> editor([&](WINDOW_Contact* e) {
                 e->INPUT_Vorname->setText(QStringLiteral("Annabel"));

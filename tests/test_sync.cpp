@@ -210,43 +210,50 @@ class TestSync : public QObject {
     // write them. Persons: A, B, C, three Max Musters (M5, M6, M7); B2 is B with another mobile,
     // Bn is B under another family name, M66 is M6 with another mobile. Each folder is "file=persons". A
     // contact never takes another person's card: rows of the first sync keep their data unless the change
-    // names them ("old>new"), and the second adds only the contacts named.
+    // names them ("old>new"), and the second adds only the contacts named. The contacts of the persons
+    // in "deleted" are deleted in the register between the two syncs.
     void identityAcrossChanges_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("changed");
         QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("deleted");
         const QStringList abc = {"f.vcf=A,B,C"};
         QTest::newRow("front card deleted")
-            << abc << QStringList{"f.vcf=B,C"} << QStringList() << QStringList();
+            << abc << QStringList{"f.vcf=B,C"} << QStringList() << QStringList() << QStringList();
         QTest::newRow("cards reordered")
-            << abc << QStringList{"f.vcf=C,A,B"} << QStringList() << QStringList();
+            << abc << QStringList{"f.vcf=C,A,B"} << QStringList() << QStringList() << QStringList();
         QTest::newRow("file renamed")
             << QStringList{"contacts.vcf=A,B,C"} << QStringList{"contacts (1).vcf=A,B,C"} << QStringList()
-            << QStringList();
+            << QStringList() << QStringList();
         QTest::newRow("file split") << abc << QStringList{"a.vcf=C", "g.vcf=B,A"} << QStringList()
-                                    << QStringList();
-        QTest::newRow("phone changed") << abc << QStringList{"f.vcf=A,B2,C"}
-                                       << QStringList{"Berg;Bernd;+49 2>Berg;Bernd;+49 22"} << QStringList();
-        QTest::newRow("name changed")
-            << abc << QStringList{"f.vcf=A,Bn,C"} << QStringList() << QStringList{"Brandt;Bernd;+49 2"};
+                                    << QStringList() << QStringList();
+        QTest::newRow("phone changed")
+            << abc << QStringList{"f.vcf=A,B2,C"} << QStringList{"Berg;Bernd;+49 2>Berg;Bernd;+49 22"}
+            << QStringList() << QStringList();
+        QTest::newRow("name changed") << abc << QStringList{"f.vcf=A,Bn,C"} << QStringList()
+                                      << QStringList{"Brandt;Bernd;+49 2"} << QStringList();
         QTest::newRow("same name twice")
             << QStringList{"f.vcf=A,M5,M6"} << QStringList{"0.vcf=C", "f.vcf=B,A,M5,M6"} << QStringList()
-            << QStringList{"Berg;Bernd;+49 2", "Clausen;Carla;+49 3"};
+            << QStringList{"Berg;Bernd;+49 2", "Clausen;Carla;+49 3"} << QStringList();
         // Cards of one name keep their contacts wherever they come to stand.
         QTest::newRow("same name, file renamed")
             << QStringList{"a.vcf=M5", "b.vcf=M6"} << QStringList{"b.vcf=M6", "z.vcf=M5"} << QStringList()
-            << QStringList();
-        QTest::newRow("same name, reordered")
-            << QStringList{"f.vcf=M5,A,M6"} << QStringList{"f.vcf=M6,A,M5"} << QStringList() << QStringList();
-        QTest::newRow("same name, first deleted")
-            << QStringList{"f.vcf=M5,M6"} << QStringList{"f.vcf=M6"} << QStringList() << QStringList();
+            << QStringList() << QStringList();
+        QTest::newRow("same name, reordered") << QStringList{"f.vcf=M5,A,M6"} << QStringList{"f.vcf=M6,A,M5"}
+                                              << QStringList() << QStringList() << QStringList();
+        QTest::newRow("same name, first deleted") << QStringList{"f.vcf=M5,M6"} << QStringList{"f.vcf=M6"}
+                                                  << QStringList() << QStringList() << QStringList();
         QTest::newRow("same name, one added in front")
             << QStringList{"a.vcf=M5", "b.vcf=M6"} << QStringList{"0.vcf=M7", "a.vcf=M5", "b.vcf=M6"}
-            << QStringList() << QStringList{"Muster;Max;+49 7"};
+            << QStringList() << QStringList{"Muster;Max;+49 7"} << QStringList();
         QTest::newRow("same name three times, moved and one phone changed")
             << QStringList{"f.vcf=M5,M6,M7"} << QStringList{"a.vcf=M7", "f.vcf=M66,M5"}
-            << QStringList{"Muster;Max;+49 6>Muster;Max;+49 66"} << QStringList();
+            << QStringList{"Muster;Max;+49 6>Muster;Max;+49 66"} << QStringList() << QStringList();
+        // The one left of a name is the contact numbered second: it still follows its card.
+        QTest::newRow("same name, first deleted here and in the folder, phone changed")
+            << QStringList{"f.vcf=M5,M6"} << QStringList{"f.vcf=M66"}
+            << QStringList{"Muster;Max;+49 6>Muster;Max;+49 66"} << QStringList() << QStringList{"M5"};
     }
 
     void identityAcrossChanges() {
@@ -254,6 +261,7 @@ class TestSync : public QObject {
         QFETCH(QStringList, after);
         QFETCH(QStringList, changed);
         QFETCH(QStringList, added);
+        QFETCH(QStringList, deleted);
         const QHash<QString, QString> persons = {
             {"A", "Alt;Anna;+49 1"},      {"B", "Berg;Bernd;+49 2"},    {"B2", "Berg;Bernd;+49 22"},
             {"Bn", "Brandt;Bernd;+49 2"}, {"C", "Clausen;Carla;+49 3"}, {"M5", "Muster;Max;+49 5"},
@@ -287,11 +295,20 @@ class TestSync : public QObject {
 
         const int first = writeFolder(before);
         QCOMPARE(syncToEnd(myCards), first);
-        const std::map<qint32, QString> synced = rows();
+        std::map<qint32, QString> synced = rows();
         QCOMPARE(int(synced.size()), first);
         // The second run on the same folder changes nothing.
         QCOMPARE(syncToEnd(myCards), first);
         QCOMPARE(rows(), synced);
+        for (const QString& person : deleted) {
+            const auto row = std::find_if(synced.begin(), synced.end(), [&](const auto& stored) {
+                return stored.second == persons[person];
+            });
+            QVERIFY(row != synced.end());
+            OBJECT_Contact contact;
+            QVERIFY(contact.Delete(row->first));
+            synced.erase(row);
+        }
 
         const int second = writeFolder(after);
         QCOMPARE(syncToEnd(myCards), second);

@@ -4,6 +4,7 @@
 #include "lending/SheetParts.h"
 #include "platform/Clock.h"
 #include "platform/SearchField.h"
+#include "records/Finders.h"
 #include "records/Lending.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/Sheets.h"
@@ -98,7 +99,7 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
     if (lease->KeyID > 0) {
         auto key = std::make_shared<OBJECT_Key>();
         if (key->GetObject(lease->KeyID)) {
-            ThisKey = key;
+            PickKey(key);
             myShowsLeaseKey = lease->Identifier > 0;
             if (INPUT_KeySearch->text() == key->Shortname)
                 SearchKeys(); // the text change would not come
@@ -121,7 +122,7 @@ void WINDOW_Return::ShowLeaseKeyGone() {
     TEXT_SelectKeyForReturn->setText(myLeaseKeyIsGone ? Fendrel::TEXT_LeaseKeyGone()
                                                       : Fendrel::TEXT_SelectKeyForReturn());
     if (myLeaseKeyIsGone) {
-        ThisKey.reset();
+        PickKey(nullptr);
         INPUT_KeySearch->clear();
     }
     SearchKeys();
@@ -130,7 +131,7 @@ void WINDOW_Return::ShowLeaseKeyGone() {
 void WINDOW_Return::AssignKey(KeyPtr key) {
     if (!key)
         return;
-    ThisKey = key;
+    PickKey(key);
     INPUT_KeySearch->setText(key->Shortname);
     CheckSubmitButton();
 }
@@ -148,7 +149,11 @@ void WINDOW_Return::Save() {
         return;
     // Closes the sheet's lease, or the open leases of another key picked, and makes the key
     // available, all in one go; nothing is inserted.
-    if (const records::SaveResult saved = records::ReturnKey(ThisObject.get(), ThisKey.get()); !saved) {
+    // A key picked here may have been returned and lent to someone else since: that lease
+    // is not closed unseen.
+    if (const records::SaveResult saved =
+            records::ReturnKey(ThisObject.get(), ThisKey.get(), myOpenLeasesWhenPicked);
+        !saved) {
         widgets::SayWhyNotSaved(this, saved);
         return;
     }
@@ -185,8 +190,20 @@ void WINDOW_Return::CheckSubmitButton() {
 
 void WINDOW_Return::LISTBOX_Keys_CellClick(int row) {
     if (KeyPtr key = KeyRows().KeyAt(row))
-        ThisKey = key;
+        PickKey(key);
     CheckSubmitButton();
+}
+
+void WINDOW_Return::PickKey(KeyPtr key) {
+    ThisKey = std::move(key);
+    myOpenLeasesWhenPicked.reset();
+    if (!ThisKey)
+        return;
+    if (const auto open = records::OpenLeasesOfKey(ThisKey->Identifier)) {
+        myOpenLeasesWhenPicked.emplace();
+        for (const LeasePtr& lease : open->records)
+            myOpenLeasesWhenPicked->push_back(lease->Identifier);
+    }
 }
 
 void WINDOW_Return::SearchTimer_Action() {
@@ -195,7 +212,7 @@ void WINDOW_Return::SearchTimer_Action() {
 
 bool WINDOW_Return::BUTTON_CancelKeySearch_MouseDown() {
     // The field has been emptied, which listed every key that is out again.
-    ThisKey.reset();
+    PickKey(nullptr);
     CheckSubmitButton();
     return false;
 }

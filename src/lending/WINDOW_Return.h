@@ -12,6 +12,9 @@
 
 #include <QDialog>
 
+#include <optional>
+#include <vector>
+
 class QLabel;
 class QListView;
 class QPushButton;
@@ -69,10 +72,14 @@ class WINDOW_Return : public QDialog {
     void Event_Open();
     // Puts the sheet in step with myLeaseKeyIsGone.
     void ShowLeaseKeyGone();
+    // ThisKey becomes the key to take back: its open leases as they are now are noted.
+    void PickKey(KeyPtr key);
 
     lending::PickSearch* myKeySearch = nullptr;
     // The stored lease handed in names a key that no longer exists.
     bool myLeaseKeyIsGone = false;
     // The stored lease handed in came with its key, and the search text is still that key's.
     bool myShowsLeaseKey = false;
+    // The open leases of ThisKey when it was picked; none known when they could not be read.
+    std::optional<std::vector<qint32>> myOpenLeasesWhenPicked;
 };

@@ -143,7 +143,8 @@ constexpr qsizetype kMostPairs = 250000;
 // person's card. Each card is matched to the stored contact of its name whose values are
 // closest; equally close ones go in the order the contacts were numbered and the cards are
 // read. A card that no stored contact is left for gets a number that none has. A name that
-// one card and at most one contact have keeps the reader's identifier.
+// one card and at most one contact have keeps the reader's identifier, unless that contact
+// is stored under another number of the name: the card then stays with it.
 class Namesakes {
   public:
     // Reads the folder once more, without pictures, and the stored contacts of cards without
@@ -195,7 +196,10 @@ class Namesakes {
 
         for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
             const std::map<int, Traits>& contacts = stored[card.key()];
-            if (card->size() > 1 || contacts.size() > 1)
+            // A lone contact of the name that is not the first of it (the first was deleted
+            // here) is still the one its card updates, not a reason for a new contact.
+            if (card->size() > 1 || contacts.size() > 1 ||
+                (contacts.size() == 1 && contacts.begin()->first != 1))
                 Match(card.key(), *card, contacts);
         }
         return true;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,19 @@ std::optional<qint64> CountOpenLeasesOfKey(platform::SQLiteDatabase& database, q
     if (!rows || rows->EOF_())
         return std::nullopt;
     return rows->IntegerAt(0);
+}
+
+// Whether the key has an open lease other than these; std::nullopt when the query failed.
+std::optional<bool> HasOtherOpenLease(platform::SQLiteDatabase& database, qint32 key,
+                                      const std::vector<qint32>& known) {
+    const auto rows = database.SQLSelect(
+        QStringLiteral("SELECT Identifier FROM Leases WHERE KeyID = ? AND Status = 1"), {key});
+    if (!rows)
+        return std::nullopt;
+    for (bool more = !rows->EOF_(); more; more = rows->MoveNext() && !rows->EOF_())
+        if (std::find(known.begin(), known.end(), rows->IntegerAt(0)) == known.end())
+            return true;
+    return false;
 }
 
 // Whether the row is stored; std::nullopt when the query failed.
@@ -149,7 +163,8 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
     return SaveFailure::None;
 }
 
-SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
+SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key,
+                     const std::optional<std::vector<qint32>>& openWhenPicked) {
     const bool storedLease = lease && lease->Identifier > 0;
     const bool closesLease = storedLease && (!key || key->Identifier == lease->KeyID);
     if (!closesLease && !(key && key->Identifier > 0))
@@ -166,6 +181,13 @@ SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key) {
     platform::Transaction transaction(*database);
     if (!transaction.IsActive())
         return FailureOf(*database);
+    if (!closesLease && openWhenPicked) {
+        const auto relent = HasOtherOpenLease(*database, keyIdentifier, *openWhenPicked);
+        if (!relent)
+            return FailureOf(*database);
+        if (*relent)
+            return SaveFailure::KeyOut;
+    }
     // The lease is read again inside the transaction: one closed meanwhile stays as it was.
     const auto closed = closesLease ? CloseLease(*database, lease->Identifier, now)
                                     : CloseOpenLeasesOfKey(*database, keyIdentifier, now);

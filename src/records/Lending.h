@@ -9,6 +9,9 @@
 #include "records/OBJECT_Lease.h"
 #include "records/SaveResult.h"
 
+#include <optional>
+#include <vector>
+
 namespace records {
 
 // Stores the new lease the caller has filled in (its Identifier 0) and marks the key out.
@@ -24,10 +27,14 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 // - With a stored lease and no key, or the lease's own key: closes that lease (EndDate
 //   now, Returned) unless it is already closed in the file.
 // - With a key and no stored lease, or another key than the lease's: closes every open
-//   lease of that key; the handed-in lease stays as it is.
+//   lease of that key; the handed-in lease stays as it is. Given the identifiers of the
+//   key's open leases as they were when the user picked it, a key that now has another
+//   open lease was returned and lent out again meanwhile: closing that lease would record
+//   a return nobody saw, so nothing is written (KeyOut).
 // The key concerned is then stored as available (out only while an open lease of it
 // remains); a key that no longer exists is left alone. On success the records in memory
 // follow the file; on failure they are untouched.
-SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key);
+SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key,
+                     const std::optional<std::vector<qint32>>& openWhenPicked = std::nullopt);
 
 } // namespace records
