@@ -732,9 +732,10 @@ class TestViews : public QObject {
         // Yes, but the statement fails: the contact stays in its list and on its card.
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        press(w->BUTTON_ContactDelete);
+        deleteAnsweringYes(w->BUTTON_ContactDelete);
         QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DeleteFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
@@ -755,7 +756,7 @@ class TestViews : public QObject {
 
         // Without a current contact nothing is asked.
         press(w->BUTTON_ContactDelete);
-        QCOMPARE(platform::MessageBox::questionCount(), asked + 7);
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 8);
     }
 
     // ---- Keys ----
@@ -960,8 +961,9 @@ class TestViews : public QObject {
 
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        press(w->BUTTON_KeyDelete);
+        deleteAnsweringYes(w->BUTTON_KeyDelete);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DeleteFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
         QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
         QCOMPARE(rowsOf(w->LISTBOX_Free)->RowCount(), 2);

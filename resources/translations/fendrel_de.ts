@@ -339,6 +339,10 @@
         <source>This contact holds keys and cannot be deleted.</source>
         <translation>Dieser Kontakt hat noch Schlüssel und kann nicht gelöscht werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_DeleteFailed">
+        <source>Nothing has been deleted.</source>
+        <translation>Es wurde nichts gelöscht.</translation>
+    </message>
     <message id="Fendrel.TEXT_ReturnKeysFirst">
         <source>To be returned first: %1</source>
         <translation>Zuerst zurückzugeben: %1</translation>

@@ -57,10 +57,16 @@ QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QSt
 
 // A delete that keys of the record stand in the way of names them, as the Overview does, each
 // key once; the number stays with its caption where the message wraps. Any other failure
-// leaves the record where it is, as the lists show.
+// leaves the record where it is and says why, as a failed save does; a record deleted
+// meanwhile is what was asked for, and the lists show it gone.
 void SayWhyNotDeleted(QWidget* parent, const records::DeleteResult& deleted, const QString& refusal) {
-    if (deleted.Failure() != records::SaveFailure::KeyOut)
+    if (deleted.Failure() == records::SaveFailure::Gone)
         return;
+    if (deleted.Failure() != records::SaveFailure::KeyOut) {
+        platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), Fendrel::TEXT_DeleteFailed(),
+                                   records::FailureText(deleted.Failure()), Fendrel::BUTTON_Ok());
+        return;
+    }
     const QString no = Fendrel::TEXT_No();
     QStringList keys;
     for (const LeasePtr& lease : deleted.OpenLeases())
