@@ -29,7 +29,9 @@ const char* const kFolderVariable = "FENDREL_HOSTILE_FOLDER";
 // The child's address space: a reader that keeps a folder's worth of data, or reads a
 // device without end, runs out of it long before the machine does.
 constexpr rlim_t kChildMemory = rlim_t(1) << 30;
-constexpr int kChildSeconds = 60;
+// The child's time: only a reader that runs away takes so long. The largest folder takes some
+// seconds on an idle machine and over forty on a saturated one.
+constexpr int kChildSeconds = 300;
 
 // The cards around the hostile entry, before and after it in name order.
 constexpr int kGoodCards = 3;
