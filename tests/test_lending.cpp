@@ -569,8 +569,16 @@ class TestLending : public QObject {
         }
         const QString endBefore = storedEndDate(doorLease->Identifier);
         QVERIFY(sheet.BUTTON_Ok->isEnabled());
+        const int noticesBefore = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        platform::MessageBox::clearNextAnswer();
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        // Only a lease closed elsewhere meanwhile is worth a word: the user learns that this
+        // return is not the one the file holds.
+        QCOMPARE(platform::MessageBox::questionCount(), noticesBefore + (opening == QLatin1String("closed")));
+        if (opening == QLatin1String("closed"))
+            QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ReturnedMeanwhile());
 
         QCOMPARE(leaseCount(), leasesBefore); // a return never inserts
         if (opening == QLatin1String("other key")) {

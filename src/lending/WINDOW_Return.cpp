@@ -3,6 +3,7 @@
 #include "core/Fendrel.h"
 #include "lending/SheetParts.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 #include "records/Lending.h"
@@ -151,12 +152,19 @@ void WINDOW_Return::Save() {
     // available, all in one go; nothing is inserted.
     // A key picked here may have been returned and lent to someone else since: that lease
     // is not closed unseen.
+    const bool closesOwnLease =
+        ThisObject && ThisObject->Identifier > 0 && (!ThisKey || ThisKey->Identifier == ThisObject->KeyID);
     if (const records::SaveResult saved =
             records::ReturnKey(ThisObject.get(), ThisKey.get(), myOpenLeasesWhenPicked);
         !saved) {
         widgets::SayWhyNotSaved(this, saved);
         return;
     }
+    // The lease was closed elsewhere since the sheet read it: the file is as the user wants it,
+    // but this return is not the one it holds, and the user is told so.
+    if (closesOwnLease && ThisObject->Status == records::LeaseStatus::Open)
+        platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ReturnedMeanwhile(),
+                                   QString(), Fendrel::BUTTON_Ok());
     accept();
 }
 
