@@ -152,8 +152,7 @@ void WINDOW_Return::Save() {
     // available, all in one go; nothing is inserted.
     // A key picked here may have been returned and lent to someone else since: that lease
     // is not closed unseen.
-    const bool closesOwnLease =
-        ThisObject && ThisObject->Identifier > 0 && (!ThisKey || ThisKey->Identifier == ThisObject->KeyID);
+    const bool closesOwnLease = records::ClosesLease(ThisObject.get(), ThisKey.get());
     if (const records::SaveResult saved =
             records::ReturnKey(ThisObject.get(), ThisKey.get(), myOpenLeasesWhenPicked);
         !saved) {

@@ -163,10 +163,13 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key) {
     return SaveFailure::None;
 }
 
+bool ClosesLease(const OBJECT_Lease* lease, const OBJECT_Key* key) {
+    return lease && lease->Identifier > 0 && (!key || key->Identifier == lease->KeyID);
+}
+
 SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key,
                      const std::optional<std::vector<qint32>>& openWhenPicked) {
-    const bool storedLease = lease && lease->Identifier > 0;
-    const bool closesLease = storedLease && (!key || key->Identifier == lease->KeyID);
+    const bool closesLease = ClosesLease(lease, key);
     if (!closesLease && !(key && key->Identifier > 0))
         return SaveFailure::Gone;
     const qint32 keyIdentifier = closesLease ? lease->KeyID : key->Identifier;

@@ -34,6 +34,10 @@ SaveResult LendKey(OBJECT_Lease& lease, OBJECT_Key& key);
 // The key concerned is then stored as available (out only while an open lease of it
 // remains); a key that no longer exists is left alone. On success the records in memory
 // follow the file; on failure they are untouched.
+// Whether ReturnKey with these closes the stored lease itself (rather than the open leases of
+// another key picked instead).
+bool ClosesLease(const OBJECT_Lease* lease, const OBJECT_Key* key);
+
 SaveResult ReturnKey(OBJECT_Lease* lease, OBJECT_Key* key,
                      const std::optional<std::vector<qint32>>& openWhenPicked = std::nullopt);
 
