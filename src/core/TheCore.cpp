@@ -526,7 +526,9 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
         }
     }
 
-    if (!UserMayWrite(file->path) && !ReadableAsItIs(file->path)) {
+    // The access this user has does not change while the start looks at the file.
+    const bool writable = UserMayWrite(file->path);
+    if (!writable && !ReadableAsItIs(file->path)) {
         qCWarning(platform::lcDatabase, "%s cannot be opened by this user", qUtf8Printable(file->path));
         result.problem = StartupProblem::NoAccess;
         result.place = file->path;
@@ -546,8 +548,7 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
             result.problem = StartupProblem::FileDoesNotOpen;
             break;
         default:
-            result.problem =
-                UserMayWrite(file->path) ? StartupProblem::FileCannotBeRead : StartupProblem::NoAccess;
+            result.problem = writable ? StartupProblem::FileCannotBeRead : StartupProblem::NoAccess;
             refused = result.problem == StartupProblem::NoAccess;
             break;
         }
@@ -564,7 +565,7 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
             qCInfo(platform::lcDatabase, "gave the empty data file its tables");
         break;
     case Content::Register:
-        if (!UserMayWrite(file->path)) {
+        if (!writable) {
             // Shown as it is stored; every write would fail, the indexes' too.
             qCWarning(platform::lcDatabase, "%s cannot be written by this user", qUtf8Printable(file->path));
             result.problem = StartupProblem::FileCannotBeWritten;
