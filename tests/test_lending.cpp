@@ -554,9 +554,9 @@ class TestLending : public QObject {
             QVERIFY(records::ReturnKey(nullptr, std::make_shared<OBJECT_Key>(*door).get()));
             platform::Clock::SetNow(kNow.addSecs(60));
         } else {
-            // An older register could delete a key that was out. The sheet shows that key as
-            // the lease names it and no other: nothing else can be searched for or picked.
-            QVERIFY(Run(QStringLiteral("DELETE FROM Keys WHERE Identifier = ?"), {door->Identifier}));
+            // The key deleted while it was out. The sheet shows that key as the lease names it
+            // and no other: nothing else can be searched for or picked.
+            QVERIFY(door->Delete(0));
             sheet.AssignObject(doorLease);
             QVERIFY(!sheet.ThisKey);
             QVERIFY(sheet.INPUT_KeySearch->text().isEmpty());

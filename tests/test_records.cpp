@@ -1100,93 +1100,35 @@ class TestRecords : public QObject {
         QVERIFY(!partial.LastModified);
     }
 
+    // A key that is out, and the contact who holds it, are deleted all the same: the open lease
+    // stays open, with its copies of the names.
     void deletingKeyOrContactKeepsItsLeases() {
         OBJECT_Key key;
+        key.KeyNumber = QStringLiteral("12");
+        key.Shortname = QStringLiteral("Door");
         QVERIFY(key.Save());
         OBJECT_Contact contact;
+        contact.Vorname = QStringLiteral("Anna");
+        contact.Nachname = QStringLiteral("Adler");
         QVERIFY(contact.Save());
         OBJECT_Lease lease;
         lease.KeyID = key.Identifier;
         lease.ContactID = contact.Identifier;
-        QVERIFY(lease.Save());
+        lease.Status = LeaseStatus::Open;
+        lease.StartDate = kNow;
+        QVERIFY(records::LendKey(lease, key));
         QVERIFY(key.Delete(0));
         QVERIFY(contact.Delete(0));
+        QVERIFY(!cell(QStringLiteral("Keys"), QStringLiteral("Identifier"), key.Identifier));
+        QVERIFY(!cell(QStringLiteral("Contacts"), QStringLiteral("Identifier"), contact.Identifier));
         OBJECT_Lease loaded;
         QVERIFY(loaded.GetObject(lease.Identifier));
         QCOMPARE(loaded.KeyID, key.Identifier);
         QCOMPARE(loaded.ContactID, contact.Identifier);
-    }
-
-    void keysOutRefuseTheDelete_data() {
-        QTest::addColumn<QString>("deleted");
-        QTest::addColumn<QStringList>("keysNamed"); // the refusal's open leases, by key number
-        QTest::newRow("a key that is out") << "key" << QStringList{"12"};
-        QTest::newRow("a contact holding keys") << "contact" << QStringList{"13", "12"};
-    }
-
-    // A key that is out, or a contact who holds keys, stays with its open leases, and the
-    // refusal says which keys must come back first. Once they are back the delete goes
-    // through, and the returned leases keep their history.
-    void keysOutRefuseTheDelete() {
-        QFETCH(QString, deleted);
-        QFETCH(QStringList, keysNamed);
-        OBJECT_Contact anna;
-        anna.Vorname = QStringLiteral("Anna");
-        anna.Nachname = QStringLiteral("Adler");
-        QVERIFY(anna.Save());
-        std::vector<KeyPtr> keys;
-        std::vector<LeasePtr> leases;
-        for (const char* number : {"12", "13"}) {
-            auto key = std::make_shared<OBJECT_Key>();
-            key->KeyNumber = QString::fromLatin1(number);
-            key->Shortname = QStringLiteral("Door ") + key->KeyNumber;
-            QVERIFY(key->Save());
-            auto lease = std::make_shared<OBJECT_Lease>();
-            lease->KeyID = key->Identifier;
-            lease->ContactID = anna.Identifier;
-            lease->KeyNumber = key->KeyNumber;
-            lease->Shortname = key->Shortname;
-            lease->ContactShortname = anna.DerivedShortname();
-            lease->Status = LeaseStatus::Open;
-            lease->StartDate = kNow;
-            QVERIFY(records::LendKey(*lease, *key));
-            keys.push_back(key);
-            leases.push_back(lease);
-        }
-        const QString table =
-            deleted == QLatin1String("key") ? QStringLiteral("Keys") : QStringLiteral("Contacts");
-        const qint32 identifier = deleted == QLatin1String("key") ? keys[0]->Identifier : anna.Identifier;
-        const auto remove = [&] {
-            return deleted == QLatin1String("key") ? keys[0]->Delete(0) : anna.Delete(0);
-        };
-
-        const records::DeleteResult refused = remove();
-        QVERIFY(!refused);
-        QCOMPARE(refused.Failure(), records::SaveFailure::KeyOut);
-        QStringList named;
-        for (const LeasePtr& lease : refused.OpenLeases())
-            named << lease->KeyNumber;
-        QCOMPARE(named, keysNamed);
-        QVERIFY(cell(table, QStringLiteral("Identifier"), identifier));
-        QCOMPARE(RowCount(QStringLiteral("Leases")), 2);
-
-        // One key back is not enough for the contact, who still holds the other.
-        QVERIFY(records::ReturnKey(leases[0].get(), keys[0].get()));
-        if (deleted == QLatin1String("contact")) {
-            const records::DeleteResult stillRefused = remove();
-            QCOMPARE(stillRefused.Failure(), records::SaveFailure::KeyOut);
-            QCOMPARE(stillRefused.OpenLeases().size(), std::size_t(1));
-            QVERIFY(records::ReturnKey(leases[1].get(), keys[1].get()));
-        }
-        QVERIFY(remove());
-        QVERIFY(!cell(table, QStringLiteral("Identifier"), identifier));
-        QCOMPARE(RowCount(QStringLiteral("Leases")), 2);
-        OBJECT_Lease history;
-        QVERIFY(history.GetObject(leases[0]->Identifier));
-        QCOMPARE(history.Status, LeaseStatus::Returned);
-        QCOMPARE(history.KeyNumber, QStringLiteral("12"));
-        QCOMPARE(history.Shortname, QStringLiteral("Door 12"));
-        QCOMPARE(history.ContactShortname, QStringLiteral("Anna Adler"));
+        QCOMPARE(loaded.Status, LeaseStatus::Open);
+        QCOMPARE(loaded.KeyNumber, QStringLiteral("12"));
+        QCOMPARE(loaded.Shortname, QStringLiteral("Door"));
+        QCOMPARE(loaded.ContactShortname, QStringLiteral("Anna Adler"));
     }
 
     // ---- leases

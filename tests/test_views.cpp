@@ -123,11 +123,12 @@ class TestViews : public QObject {
 
     WINDOW_MAIN* w = nullptr;
 
-    // Empties the three record tables, so each test starts from its own rows.
+    // Empties the three record tables, so each test starts from its own rows. The triggers of a
+    // test that stopped half-way go first: they would refuse the emptying.
     void emptyTables() {
-        QVERIFY(testsupport::EmptyRegister());
         Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_contact"));
         Run(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete_key"));
+        QVERIFY(testsupport::EmptyRegister());
     }
 
     void refreshOverview() { w->RefreshLeaseLists(); }
@@ -146,15 +147,12 @@ class TestViews : public QObject {
 
     void typeInto(platform::SearchField* field, const QString& text) { QTest::keyClicks(field, text); }
 
-    // Presses a delete button and answers its question Yes from inside the question, after
-    // meanwhile has run there: what another program may do between the answer and the delete.
-    // A notice that follows is answered in advance.
-    void deleteAnsweringYes(QWidget* button, const std::function<void()>& meanwhile = {}) {
+    // Presses a delete button and answers its question Yes; a notice that follows is answered
+    // in advance.
+    void deleteAnsweringYes(QWidget* button) {
         bool asked = false;
         testsupport::ModalCatcher<QMessageBox> question([&](QMessageBox* box) {
             asked = true;
-            if (meanwhile)
-                meanwhile();
             platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
             for (QAbstractButton* choice : box->buttons())
                 if (box->buttonRole(choice) == QMessageBox::YesRole)
@@ -165,20 +163,24 @@ class TestViews : public QObject {
         platform::MessageBox::clearNextAnswer();
     }
 
-    // The key lent to the contact as lending does it, on a connection of its own.
-    LeasePtr lendElsewhere(const KeyPtr& key, const ContactPtr& contact) {
-        OBJECT_Key stored;
-        auto lease = std::make_shared<OBJECT_Lease>();
-        if (!stored.GetObject(key->Identifier))
-            return nullptr;
-        lease->KeyID = key->Identifier;
-        lease->ContactID = contact->Identifier;
-        lease->KeyNumber = key->KeyNumber;
-        lease->Shortname = key->Shortname;
-        lease->ContactShortname = contact->DerivedShortname();
-        lease->Status = LeaseStatus::Open;
-        lease->StartDate = kNow;
-        return records::LendKey(*lease, stored) ? lease : nullptr;
+    // Clicks the Overview row and saves the return sheet that opens on its lease, after check
+    // has looked at the sheet.
+    void returnThroughOverview(QListView* list, const QString& row,
+                               const std::function<void(WINDOW_Return*)>& check = {}) {
+        w->ResetView(WINDOW_MAIN::View::Overview);
+        testsupport::OnSheet<WINDOW_Return> giveBack([&](WINDOW_Return* sheet) {
+            if (check)
+                check(sheet);
+            QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        });
+        clickRow(list, RowOf(list, row));
+        QVERIFY(giveBack.seen);
+        QVERIFY(!giveBack.leftOpen);
+    }
+
+    static qint64 status(const QString& table, qint32 identifier) {
+        return testsupport::Number(QStringLiteral("SELECT Status FROM %1 WHERE Identifier = ?").arg(table),
+                                   {identifier});
     }
 
   private Q_SLOTS:
@@ -684,11 +686,11 @@ class TestViews : public QObject {
 
     void contactDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
-        QVERIFY(person(QStringLiteral("Bert"), QStringLiteral("Brown")));
+        const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Brown"));
         const KeyPtr gate = AddKey(QStringLiteral("1"), QStringLiteral("Gate"), {}, KeyStatus::Out);
         const KeyPtr door = AddKey(QStringLiteral("2"), QStringLiteral("Door"), {}, KeyStatus::Out);
         const LeasePtr gateLease = AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-2), kNow.addDays(2));
-        const LeasePtr doorLease = AddLease(door, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addDays(2));
+        const LeasePtr doorLease = AddLease(door, bert, LeaseStatus::Open, kNow.addDays(-1), kNow.addDays(2));
         QVERIFY(gateLease && doorLease);
         refreshOverview();
         w->SearchContacts();
@@ -705,30 +707,6 @@ class TestViews : public QObject {
         QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
         QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
 
-        // Yes while she holds keys: refused, naming the keys to take back first; she stays
-        // with her leases, in the file, the list, on her card and in Pending.
-        deleteAnsweringYes(w->BUTTON_ContactDelete);
-        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
-        QCOMPARE(platform::MessageBox::lastExplanation(),
-                 QStringLiteral("To be returned first: No.\u00a02 Door, No.\u00a01 Gate"));
-        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
-        QVERIFY(w->CurrentContact && !w->TEXT_ContactInfo_1stLine->isHidden());
-        QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
-        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 2);
-
-        // Both back; then another program hands her the gate while the question is open.
-        QVERIFY(records::ReturnKey(gateLease.get(), nullptr));
-        QVERIFY(records::ReturnKey(doorLease.get(), nullptr));
-        LeasePtr lentMeanwhile;
-        deleteAnsweringYes(w->BUTTON_ContactDelete, [&] { lentMeanwhile = lendElsewhere(gate, anna); });
-        QVERIFY(lentMeanwhile);
-        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ContactDeleteRefused());
-        QCOMPARE(platform::MessageBox::lastExplanation(),
-                 QStringLiteral("To be returned first: No.\u00a01 Gate"));
-        QCOMPARE(RowCount(QStringLiteral("Contacts")), 2);
-        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 1 Gate\nAnna Miller")});
-        QVERIFY(records::ReturnKey(lentMeanwhile.get(), nullptr));
-
         // Yes, but the statement fails: the contact stays in its list and on its card.
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_contact BEFORE DELETE ON Contacts "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -740,23 +718,34 @@ class TestViews : public QObject {
         QCOMPARE(rowsOf(w->LISTBOX_Contacts)->RowCount(), 2);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_contact")));
 
-        // Yes: gone from the file, the list and the card; her returned leases stay as
-        // history, under the name they were lent to.
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        press(w->BUTTON_ContactDelete);
+        // Yes while she holds the gate: gone from the file, the list and the card.
+        deleteAnsweringYes(w->BUTTON_ContactDelete);
         QVERIFY(!w->CurrentContact);
         QVERIFY(w->TEXT_ContactInfo_1stLine->isHidden());
         QCOMPARE(RowTexts(w->LISTBOX_Contacts), QStringList{QStringLiteral("Brown, Bert")});
         QCOMPARE(w->NumberOfContacts, 1);
-        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 0 AND "
-                                                    "ContactID = ? AND ContactShortname = 'Anna Miller'"),
-                                     {anna->Identifier}),
-                 3);
-        QCOMPARE(rowsOf(w->LISTBOX_Pending)->RowCount(), 0);
+        // Her lease stays open under her name, and the gate stays out ...
+        QCOMPARE(RowTexts(w->LISTBOX_Pending), (QStringList{QStringLiteral("No. 2 Door\nBert Brown"),
+                                                            QStringLiteral("No. 1 Gate\nAnna Miller")}));
+        QCOMPARE(status(QStringLiteral("Leases"), gateLease->Identifier), 1);
+        QCOMPARE(status(QStringLiteral("Keys"), gate->Identifier), 1);
+
+        // ... until it comes back through the return sheet on her lease.
+        returnThroughOverview(w->LISTBOX_Pending, QStringLiteral("No. 1 Gate\nAnna Miller"),
+                              [&](WINDOW_Return* sheet) {
+                                  QVERIFY(sheet->ThisKey);
+                                  QCOMPARE(sheet->ThisKey->Identifier, gate->Identifier);
+                              });
+        QCOMPARE(status(QStringLiteral("Leases"), gateLease->Identifier), 0);
+        QCOMPARE(status(QStringLiteral("Keys"), gate->Identifier), 0);
+        QCOMPARE(status(QStringLiteral("Leases"), doorLease->Identifier), 1);
+        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 2 Door\nBert Brown")});
+        QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 1 Gate")});
 
         // Without a current contact nothing is asked.
+        const int before = platform::MessageBox::questionCount();
         press(w->BUTTON_ContactDelete);
-        QCOMPARE(platform::MessageBox::questionCount(), asked + 8);
+        QCOMPARE(platform::MessageBox::questionCount(), before);
     }
 
     // ---- Keys ----
@@ -925,10 +914,15 @@ class TestViews : public QObject {
 
     void keyDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Brown"));
         const KeyPtr gate = AddKey(QStringLiteral("7"), QStringLiteral("Gate"), {}, KeyStatus::Out);
         QVERIFY(AddKey(QStringLiteral("8"), QStringLiteral("Door")));
-        const LeasePtr lease = AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(-3600));
-        QVERIFY(lease);
+        const KeyPtr shed = AddKey(QStringLiteral("9"), QStringLiteral("Shed"), {}, KeyStatus::Out);
+        const LeasePtr gateLease =
+            AddLease(gate, anna, LeaseStatus::Open, kNow.addDays(-1), kNow.addSecs(-3600));
+        const LeasePtr shedLease =
+            AddLease(shed, bert, LeaseStatus::Open, kNow.addDays(-2), kNow.addSecs(-7200));
+        QVERIFY(gateLease && shedLease);
         refreshOverview();
         typeInto(w->INPUT_KeySearch, QStringLiteral("a")); // Gate only
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
@@ -937,27 +931,8 @@ class TestViews : public QObject {
         platform::MessageBox::setNextAnswer(platform::MessageBox::No);
         press(w->BUTTON_KeyDelete);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDelete());
-        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 3);
         QVERIFY(w->CurrentKey);
-
-        // Yes while it is out: refused, naming it; the key and its lease stay, overdue.
-        deleteAnsweringYes(w->BUTTON_KeyDelete);
-        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDeleteRefused());
-        QCOMPARE(platform::MessageBox::lastExplanation(),
-                 QStringLiteral("To be returned first: No.\u00a07 Gate"));
-        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
-        QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
-        QCOMPARE(RowTexts(w->LISTBOX_Overdued), QStringList{QStringLiteral("No. 7 Gate\nAnna Miller")});
-
-        // Back, and lent again by another program while the question is open: still refused.
-        QVERIFY(records::ReturnKey(lease.get(), nullptr));
-        LeasePtr lentMeanwhile;
-        deleteAnsweringYes(w->BUTTON_KeyDelete, [&] { lentMeanwhile = lendElsewhere(gate, anna); });
-        QVERIFY(lentMeanwhile);
-        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_KeyDeleteRefused());
-        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
-        QCOMPARE(RowTexts(w->LISTBOX_Pending), QStringList{QStringLiteral("No. 7 Gate\nAnna Miller")});
-        QVERIFY(records::ReturnKey(lentMeanwhile.get(), nullptr));
 
         QVERIFY(Run(QStringLiteral("CREATE TRIGGER refuse_delete_key BEFORE DELETE ON Keys "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -966,22 +941,34 @@ class TestViews : public QObject {
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
         QVERIFY(w->CurrentKey && !w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 1);
-        QCOMPARE(rowsOf(w->LISTBOX_Free)->RowCount(), 2);
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 3);
         QVERIFY(Run(QStringLiteral("DROP TRIGGER refuse_delete_key")));
 
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        press(w->BUTTON_KeyDelete);
+        // Yes while the gate is out: gone from the file, the card and the key list.
+        deleteAnsweringYes(w->BUTTON_KeyDelete);
         QVERIFY(!w->CurrentKey);
         QVERIFY(w->TEXT_KeyInfo_1stLine->isHidden());
         QCOMPARE(w->INPUT_KeySearch->text(), QStringLiteral("a")); // the search text stays
         QCOMPARE(rowsOf(w->LISTBOX_Keys)->RowCount(), 0);
+        QCOMPARE(RowCount(QStringLiteral("Keys")), 2);
         QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 8 Door")});
-        // Its returned leases stay as history, under the names they were lent with.
-        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Leases WHERE Status = 0 AND "
-                                                    "KeyID = ? AND KeyNumber = '7' AND Shortname = 'Gate'"),
-                                     {gate->Identifier}),
-                 2);
-        QCOMPARE(rowsOf(w->LISTBOX_Overdued)->RowCount() + rowsOf(w->LISTBOX_Pending)->RowCount(), 0);
+        // Its lease stays open in the Overview, under the names it was lent with.
+        QCOMPARE(RowTexts(w->LISTBOX_Overdued), (QStringList{QStringLiteral("No. 7 Gate\nAnna Miller"),
+                                                             QStringLiteral("No. 9 Shed\nBert Brown")}));
+
+        // Opened from there, the return sheet shows that key alone, and Save closes that lease
+        // and no other.
+        returnThroughOverview(
+            w->LISTBOX_Overdued, QStringLiteral("No. 7 Gate\nAnna Miller"), [](WINDOW_Return* sheet) {
+                QCOMPARE(sheet->TEXT_SelectKeyForReturn->text(), Fendrel::TEXT_LeaseKeyGone());
+                QCOMPARE(RowTexts(sheet->KeyRows()), QStringList{QStringLiteral("Gate(No. 7)")});
+                QVERIFY(sheet->BUTTON_Ok->isEnabled());
+            });
+        QCOMPARE(status(QStringLiteral("Leases"), gateLease->Identifier), 0);
+        QCOMPARE(status(QStringLiteral("Leases"), shedLease->Identifier), 1);
+        QCOMPARE(status(QStringLiteral("Keys"), shed->Identifier), 1);
+        QCOMPARE(RowTexts(w->LISTBOX_Overdued), QStringList{QStringLiteral("No. 9 Shed\nBert Brown")});
+        QCOMPARE(RowTexts(w->LISTBOX_Free), QStringList{QStringLiteral("No. 8 Door")});
     }
 };
 

@@ -331,21 +331,9 @@
         <source>With Yes you will delete this key from your database.</source>
         <translation>Mit Ja löschen Sie diesen Schlüssel aus Ihrer Datenbank.</translation>
     </message>
-    <message id="Fendrel.TEXT_KeyDeleteRefused">
-        <source>This key is lent out and cannot be deleted.</source>
-        <translation>Dieser Schlüssel ist ausgeliehen und kann nicht gelöscht werden.</translation>
-    </message>
-    <message id="Fendrel.TEXT_ContactDeleteRefused">
-        <source>This contact holds keys and cannot be deleted.</source>
-        <translation>Dieser Kontakt hat noch Schlüssel und kann nicht gelöscht werden.</translation>
-    </message>
     <message id="Fendrel.TEXT_DeleteFailed">
         <source>Nothing has been deleted.</source>
         <translation>Es wurde nichts gelöscht.</translation>
-    </message>
-    <message id="Fendrel.TEXT_ReturnKeysFirst">
-        <source>To be returned first: %1</source>
-        <translation>Zuerst zurückzugeben: %1</translation>
     </message>
     <message id="Fendrel.TEXT_ReturnedMeanwhile">
         <source>This key has been returned meanwhile.</source>

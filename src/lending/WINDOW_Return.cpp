@@ -116,9 +116,9 @@ void WINDOW_Return::AssignObject(LeasePtr lease) {
 }
 
 void WINDOW_Return::ShowLeaseKeyGone() {
-    // A stored lease whose key row is gone (an older register could delete a key that was
-    // out) can only be closed. The sheet shows that key as the lease names it and nothing
-    // else: a search or a pick would put another key beside a Save that closes this lease.
+    // A stored lease whose key row is gone (a key deleted while it was out) can only be
+    // closed. The sheet shows that key as the lease names it and nothing else: a search or a
+    // pick would put another key beside a Save that closes this lease.
     INPUT_KeySearch->setEnabled(!myLeaseKeyIsGone);
     TEXT_SelectKeyForReturn->setText(myLeaseKeyIsGone ? Fendrel::TEXT_LeaseKeyGone()
                                                       : Fendrel::TEXT_SelectKeyForReturn());

@@ -55,29 +55,13 @@ QString OverviewFirstLine(const QString& no, const QString& keyNumber, const QSt
     return line + shortname;
 }
 
-// A delete that keys of the record stand in the way of names them, as the Overview does, each
-// key once; the number stays with its caption where the message wraps. Any other failure
-// leaves the record where it is and says why, as a failed save does; a record deleted
-// meanwhile is what was asked for, and the lists show it gone.
-void SayWhyNotDeleted(QWidget* parent, const records::DeleteResult& deleted, const QString& refusal) {
+// A delete that failed leaves the record where it is and says why, as a failed save does; a
+// record deleted meanwhile is what was asked for, and the lists show it gone.
+void SayWhyNotDeleted(QWidget* parent, const records::SaveResult& deleted) {
     if (deleted.Failure() == records::SaveFailure::Gone)
         return;
-    if (deleted.Failure() != records::SaveFailure::KeyOut) {
-        platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), Fendrel::TEXT_DeleteFailed(),
-                                   records::FailureText(deleted.Failure()), Fendrel::BUTTON_Ok());
-        return;
-    }
-    const QString no = Fendrel::TEXT_No();
-    QStringList keys;
-    for (const LeasePtr& lease : deleted.OpenLeases())
-        keys << (lease->KeyNumber.isEmpty()
-                     ? lease->Shortname
-                     : no + QChar::Nbsp + lease->KeyNumber + QLatin1Char(' ') + lease->Shortname)
-                    .trimmed();
-    keys.removeDuplicates();
-    platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), refusal,
-                               Fendrel::TEXT_ReturnKeysFirst().arg(keys.join(QStringLiteral(", "))),
-                               Fendrel::BUTTON_Ok());
+    platform::MessageBox::Warn(parent, Fendrel::TEXT_Warning(), Fendrel::TEXT_DeleteFailed(),
+                               records::FailureText(deleted.Failure()), Fendrel::BUTTON_Ok());
 }
 
 QString LeaseRowText(const QString& no, const OBJECT_Lease& lease) {
@@ -441,14 +425,13 @@ void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
         platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_ContactDelete(),
                                       Fendrel::TEXT_ContactDeleteHint(), Fendrel::BUTTON_Yes(),
                                       Fendrel::BUTTON_No())) {
-        // The record decides, at the moment of the delete: keys may have been handed to the
-        // contact since the card was filled, by this window or another program.
-        if (const records::DeleteResult deleted = CurrentContact->Delete(0)) {
-            // Only the contact's row goes; its returned leases stay as history.
+        if (const records::SaveResult deleted = CurrentContact->Delete(0)) {
+            // Only the contact's row goes; its leases stay as they are, open ones included, under
+            // the name they were lent to.
             ClearContactData();
             CurrentContact.reset();
         } else {
-            SayWhyNotDeleted(this, deleted, Fendrel::TEXT_ContactDeleteRefused());
+            SayWhyNotDeleted(this, deleted);
         }
     }
     FollowFile(Follow::Everything);
@@ -587,13 +570,13 @@ void WINDOW_MAIN::BUTTON_KeyDelete_MouseDown() {
     if (CurrentKey && platform::MessageBox::Confirm(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_KeyDelete(),
                                                     Fendrel::TEXT_KeyDeleteHint(), Fendrel::BUTTON_Yes(),
                                                     Fendrel::BUTTON_No())) {
-        // As for a contact: whether the key is out is the file's answer at the delete.
-        if (const records::DeleteResult deleted = CurrentKey->Delete(0)) {
-            // Only the key's row goes; its returned leases stay as history.
+        if (const records::SaveResult deleted = CurrentKey->Delete(0)) {
+            // Only the key's row goes; its leases stay as they are, open ones included: a key
+            // that is out still comes back through a return on its lease.
             ClearKeyData();
             CurrentKey.reset();
         } else {
-            SayWhyNotDeleted(this, deleted, Fendrel::TEXT_KeyDeleteRefused());
+            SayWhyNotDeleted(this, deleted);
         }
     }
     FollowFile(Follow::Everything);

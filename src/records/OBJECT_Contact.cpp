@@ -75,9 +75,8 @@ records::SaveResult OBJECT_Contact::SaveEdits(const OBJECT_Contact& asRead,
     return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
-records::DeleteResult OBJECT_Contact::Delete(qint32 identifier) {
-    return records::DeleteRowWithoutOpenLeases(myCore, Columns().name, identifier, Identifier,
-                                               &records::OpenLeasesOfContact);
+records::SaveResult OBJECT_Contact::Delete(qint32 identifier) {
+    return records::DeleteRecordRow(myCore, Columns().name, identifier, Identifier);
 }
 
 QString OBJECT_Contact::DerivedShortname() const {

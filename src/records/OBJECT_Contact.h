@@ -29,10 +29,9 @@ class OBJECT_Contact {
     // values in them (see records::SaveEditedRecord).
     records::SaveResult SaveEdits(const OBJECT_Contact& asRead,
                                   platform::SQLiteDatabase* connection = nullptr);
-    // Deletes the contact's row (0: this contact's own), unless the contact holds keys: their
-    // open leases refuse the delete and say which (see records::DeleteResult). Returned
-    // leases stay.
-    records::DeleteResult Delete(qint32 identifier);
+    // Deletes the contact's row (0: this contact's own); its leases stay, open ones included
+    // (see records::DeleteRecordRow).
+    records::SaveResult Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Contact>& Columns();
 

@@ -1,6 +1,5 @@
 #include "records/OBJECT_Key.h"
 
-#include "records/Finders.h"
 #include "records/RecordSupport.h"
 
 const records::Table<OBJECT_Key>& OBJECT_Key::Columns() {
@@ -51,7 +50,6 @@ records::SaveResult OBJECT_Key::SaveEdits(const OBJECT_Key& asRead, platform::SQ
     return records::SaveEditedRecord(myCore, connection, Columns(), *this, asRead);
 }
 
-records::DeleteResult OBJECT_Key::Delete(qint32 identifier) {
-    return records::DeleteRowWithoutOpenLeases(myCore, Columns().name, identifier, Identifier,
-                                               &records::OpenLeasesOfKey);
+records::SaveResult OBJECT_Key::Delete(qint32 identifier) {
+    return records::DeleteRecordRow(myCore, Columns().name, identifier, Identifier);
 }

@@ -26,9 +26,9 @@ class OBJECT_Key {
     // columns the editor shows are written, and only while the file still holds asRead's
     // values in them (see records::SaveEditedRecord).
     records::SaveResult SaveEdits(const OBJECT_Key& asRead, platform::SQLiteDatabase* connection = nullptr);
-    // Deletes the key's row (0: this key's own), unless the key is out: an open lease of it
-    // refuses the delete and says so (see records::DeleteResult). Its returned leases stay.
-    records::DeleteResult Delete(qint32 identifier);
+    // Deletes the key's row (0: this key's own); its leases stay, open ones included (see
+    // records::DeleteRecordRow).
+    records::SaveResult Delete(qint32 identifier);
     // The record's columns, which loading, Clear, insert and update follow.
     static const records::Table<OBJECT_Key>& Columns();
 

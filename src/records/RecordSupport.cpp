@@ -116,8 +116,7 @@ bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ow
     return core.RunSQL(QStringLiteral("DELETE FROM %1 WHERE Identifier = ?").arg(table), {identifier});
 }
 
-DeleteResult DeleteRowWithoutOpenLeases(TheCore& core, const QString& table, qint32 identifier,
-                                        qint32 ownIdentifier, OpenLeasesFinder openLeases) {
+SaveResult DeleteRecordRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier) {
     if (identifier == 0)
         identifier = ownIdentifier;
     if (identifier == 0)
@@ -126,16 +125,9 @@ DeleteResult DeleteRowWithoutOpenLeases(TheCore& core, const QString& table, qin
     const std::unique_ptr<platform::SQLiteDatabase> database = ConnectionForSaving(core, failure);
     if (!database)
         return failure;
-    // Immediate: from here on no other writer can lend the key or hand one to the contact
-    // until the row is gone or the delete refused.
     platform::Transaction transaction(*database);
     if (!transaction.IsActive())
         return FailureOf(*database);
-    FindResult<OBJECT_Lease> open = openLeases(identifier, database.get());
-    if (!open)
-        return FailureOf(*database);
-    if (!open->records.empty())
-        return DeleteResult(SaveFailure::KeyOut, std::move(open->records));
     if (!database->SQLExecute(QStringLiteral("DELETE FROM %1 WHERE Identifier = ?").arg(table),
                               {identifier}) ||
         !transaction.Commit())

@@ -7,7 +7,6 @@
 
 #include "core/TheCore.h"
 #include "platform/Database.h"
-#include "records/Finders.h"
 #include "records/SaveResult.h"
 #include "records/States.h"
 
@@ -451,14 +450,10 @@ bool LoadRow(TheCore& core, const Table<Record>& table, qint32 identifier, Recor
 // neither names a row or the statement failed; true also when no row had the identifier.
 bool DeleteRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier);
 
-// A finder of the open leases that name a row (of a key, or of a contact).
-using OpenLeasesFinder = FindResult<OBJECT_Lease> (*)(qint32 identifier,
-                                                      platform::SQLiteDatabase* connection);
-
-// DeleteRow for a key or a contact: refused (KeyOut, with those leases) while open leases name
-// the row. The question and the delete run in one transaction, so a lending by another
-// program cannot come between them. Fails with Gone when neither identifier names a row.
-DeleteResult DeleteRowWithoutOpenLeases(TheCore& core, const QString& table, qint32 identifier,
-                                        qint32 ownIdentifier, OpenLeasesFinder openLeases);
+// DeleteRow for a key or a contact, in one transaction, saying why when it deleted nothing.
+// The leases that name the row stay as they are, open ones included: they keep their copies
+// of the names, and a key that is out still comes back through a return. Fails with Gone
+// when neither identifier names a row.
+SaveResult DeleteRecordRow(TheCore& core, const QString& table, qint32 identifier, qint32 ownIdentifier);
 
 } // namespace records

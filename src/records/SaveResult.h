@@ -9,9 +9,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
-
-class OBJECT_Lease;
 
 namespace records {
 
@@ -34,23 +31,6 @@ class SaveResult {
 
   private:
     SaveFailure myFailure;
-};
-
-// What a delete of a key or a contact did. It removes nothing while keys of the record are
-// out (KeyOut): an open lease to a key or a contact that no longer exists would hold a key
-// for nothing. The open leases that stood in the way say which keys must come back first.
-class DeleteResult {
-  public:
-    DeleteResult(SaveFailure failure = SaveFailure::None,
-                 std::vector<std::shared_ptr<OBJECT_Lease>> openLeases = {})
-        : myFailure(failure), myOpenLeases(std::move(openLeases)) {}
-    explicit operator bool() const { return myFailure == SaveFailure::None; }
-    SaveFailure Failure() const { return myFailure; }
-    const std::vector<std::shared_ptr<OBJECT_Lease>>& OpenLeases() const { return myOpenLeases; }
-
-  private:
-    SaveFailure myFailure;
-    std::vector<std::shared_ptr<OBJECT_Lease>> myOpenLeases;
 };
 
 // The failure a database object's last failed operation stands for: a busy file, a data
