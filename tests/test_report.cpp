@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -721,8 +722,9 @@ class TestReport : public QObject {
 
     void leftoverFoldersGoAtTheNextStart() {
         // Runs killed outright left their report folders, in the runtime folder and in the
-        // temporary folder. The next start removes them, and only them: a live run's folder
-        // and whatever is not a run folder of this user stays as it is.
+        // temporary folder. The next start knows them by their mark and removes them, and
+        // only them: a live run's folder and whatever is not a run folder of this user stays
+        // as it is, whatever its name.
         QTemporaryDir home;
         const QString runtime = home.filePath(QStringLiteral("runtime"));
         QStringList dead;
@@ -734,12 +736,40 @@ class TestReport : public QObject {
             QVERIFY(QFileInfo(dead.last()).isDir());
         }
         QVERIFY(dead.last().startsWith(home.filePath(QStringLiteral("tmp/fendrel-"))));
+        QVERIFY(QDir(dead.first()).mkdir(QStringLiteral("inner"))); // goes with what it holds
+        writeFile(dead.first() + QStringLiteral("/inner/report.html"), "x");
         QProcess live;
         const QString alive = StartReportHolder(live, RunEnvironment(home.path()));
         QVERIFY(QFileInfo(alive).isDir());
 
+        // A run whose folder was moved away before it ended, with an empty folder made at
+        // its name: the run ends and leaves both, the moved one with its report, and so
+        // does the start below.
+        QProcess moving;
+        const QString left = StartReportHolder(moving, RunEnvironment(home.path()));
+        const QString moved = runtime + QStringLiteral("/fendrel-moved");
+        QVERIFY(QDir().rename(left, moved));
+        QVERIFY(QDir().mkdir(left) && ::chmod(QFile::encodeName(left).constData(), 0700) == 0);
+        QVERIFY(EndsNormally(moving, SIGTERM));
+        QVERIFY(QFileInfo(left).isDir());
+        const QStringList report = QDir(moved).entryList(QDir::Files);
+        QCOMPARE(report.size(), 1);
+        QStringList keptFiles = {moved + QLatin1Char('/') + report.first()};
+
+        // The user's own folders of that name, each holding a file.
+        QByteArray made = QFile::encodeName(home.filePath(QStringLiteral("tmp/fendrel-XXXXXX"))); // mktemp -d
+        QVERIFY(::mkdtemp(made.data()));
+        for (const QString& folder :
+             {runtime + QStringLiteral("/fendrel-backup"), runtime + QStringLiteral("/fendrel-Backup2024"),
+              QFile::decodeName(made)}) {
+            QVERIFY(QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+            writeFile(folder + QStringLiteral("/kept"), "x");
+            keptFiles << folder + QStringLiteral("/kept");
+        }
+
         QTemporaryDir elsewhere;
         writeFile(elsewhere.filePath(QStringLiteral("kept")), "x");
+        keptFiles << elsewhere.filePath(QStringLiteral("kept"));
         const QString link = runtime + QStringLiteral("/fendrel-Link01");
         QVERIFY(QFile::link(elsewhere.path(), link));
         const QString open = runtime + QStringLiteral("/fendrel-Open01");
@@ -748,7 +778,7 @@ class TestReport : public QObject {
         writeFile(file, "x");
         const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
         QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
-        QStringList kept = {alive, link, open, file, otherName};
+        QStringList kept = {alive, link, open, file, otherName, left};
         if (::geteuid() == 0) { // another user's folder
             const QString foreign = runtime + QStringLiteral("/fendrel-Other1");
             QVERIFY(QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0700) == 0);
@@ -762,8 +792,9 @@ class TestReport : public QObject {
             QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
         for (const QString& entry : std::as_const(kept))
             QVERIFY2(modeOf(entry) != mode_t(-1), qPrintable(entry));
+        for (const QString& entry : std::as_const(keptFiles))
+            QVERIFY2(QFileInfo::exists(entry), qPrintable(entry));
         QVERIFY(QFileInfo(link).isSymLink());
-        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept"))));
         QCOMPARE(QDir(alive).entryList(QDir::Files).size(), 1);
 
         QVERIFY(EndsNormally(program, SIGTERM));

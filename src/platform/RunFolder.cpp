@@ -21,7 +21,6 @@ namespace platform {
 namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-constexpr int kRandomLength = 6; // mkdtemp's six letters and digits
 
 // The entries of an open folder, without "." and "..".
 std::vector<std::string> Entries(int folder) {
@@ -53,12 +52,12 @@ bool SameFolder(int parent, const char* name, int folder) {
            entry.st_dev == open.st_dev && entry.st_ino == open.st_ino;
 }
 
-// Removes what the open folder holds; folders inside are emptied the same way, links are
-// removed as links.
-void EmptyFolder(int folder) {
+// Removes what the open folder holds but the entry keep; folders inside are emptied the same
+// way, links are removed as links.
+void EmptyFolder(int folder, const std::string& keep = {}) {
     for (const std::string& name : Entries(folder)) {
         struct stat info {};
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (name == keep || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
             const int inner = ::openat(folder, name.c_str(), kOpenFolder);
@@ -73,41 +72,89 @@ void EmptyFolder(int folder) {
     }
 }
 
-bool IsRunFolderName(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + kRandomLength || name.compare(0, prefix.size(), prefix) != 0)
+// A run's folder is known by a file inside, of a name and with a line that no folder of the
+// user's carries by chance: ".fendrel-run" holding "Folder of one run of fendrel ...".
+QByteArray MarkName(const QString& prefix) {
+    return '.' + QFile::encodeName(prefix) + "run";
+}
+
+QByteArray MarkLine(const QString& prefix) {
+    QByteArray program = QFile::encodeName(prefix);
+    if (program.endsWith('-'))
+        program.chop(1);
+    return "Folder of one run of " + program + "; it goes when that run ends.\n";
+}
+
+// Writes the mark into the open folder; it must not be there yet.
+bool Mark(int folder, const QByteArray& name, const QByteArray& line) {
+    const int mark =
+        ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0)
         return false;
-    for (size_t at = prefix.size(); at < name.size(); ++at) {
-        const char c = name[at];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
+    const bool written = ::write(mark, line.constData(), size_t(line.size())) == ssize_t(line.size());
+    return ::close(mark) == 0 && written;
+}
+
+// True when the open folder holds the mark: a file, not a link, with exactly the line.
+bool Marked(int folder, const QByteArray& name, const QByteArray& line) {
+    // Without blocking: a pipe of that name must not stop the start.
+    const int mark = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (mark < 0)
+        return false;
+    struct stat info {};
+    QByteArray content(line.size() + 1, '\0');
+    ssize_t got = -1;
+    if (::fstat(mark, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == line.size())
+        got = ::read(mark, content.data(), size_t(content.size()));
+    ::close(mark);
+    return got == ssize_t(line.size()) && content.left(got) == line;
+}
+
+// Removes the open folder, which is name in parent, with what it holds. Its mark goes last:
+// a removal cut short leaves a folder that a later start still knows.
+void RemoveFolder(int parent, const char* name, int folder, const QByteArray& mark) {
+    EmptyFolder(folder, mark.toStdString());
+    ::unlinkat(folder, mark.constData(), 0);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 } // namespace
 
-RunFolder::RunFolder(const QString& base, const QString& prefix) {
-    // A start that looks in the moment between the making and the lock takes the folder for
-    // a dead run's and removes it under its own lock: the folder is this run's only once it
-    // is locked and still there, else another is made.
+RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkName(prefix)) {
+    const int parent = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    // The mark goes in under the lock, so a start that looks in the moment between the
+    // making and the lock finds no mark and leaves the folder; this run then finds the lock
+    // taken and gives the empty folder up for another. The folder is this run's only once it
+    // is locked and still there.
     for (int attempt = 0; attempt < 5 && myFolder < 0; ++attempt) {
         QByteArray path = QFile::encodeName(base + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
         if (!::mkdtemp(path.data()))
-            return;
-        const int folder = ::open(path.constData(), kOpenFolder);
+            break;
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        const int folder = ::openat(parent, name.constData(), kOpenFolder);
         if (folder < 0) {
-            ::rmdir(path.constData());
-            return;
+            ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+            break;
         }
         // A file system without locks gives another error: there the folder goes unlocked.
         const bool taken = ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (taken || !SameFolder(AT_FDCWD, path.constData(), folder)) {
+        if (taken || !SameFolder(parent, name.constData(), folder)) {
+            if (SameFolder(parent, name.constData(), folder))
+                ::unlinkat(parent, name.constData(), AT_REMOVEDIR); // still empty
             ::close(folder);
             continue;
+        }
+        if (!Mark(folder, myMark, MarkLine(prefix))) {
+            RemoveFolder(parent, name.constData(), folder, myMark);
+            ::close(folder);
+            break;
         }
         myFolder = folder;
         myPath = QFile::decodeName(path);
     }
+    ::close(parent);
 }
 
 RunFolder::~RunFolder() {
@@ -118,13 +165,12 @@ RunFolder::~RunFolder() {
     const QByteArray parentPath = slash > 0 ? path.left(slash) : QByteArray("/");
     const QByteArray name = path.mid(slash + 1);
     const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent >= 0) {
-        if (SameFolder(parent, name.constData(), myFolder)) {
-            EmptyFolder(myFolder);
-            ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
-        }
+    if (parent >= 0 && SameFolder(parent, name.constData(), myFolder))
+        RemoveFolder(parent, name.constData(), myFolder, myMark);
+    else
+        ::unlinkat(myFolder, myMark.constData(), 0); // moved away: no start takes it later
+    if (parent >= 0)
         ::close(parent);
-    }
     ::close(myFolder); // the lock goes last: until the folder is gone it is this run's
 }
 
@@ -133,8 +179,10 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
     if (parent < 0)
         return;
     const std::string kind = QFile::encodeName(prefix).toStdString();
+    const QByteArray mark = MarkName(prefix);
+    const QByteArray line = MarkLine(prefix);
     for (const std::string& name : Entries(parent)) {
-        if (!IsRunFolderName(name, kind))
+        if (name.compare(0, kind.size(), kind) != 0)
             continue;
         const int folder = ::openat(parent, name.c_str(), kOpenFolder);
         if (folder < 0)
@@ -142,12 +190,12 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
         struct stat info {};
         const bool ours = ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
                           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
-        // A run alive holds the lock. Held here, it keeps a run that is just making this
-        // folder from taking it while it goes.
-        if (ours && ::flock(folder, LOCK_EX | LOCK_NB) == 0 && SameFolder(parent, name.c_str(), folder)) {
-            EmptyFolder(folder);
-            ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-        }
+        // A run alive holds the lock, and a run marks its folder only once it holds it: a
+        // folder without the mark is not a run's, or one that a run is just making. Held
+        // here, the lock keeps that run from taking the folder while it goes.
+        if (ours && ::flock(folder, LOCK_EX | LOCK_NB) == 0 && SameFolder(parent, name.c_str(), folder) &&
+            Marked(folder, mark, line))
+            RemoveFolder(parent, name.c_str(), folder, mark);
         ::close(folder);
     }
     ::close(parent);

@@ -1,33 +1,37 @@
 #pragma once
 // A private folder for one run of the program: made 0700 under a name nobody can guess
-// beforehand, locked for as long as the run lives, and removed with what it holds when the
-// run ends. A run that never reaches its ending (killed, crashed) leaves its folder behind;
-// the lock went with the process, so a later start can tell that folder from the folder of
-// a run still alive, and removes it.
+// beforehand, marked as a run's folder, locked for as long as the run lives, and removed
+// with what it holds when the run ends. A run that never reaches its ending (killed,
+// crashed) leaves its folder behind; the lock went with the process, so a later start can
+// tell that folder from the folder of a run still alive, and removes it.
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
 
 class RunFolder {
   public:
-    // Makes "<base>/<prefix>" and six random letters and digits. Path() is "" when it could
-    // not be made.
+    // Makes "<base>/<prefix>" and six random letters and digits, and marks it before
+    // anything else goes in. Path() is "" when it could not be made.
     RunFolder(const QString& base, const QString& prefix);
-    // Removes the folder with everything in it, unless its name no longer leads to it.
+    // Removes the folder with everything in it, unless its name no longer leads to it: a
+    // folder moved away is left to whoever moved it, without its mark.
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
     QString Path() const { return myPath; }
 
-    // Removes from base the folders of this kind whose run is no longer alive. Only real
-    // folders of this user, of mode 0700 and named as this class names them, are looked at;
-    // a link is never followed, and a folder whose lock is held stays.
+    // Removes from base the folders of this kind whose run is no longer alive. A folder is
+    // known by its mark, never by its name alone: only real folders of this user, of mode
+    // 0700, that carry the mark are looked at; a link is never followed, and a folder whose
+    // lock is held stays.
     static void RemoveLeftovers(const QString& base, const QString& prefix);
 
   private:
     QString myPath;
+    QByteArray myMark; // the name of the mark inside the folder
     // The folder itself, open and locked while the run lives (where the file system has no
     // locks, only open); -1 when there is none.
     int myFolder = -1;
