@@ -9,6 +9,25 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kAddressBookScheme = QStringLiteral("addressbook");
+
+// Opens the cards that "addressbook" addresses name, in the main window while there is one.
+// It lives as long as the event loop runs, whenever the window goes, and is unset before
+// the application object goes: Qt warns of a handler that is destroyed while it is set.
+class AddressBookUrls : public QObject {
+    Q_OBJECT
+  public Q_SLOTS:
+    void Open(const QUrl& url) {
+        if (WINDOW_MAIN* window = WINDOW_MAIN::ExistingInstance())
+            window->OpenAddressBookCard(url);
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     platform::Clock::KeepTimeZone();
@@ -28,11 +47,15 @@ int main(int argc, char* argv[]) {
     // the main window, whose open handler reads the first-run flag.
     App()->Event_Open();
 
+    AddressBookUrls addressBookUrls;
+    QDesktopServices::setUrlHandler(kAddressBookScheme, &addressBookUrls, "Open");
+
     // The window opens inside the event loop: a signal then also ends a sheet it shows at
     // once (the welcome, a start-up problem).
-    QTimer::singleShot(0, &application, [] {
-        QDesktopServices::setUrlHandler(QStringLiteral("addressbook"), WINDOW_MAIN::Instance(),
-                                        "OpenAddressBookCard");
-    });
-    return application.exec();
+    QTimer::singleShot(0, &application, [] { WINDOW_MAIN::Instance(); });
+    const int status = application.exec();
+    QDesktopServices::unsetUrlHandler(kAddressBookScheme);
+    return status;
 }
+
+#include "main.moc"

@@ -266,7 +266,7 @@ class TestCore : public QObject {
         QVERIFY(!App()->ShowWelcomeWindow);
     }
 
-    void fileGoneWhileRunningIsSaidOnceAndNeverMadeAgain() {
+    void fileGoneWhileRunningIsSaidAtEachLossAndNeverMadeAgain() {
         const QString path = ExpectedDataFile();
         const QString away = DataHome() + QStringLiteral("/FENDREL.DATA.moved");
         QStringList heard;
@@ -278,7 +278,7 @@ class TestCore : public QObject {
         QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"1"});
 
         // Moved away by someone else, its log and index left beside it: every way to the file
-        // fails, nothing makes a file in its place, and it is said once.
+        // fails, nothing makes a file in its place, and it is said once for all of them.
         QVERIFY(QFile::rename(path, away));
         QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
         TheCore core;
@@ -301,6 +301,29 @@ class TestCore : public QObject {
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Hof')")));
         QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"2"});
 
+        // Gone again in the same run: said again, once.
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(!core.SQL(count));
+        QVERIFY(!core.RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Neu')")));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard, (QStringList{path, path}));
+
+        // A start that finds the file, rather than makes it, keeps it as well: gone, it is made
+        // neither by a save nor by a query.
+        QVERIFY(QFile::rename(away, path));
+        const TheCore::StartResult found = TheCore::Start();
+        QVERIFY(!found.created);
+        QCOMPARE(found.problem, TheCore::StartupProblem::None);
+        QVERIFY(QFile::rename(path, away));
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileGone);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!core.SQL(count));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(heard.size(), 3);
+        QVERIFY(QFile::rename(away, path));
+        QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"2"});
+
         // Gone for good: the next start makes a new file and greets, as a first start does,
         // and says it again when that one goes. The new file has a new salt: the key derived
         // for the old one must not be reused.
@@ -309,14 +332,14 @@ class TestCore : public QObject {
             QFile::remove(path + suffix);
         QVERIFY(!TheCore().SQL(count));
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.size(), 4);
         const TheCore::StartResult start = TheCore::Start();
         QVERIFY(start.created);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(TheCore().SQL(count), QStringLiteral("n")), QStringList{"0"});
         QVERIFY(QFile::remove(path));
         QVERIFY(!TheCore().SQL(count));
-        QCOMPARE(heard, (QStringList{path, path}));
+        QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
     void lookupIndexesAreGivenAtStartOnly() {

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "addressbook/WINDOW_Sync.h"
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "mainwindow/WINDOW_Welcome.h"
+#include "platform/AddressBook.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
@@ -163,7 +165,7 @@ class TestMainWindow : public QObject {
     void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
     void damagedDataFileIsSaidOnce();
-    void dataFileGoneIsSaidAndNeverMadeAgain();
+    void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -417,7 +419,7 @@ void TestMainWindow::damagedDataFileIsSaidOnce() {
     closeWindow();
 }
 
-void TestMainWindow::dataFileGoneIsSaidAndNeverMadeAgain() {
+void TestMainWindow::dataFileGoneIsSaidAtEachLossAndNeverMadeAgain() {
     freshData();
     const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
     const KeyPtr key = addKey(QStringLiteral("7"), KeyStatus::Available);
@@ -439,14 +441,39 @@ void TestMainWindow::dataFileGoneIsSaidAndNeverMadeAgain() {
     window->TOOLBAR_Main1->tbOverview->trigger();
     QVERIFY(!QFileInfo::exists(path));
 
-    // A lend and an edit, each begun while the file was there: the save says why it stored
-    // nothing, and the window says nothing more.
-    const auto saveSaysGone = [&](QPushButton* save) {
-        QVERIFY(moveAway());
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
-        QTest::mouseClick(save, Qt::LeftButton);
+    // A sync meanwhile stores nothing and says why; the window has said it already.
+    QVERIFY(QDir().mkpath(platform::AddressBook::Folder()));
+    QFile card(platform::AddressBook::Folder() + QStringLiteral("/card.vcf"));
+    const auto noCards = qScopeGuard([] { QDir(platform::AddressBook::Folder()).removeRecursively(); });
+    QVERIFY(card.open(QIODevice::WriteOnly));
+    QVERIFY(card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-1\r\nN:Weber;Carla;;;\r\nEND:VCARD\r\n") > 0);
+    card.close();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    testsupport::OnSheet<WINDOW_Sync> sync([&](WINDOW_Sync* sheet) {
+        // The worker's end is seen at a tick of the sheet's timer; the bound only tells a hang.
+        QTRY_COMPARE_WITH_TIMEOUT(platform::MessageBox::questionCount(), before + 2, 60000);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        QCOMPARE(sheet->TEXT_Info->text(), QStringLiteral("0 ") + Fendrel::TEXT_SyncInfo());
+        QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
+    });
+    window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger();
+    QVERIFY(sync.seen && !sync.leftOpen);
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A lend and an edit, each begun while the file was there: the save says why it stored
+    // nothing, and the window says once more that the file has gone, once for each loss.
+    const auto saveSaysGone = [&](QPushButton* save) {
+        QVERIFY(moveAway());
+        const int asked = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTRY_COMPARE(platform::MessageBox::questionCount(), asked + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(path));
         QVERIFY(!QFileInfo::exists(path));
     };
     QVERIFY(putBack());
@@ -471,11 +498,12 @@ void TestMainWindow::dataFileGoneIsSaidAndNeverMadeAgain() {
     window->Action_EditKey(key);
     QVERIFY(edit.seen && edit.leftOpen);
     QTest::qWait(100);
-    QCOMPARE(platform::MessageBox::questionCount(), before + 3);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 6);
 
     // Put back, the register is as it was.
     QVERIFY(putBack());
     QCOMPARE(testsupport::RowCount(QStringLiteral("Leases")), qint64(0));
+    QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), qint64(1));
     QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
     closeWindow();
 }

@@ -21,6 +21,8 @@
 
 #include <vector>
 
+Q_DECLARE_METATYPE(records::SaveFailure)
+
 using platform::OptionalDate;
 
 namespace {
@@ -514,24 +516,40 @@ class TestRecords : public QObject {
 
     // An editor's copy read in second T, another writer's save in T too (so LastModified
     // reads as the copy read it), then the copy saved with an edit of its own. A change to a
-    // column the editor writes refuses the save and stays; a change to one it leaves as
-    // stored (the status that lending owns, the sync's second phone) lets the save through
-    // and stays too.
+    // column the editor writes refuses the save and stays, an empty text filled in as well;
+    // a change to one it leaves as stored (the status that lending owns, the sync's second
+    // phone) lets the save through and stays too. A row deleted meanwhile is said as gone.
     void editorSaveAfterAWriteInTheSameSecond_data() {
         QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("key: another program's short name") << "key name" << false;
-        QTest::newRow("key: lent out") << "key lent" << true;
-        QTest::newRow("contact: another program's phone") << "phone" << false;
-        QTest::newRow("contact: another program's picture") << "picture" << false;
-        QTest::newRow("contact: the sync's second phone") << "phone 2" << true;
+        QTest::addColumn<records::SaveFailure>("failure");
+        using F = records::SaveFailure;
+        QTest::newRow("key: another program's short name") << "key name" << F::ChangedElsewhere;
+        QTest::newRow("key: another program fills the empty description")
+            << "key description" << F::ChangedElsewhere;
+        QTest::newRow("key: lent out") << "key lent" << F::None;
+        QTest::newRow("key: deleted") << "key deleted" << F::Gone;
+        QTest::newRow("contact: another program's phone") << "phone" << F::ChangedElsewhere;
+        QTest::newRow("contact: another program's picture") << "picture" << F::ChangedElsewhere;
+        QTest::newRow("contact: the sync's second phone") << "phone 2" << F::None;
     }
     void editorSaveAfterAWriteInTheSameSecond() {
         QFETCH(QString, meanwhile);
-        QFETCH(bool, saved);
+        QFETCH(records::SaveFailure, failure);
+        const bool saved = failure == records::SaveFailure::None;
         const QString stamp = platform::DateToSQL(kNow);
         records::SaveResult result;
-        if (meanwhile.startsWith(QLatin1String("key"))) {
+        if (meanwhile == QLatin1String("key deleted")) {
+            OBJECT_Key key;
+            key.KeyNumber = "7";
+            QVERIFY(key.Save());
+            OBJECT_Key copy;
+            QVERIFY(copy.GetObject(key.Identifier));
+            QVERIFY(key.Delete(key.Identifier));
+            OBJECT_Key edited = copy;
+            edited.Serial = "S-9";
+            result = edited.SaveEdits(copy);
+            QCOMPARE(RowCount("Keys"), 0);
+        } else if (meanwhile.startsWith(QLatin1String("key"))) {
             OBJECT_Key key;
             key.KeyNumber = "7";
             key.Shortname = "Door";
@@ -539,8 +557,12 @@ class TestRecords : public QObject {
             const qint32 id = key.Identifier;
             OBJECT_Key copy;
             QVERIFY(copy.GetObject(id));
+            QCOMPARE(copy.Description, QString());
             if (meanwhile == QLatin1String("key name")) {
                 key.Shortname = "Back door";
+                QVERIFY(key.Save());
+            } else if (meanwhile == QLatin1String("key description")) {
+                key.Description = "Spare in the safe";
                 QVERIFY(key.Save());
             } else {
                 OBJECT_Contact holder;
@@ -558,6 +580,7 @@ class TestRecords : public QObject {
             result = edited.SaveEdits(copy);
             QCOMPARE(textCell("Keys", "Serial", id), saved ? QStringLiteral("S-9") : QString());
             QCOMPARE(textCell("Keys", "Shortname", id), key.Shortname);
+            QCOMPARE(textCell("Keys", "Description", id), key.Description);
             QCOMPARE(cell("Keys", "Status", id)->toInt(), meanwhile == QLatin1String("key lent") ? 1 : 0);
         } else {
             OBJECT_Contact contact;
@@ -593,9 +616,9 @@ class TestRecords : public QObject {
             else // the saved copy holds what it stored: saving it again is no conflict with itself
                 QVERIFY(edited.SaveEdits(edited));
         }
-        QCOMPARE(bool(result), saved);
-        if (!saved)
-            QCOMPARE(result.Failure(), records::SaveFailure::ChangedElsewhere);
+        QCOMPARE(result.Failure(), failure);
+        if (failure == records::SaveFailure::Gone)
+            QCOMPARE(records::FailureText(result.Failure()), Fendrel::TEXT_SaveFailedGone());
     }
 
     // ---- contacts

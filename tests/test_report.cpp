@@ -108,15 +108,16 @@ QProcessEnvironment RunEnvironment(const QString& home, bool withRuntime = true)
 }
 
 // Starts program with the environment; the three signals reach it with their default
-// action, whatever this process was started with (nohup, a shell's background job).
+// action, whatever this process was started with (nohup, a shell's background job), except
+// the one it is to start ignoring, as nohup starts it.
 void StartRun(QProcess& child, const QString& program, const QStringList& arguments,
-              const QProcessEnvironment& environment) {
+              const QProcessEnvironment& environment, int ignored = 0) {
     child.setProcessEnvironment(environment);
-    child.setChildProcessModifier([] {
+    child.setChildProcessModifier([ignored] {
         sigset_t signals;
         sigemptyset(&signals);
         for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-            ::signal(number, SIG_DFL);
+            ::signal(number, number == ignored ? SIG_IGN : SIG_DFL);
             sigaddset(&signals, number);
         }
         ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
@@ -124,9 +125,11 @@ void StartRun(QProcess& child, const QString& program, const QStringList& argume
     child.start(program, arguments);
 }
 
-// A child of this program that holds a report folder; its folder, "" when it said none.
-QString StartReportHolder(QProcess& child, const QProcessEnvironment& environment) {
-    StartRun(child, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWaitOption)}, environment);
+// A child of this program that holds a report folder; its folder, "" when it said none. Its
+// signal handlers are set by the time it says it.
+QString StartReportHolder(QProcess& child, const QProcessEnvironment& environment, int ignored = 0) {
+    StartRun(child, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWaitOption)}, environment,
+             ignored);
     QDeadlineTimer deadline(kProcessWait);
     while (!child.canReadLine() && child.state() != QProcess::NotRunning && !deadline.hasExpired())
         child.waitForReadyRead(1000);
@@ -150,6 +153,22 @@ bool EndsNormally(QProcess& child, int number) {
     if (::kill(pid_t(child.processId()), number) != 0 || !child.waitForFinished(kProcessWait))
         return false;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// Whether the signal is in one of the masks that the kernel shows for the process: "SigIgn"
+// (ignored), "SigCgt" (caught by a handler).
+bool InSignalMask(qint64 process, const QByteArray& mask, int number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(mask + ':'))
+            continue;
+        bool read = false;
+        const qulonglong bits = line.mid(mask.size() + 1).trimmed().toULongLong(&read, 16);
+        return read && ((bits >> (number - 1)) & 1) != 0;
+    }
+    return false;
 }
 
 mode_t modeOf(const QString& path) {
@@ -718,6 +737,24 @@ class TestReport : public QObject {
         QProcess program;
         QVERIFY(StartProgram(program, RunEnvironment(home.path())));
         QVERIFY(EndsNormally(program, signal));
+    }
+
+    void ignoredSignalLeavesTheRunAlone() {
+        // Started with SIGHUP ignored (nohup), the run keeps it ignored: a SIGHUP is dropped
+        // as it is sent, and the run goes on with its folder until SIGTERM ends it.
+        QTemporaryDir home;
+        QProcess holder;
+        const QString folder = StartReportHolder(holder, RunEnvironment(home.path()), SIGHUP);
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        const qint64 process = holder.processId();
+        QVERIFY(InSignalMask(process, "SigCgt", SIGTERM)); // its handlers are set
+        QVERIFY(InSignalMask(process, "SigIgn", SIGHUP));
+        QVERIFY(!InSignalMask(process, "SigCgt", SIGHUP));
+        QCOMPARE(::kill(pid_t(process), SIGHUP), 0);
+        QCOMPARE(holder.state(), QProcess::Running);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        QVERIFY(EndsNormally(holder, SIGTERM));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void leftoverFoldersGoAtTheNextStart() {

@@ -629,7 +629,7 @@ class TestSync : public QObject {
              {"", "40-modern.vcf", "../contacts/40-modern.vcf", "/etc/passwd", "unknown"})
             open(stranger);
         QCOMPARE(files.urls.size(), 2);
-        // The name the program registers the handler by.
+        // Where the program's "addressbook" URL handler hands the addresses on.
         QVERIFY(window->metaObject()->indexOfSlot("OpenAddressBookCard(QUrl)") >= 0);
     }
 };

@@ -96,6 +96,12 @@ void WINDOW_Sync::SyncTimer_Action() {
         TEXT_Info->setText(QString::number(SyncThread->SavedItems) + QLatin1Char(' ') +
                            Fendrel::TEXT_SyncInfo());
         BUTTON_Cancel->setText(Fendrel::BUTTON_Ok());
+        // A sync that could not reach the data file says why it stored nothing, once.
+        if (const records::SaveFailure failure = SyncThread->Failure;
+            failure != records::SaveFailure::None && !mySaidWhy) {
+            mySaidWhy = true;
+            widgets::SayWhyNotSaved(this, failure);
+        }
         return;
     }
     // The two counters are read one after the other: the value may be a step ahead.

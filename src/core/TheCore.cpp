@@ -92,11 +92,12 @@ std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
 // One thread at a time makes the data file, so that two never both find it missing.
 std::mutex creationMutex;
 
-// A data file found gone is said once per start, as the damage of a file is.
+// A data file found gone is said once for each time it goes: not again at every query while
+// it stays away, but again when it comes back and goes once more.
 struct GoneNotice {
     std::mutex mutex;
     std::function<void(const QString&)> handler;
-    bool heard = false; // said, or waiting for a handler, since the last start
+    bool heard = false; // said, or waiting for a handler, since the file was last seen
     QString unheard;    // found while no handler was set
 };
 
@@ -121,11 +122,22 @@ void NoteGone(const QString& path) {
         handler(path);
 }
 
+// The file is there (again): its next loss is said. A loss that is over before anyone heard
+// of it is not said any more.
+void NoteThere() {
+    std::lock_guard lock(goneNotice().mutex);
+    goneNotice().heard = false;
+    goneNotice().unheard.clear();
+}
+
 // Whether a query may go on to the file: a missing file is made while no start has found one
 // in this run, and is otherwise said to be gone (the connection then fails, making nothing).
 void PrepareFor(const DataFile& file) {
-    if (QFileInfo::exists(file.path))
+    if (QFileInfo::exists(file.path)) {
+        if (file.found)
+            NoteThere();
         return;
+    }
     if (file.found)
         NoteGone(file.path);
     else

@@ -40,9 +40,10 @@ class TheCore {
     // before any window or second thread; every later access uses the values fixed here.
     // A file that is only busy is no problem: its queries wait for it or fail one by one.
     static StartResult Start();
-    // Hears, once per start, that the data file the start found or made is no longer there;
-    // on the thread whose query found it gone. A file found gone while no handler was set is
-    // heard by the next one set. Replaces the handler set before. Such a file is never made
+    // Hears that the data file the start found or made is no longer there, once each time it
+    // goes: a file put back and gone again is heard again. On the thread whose query found it
+    // gone. A file found gone while no handler was set is heard by the next one set, unless it
+    // was seen back meanwhile. Replaces the handler set before. Such a file is never made
     // again in the run: the queries fail and the saves say why, until the next start.
     static void SetGoneHandler(std::function<void(const QString& file)> handler);
 

@@ -164,8 +164,8 @@ class WINDOW_MAIN : public QMainWindow {
     double ScalingFactor() const;
 
   public Q_SLOTS:
-    // The handler of "addressbook:" URLs: opens the file of the card they name with the
-    // desktop's default program.
+    // Opens the file of the card that an "addressbook:" URL names with the desktop's default
+    // program; the program's handler of those URLs hands them here.
     void OpenAddressBookCard(const QUrl& url);
 
   protected:

@@ -359,8 +359,11 @@ void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::funct
         counts.MaxItems = book.CountCards(stop);
         if (stop())
             return;
-        const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
+        TheCore core;
+        SaveFailure failure = SaveFailure::None;
+        const std::unique_ptr<platform::SQLiteDatabase> connection = ConnectionForSaving(core, failure);
         if (!connection) {
+            counts.Failure = failure;
             qCWarning(lcSync) << "nothing was synced: the data file did not open";
             return;
         }

@@ -4,6 +4,7 @@
 // window; the sync sheet runs it on its worker thread and polls its counts.
 
 #include "platform/AddressBook.h"
+#include "records/SaveResult.h"
 
 #include <QString>
 
@@ -30,12 +31,15 @@ struct SyncCounts {
     std::atomic<qint32> MaxItems{0};    // cards in the address book, once they are counted
     std::atomic<qint32> CurrentItem{0}; // persons begun
     std::atomic<qint32> SavedItems{0};  // contacts stored and committed
+    // Why nothing was stored at all: the data file could not be had (gone, busy, refused).
+    std::atomic<SaveFailure> Failure{SaveFailure::None};
 };
 
 // Stores each person of the address book in the folder as a contact, updating the contact
 // taken from the same card before; nothing is ever deleted. Asks stop between the lines of
 // a card file and after each person, and when it answers true commits what it has saved
-// and returns. Failures are said in the log; a card that cannot be stored is passed over.
+// and returns. Failures are said in the log; a card that cannot be stored is passed over. When
+// the data file cannot be had, nothing is stored and counts.Failure says why.
 void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::function<bool()>& stop);
 
 } // namespace records
