@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/Lending.h"
 #include "records/SaveResult.h"
 
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -393,6 +395,9 @@ class TestCore : public QObject {
         QTest::newRow("another program's tables, same key") << "foreign" << P::NotADataFile;
         QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
         QTest::newRow("the register's table names, another layout") << "same names" << P::NotADataFile;
+        QTest::newRow("the register's keys and contacts, another program's leases")
+            << "other leases" << P::NotADataFile;
+        QTest::newRow("a view alone") << "view" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
         QTest::newRow("unreadable") << "unreadable" << P::NoAccess;
     }
@@ -425,6 +430,19 @@ class TestCore : public QObject {
                 "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT); "
                 "CREATE TABLE leases (id INTEGER PRIMARY KEY, key_id INTEGER, contact_id INTEGER); "
                 "INSERT INTO keys VALUES (1, 'Tor', 'Keller');")));
+        } else if (kind == "other leases" || kind == "view") {
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            if (kind == "view") {
+                QVERIFY(database.SQLExecute(QStringLiteral("CREATE VIEW Answer AS SELECT 42 AS Value")));
+            } else {
+                for (const QString& statement : TheCore::CreationStatements().mid(0, 3))
+                    QVERIFY(database.SQLExecute(statement));
+                QVERIFY(database.SQLExecute(QStringLiteral(
+                    "CREATE TABLE Leases (id INTEGER PRIMARY KEY, key_id INTEGER, person TEXT)")));
+            }
         } else if (kind == "partial") {
             QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
         } else if (kind == "truncated") {
@@ -483,6 +501,61 @@ class TestCore : public QObject {
             TheCore::Start(); // a start with nothing in the way, for the tests after
         if (kind == "unreadable")
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void registerWithoutTheColumnsItMayLackOpensAndSaves() {
+        // Made elsewhere from the creation statements, without the columns nothing needs.
+        QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
+        {
+            SQLiteDatabase database;
+            database.DatabaseFile = ExpectedDataFile();
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QStringList statements = TheCore::CreationStatements();
+            const std::pair<QString, QString> lacking[] = {
+                {QStringLiteral("Contacts"), QStringLiteral("Departmentname")},
+                {QStringLiteral("Leases"), QStringLiteral("FinishedAt")}};
+            for (const auto& [table, column] : lacking) {
+                const QRegularExpression definition(QStringLiteral(",\\s*['`]%1['`][^,)]*").arg(column));
+                for (QString& statement : statements) {
+                    if (statement.startsWith(QStringLiteral("CREATE TABLE '%1'").arg(table))) {
+                        const QString before = statement;
+                        QVERIFY(statement.remove(definition) != before);
+                    }
+                }
+            }
+            for (const QString& statement : statements)
+                QVERIFY(database.SQLExecute(statement));
+        }
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+
+        // A lend and a contact's edit both save.
+        const ContactPtr contact = testsupport::AddContact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+        const KeyPtr key = testsupport::AddKey(QStringLiteral("K-1"), QStringLiteral("Tor"));
+        QVERIFY(contact && key);
+        OBJECT_Lease lease;
+        lease.KeyID = key->Identifier;
+        lease.ContactID = contact->Identifier;
+        lease.Status = records::LeaseStatus::Open;
+        QVERIFY(records::LendKey(lease, *key));
+        QCOMPARE(
+            testsupport::Number(QStringLiteral("SELECT count(*) FROM Leases WHERE Status = 1 AND KeyID = ?"),
+                                {key->Identifier}),
+            1);
+        OBJECT_Contact asRead;
+        QVERIFY(asRead.GetObject(contact->Identifier, QString()));
+        QVERIFY(asRead.Departmentname.isEmpty());
+        OBJECT_Contact edited = asRead;
+        edited.Telefon = QStringLiteral("030 1234");
+        QVERIFY(edited.SaveEdits(asRead));
+        QCOMPARE(testsupport::Text(QStringLiteral("SELECT Telefon FROM Contacts WHERE Identifier = ?"),
+                                   {contact->Identifier}),
+                 QStringLiteral("030 1234"));
+        // Nothing gave the file the columns meanwhile.
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT Departmentname FROM Contacts")));
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT FinishedAt FROM Leases")));
     }
 
     void failedCreationIsNamedAndLeavesNoFile_data() {

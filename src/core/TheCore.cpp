@@ -266,58 +266,39 @@ bool GiveContent(platform::SQLiteDatabase& database) {
 
 enum class Content {
     Unknown,  // the schema could not be read (busy, say)
-    Nothing,  // no table at all: what an interrupted first start of earlier versions left
+    Nothing,  // no schema object at all: what an interrupted first start of earlier versions left
     Register, // the register's tables
-    Foreign,  // tables of something else
+    Foreign,  // tables, views, indexes or triggers of something else
 };
 
-// The columns, in lower case, that the creation statements give each table, by the table's
-// name in lower case: the statements are the one description of a register's layout.
-const QHash<QString, QSet<QString>>& RegisterColumns() {
-    static const QHash<QString, QSet<QString>> columns = [] {
-        QHash<QString, QSet<QString>> tables;
-        const auto unquoted = [](QString name) {
-            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
-        };
-        for (const QString& statement : TheCore::CreationStatements()) {
-            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
-                continue;
-            const qsizetype open = statement.indexOf(QLatin1Char('('));
-            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
-            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
-            for (const QString& definition :
-                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
-                tables[table].insert(unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0)));
-        }
-        return tables;
-    }();
-    return columns;
-}
-
 // What a file that opened with the key holds; reads only. Tables of the register's names are
-// the register only when each has every column this program reads and writes: the names alone
-// are common enough to be another program's.
+// the register only when each has every column this program needs: the names alone are common
+// enough to be another program's.
 Content ContentOf(platform::SQLiteDatabase& database) {
-    auto rows = database.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    auto rows = database.SQLSelect(QStringLiteral("SELECT type, name FROM sqlite_master"));
     if (!rows)
         return Content::Unknown;
+    bool anything = false;
     QSet<QString> tables;
-    for (; !rows->EOF_(); rows->MoveNext())
-        tables.insert(rows->StringAt(0).toLower());
+    for (; !rows->EOF_(); rows->MoveNext()) {
+        anything = true;
+        if (rows->StringAt(0) == QLatin1String("table"))
+            tables.insert(rows->StringAt(1).toLower());
+    }
     rows.reset();
-    if (tables.isEmpty())
+    if (!anything)
         return Content::Nothing;
-    for (const char* name : {"keys", "contacts", "leases"}) {
-        const QString table = QLatin1String(name);
-        if (!tables.contains(table))
+    const QHash<QString, QSet<QString>>& needed = TheCore::NeededColumns();
+    for (auto table = needed.begin(); table != needed.end(); ++table) {
+        if (!tables.contains(table.key()))
             return Content::Foreign;
-        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table.key()));
         if (!columns)
             return Content::Unknown;
         QSet<QString> stored;
         for (; !columns->EOF_(); columns->MoveNext())
             stored.insert(columns->StringValue(QStringLiteral("name")).toLower());
-        if (!stored.contains(RegisterColumns().value(table)))
+        if (!stored.contains(table.value()))
             return Content::Foreign;
     }
     return Content::Register;
@@ -750,6 +731,43 @@ QString TheCore::DataFilePath() {
 
 QString TheCore::DatabaseKey() {
     return TheDataFile()->key;
+}
+
+const QStringList& TheCore::ColumnsARegisterMayLack() {
+    static const QStringList columns = {
+        QStringLiteral("Contacts.Departmentname"),
+        QStringLiteral("Leases.FinishedAt"),
+    };
+    return columns;
+}
+
+const QHash<QString, QSet<QString>>& TheCore::NeededColumns() {
+    static const QHash<QString, QSet<QString>> columns = [] {
+        QSet<QString> mayLack;
+        for (const QString& column : ColumnsARegisterMayLack())
+            mayLack.insert(column.toLower());
+        QHash<QString, QSet<QString>> tables;
+        const auto unquoted = [](QString name) {
+            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
+        };
+        for (const QString& statement : CreationStatements()) {
+            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
+                continue;
+            const qsizetype open = statement.indexOf(QLatin1Char('('));
+            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
+            if (table == QLatin1String("configuration"))
+                continue; // a missing item reads as empty text
+            for (const QString& definition :
+                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
+                const QString column = unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0));
+                if (!mayLack.contains(table + QLatin1Char('.') + column))
+                    tables[table].insert(column);
+            }
+        }
+        return tables;
+    }();
+    return columns;
 }
 
 const QStringList& TheCore::LookupIndexStatements() {
