@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/Lending.h"
 #include "records/SaveResult.h"
 
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,6 +152,7 @@ bool BecomeOrdinaryUser() {
 }
 
 // "make": starts on the data folder under dataHome, making the register, and stores one key.
+// "make with log": the same, but the run ends without closing, its key in the log alone.
 // "use": starts, then says what the start found, how many keys it reads and whether a key
 // can be stored.
 int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
@@ -165,6 +168,13 @@ int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, ch
         QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('A-1', 'Tor', 0)");
     if (step == "make")
         return start.created && TheCore().RunSQL(insert) ? 0 : 1;
+    if (step == "make with log") {
+        // A reader still open keeps the insert's connection from moving the log into the file.
+        const auto reading = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys"));
+        const bool stored = start.created && reading && TheCore().RunSQL(insert);
+        std::fflush(stdout);
+        std::_Exit(stored ? 0 : 1);
+    }
     std::printf("problem: %d\n", int(start.problem));
     std::printf("headline: %s\n", qPrintable(start.Headline()));
     std::printf("explanation: %s\n",
@@ -416,6 +426,9 @@ class TestCore : public QObject {
         QTest::newRow("another program's tables, same key") << "foreign" << P::NotADataFile;
         QTest::newRow("one of the register's tables only") << "partial" << P::NotADataFile;
         QTest::newRow("the register's table names, another layout") << "same names" << P::NotADataFile;
+        QTest::newRow("the register's keys and contacts, another program's leases")
+            << "other leases" << P::NotADataFile;
+        QTest::newRow("a view alone") << "view" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
         QTest::newRow("unreadable") << "unreadable" << P::NoAccess;
     }
@@ -448,6 +461,19 @@ class TestCore : public QObject {
                 "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT); "
                 "CREATE TABLE leases (id INTEGER PRIMARY KEY, key_id INTEGER, contact_id INTEGER); "
                 "INSERT INTO keys VALUES (1, 'Tor', 'Keller');")));
+        } else if (kind == "other leases" || kind == "view") {
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            if (kind == "view") {
+                QVERIFY(database.SQLExecute(QStringLiteral("CREATE VIEW Answer AS SELECT 42 AS Value")));
+            } else {
+                for (const QString& statement : TheCore::CreationStatements().mid(0, 3))
+                    QVERIFY(database.SQLExecute(statement));
+                QVERIFY(database.SQLExecute(QStringLiteral(
+                    "CREATE TABLE Leases (id INTEGER PRIMARY KEY, key_id INTEGER, person TEXT)")));
+            }
         } else if (kind == "partial") {
             QVERIFY(MakeDatabase(path, QStringLiteral("wimbrue")));
         } else if (kind == "truncated") {
@@ -506,6 +532,61 @@ class TestCore : public QObject {
             TheCore::Start(); // a start with nothing in the way, for the tests after
         if (kind == "unreadable")
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void registerWithoutTheColumnsItMayLackOpensAndSaves() {
+        // Made elsewhere from the creation statements, without the columns nothing needs.
+        QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
+        {
+            SQLiteDatabase database;
+            database.DatabaseFile = ExpectedDataFile();
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QStringList statements = TheCore::CreationStatements();
+            const std::pair<QString, QString> lacking[] = {
+                {QStringLiteral("Contacts"), QStringLiteral("Departmentname")},
+                {QStringLiteral("Leases"), QStringLiteral("FinishedAt")}};
+            for (const auto& [table, column] : lacking) {
+                const QRegularExpression definition(QStringLiteral(",\\s*['`]%1['`][^,)]*").arg(column));
+                for (QString& statement : statements) {
+                    if (statement.startsWith(QStringLiteral("CREATE TABLE '%1'").arg(table))) {
+                        const QString before = statement;
+                        QVERIFY(statement.remove(definition) != before);
+                    }
+                }
+            }
+            for (const QString& statement : statements)
+                QVERIFY(database.SQLExecute(statement));
+        }
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+
+        // A lend and a contact's edit both save.
+        const ContactPtr contact = testsupport::AddContact(QStringLiteral("Anna"), QStringLiteral("Berg"));
+        const KeyPtr key = testsupport::AddKey(QStringLiteral("K-1"), QStringLiteral("Tor"));
+        QVERIFY(contact && key);
+        OBJECT_Lease lease;
+        lease.KeyID = key->Identifier;
+        lease.ContactID = contact->Identifier;
+        lease.Status = records::LeaseStatus::Open;
+        QVERIFY(records::LendKey(lease, *key));
+        QCOMPARE(
+            testsupport::Number(QStringLiteral("SELECT count(*) FROM Leases WHERE Status = 1 AND KeyID = ?"),
+                                {key->Identifier}),
+            1);
+        OBJECT_Contact asRead;
+        QVERIFY(asRead.GetObject(contact->Identifier, QString()));
+        QVERIFY(asRead.Departmentname.isEmpty());
+        OBJECT_Contact edited = asRead;
+        edited.Telefon = QStringLiteral("030 1234");
+        QVERIFY(edited.SaveEdits(asRead));
+        QCOMPARE(testsupport::Text(QStringLiteral("SELECT Telefon FROM Contacts WHERE Identifier = ?"),
+                                   {contact->Identifier}),
+                 QStringLiteral("030 1234"));
+        // Nothing gave the file the columns meanwhile.
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT Departmentname FROM Contacts")));
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT FinishedAt FROM Leases")));
     }
 
     void failedCreationIsNamedAndLeavesNoFile_data() {
@@ -571,12 +652,19 @@ class TestCore : public QObject {
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<TheCore::StartupProblem>("problem");
         QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("givenBack"); // then write access is given back
         using P = TheCore::StartupProblem;
-        QTest::newRow("read-only file") << "file" << P::FileCannotBeWritten << "1";
-        QTest::newRow("read-only file, no side files") << "bare file" << P::NoAccess << "none";
-        QTest::newRow("read-only folder, no side files") << "folder" << P::NoAccess << "none";
-        QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none";
-        QTest::newRow("owned by another user") << "owner" << P::NoAccess << "none";
+        QTest::newRow("read-only file") << "file" << P::FileCannotBeWritten << "1" << true;
+        QTest::newRow("read-only file, no side files")
+            << "bare file" << P::FileCannotBeWritten << "1" << true;
+        QTest::newRow("read-only file, its key in the log")
+            << "log" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("read-only file, its log without index")
+            << "no index" << P::NoAccess << "none" << false;
+        QTest::newRow("read-only folder, no side files")
+            << "folder" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
+        QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
     }
 
     void registerThisUserMayNotWriteIsSaid() {
@@ -584,6 +672,7 @@ class TestCore : public QObject {
         QFETCH(QString, obstacle);
         QFETCH(TheCore::StartupProblem, problem);
         QFETCH(QString, keys);
+        QFETCH(bool, givenBack);
         const bool root = ::geteuid() == 0;
         if (obstacle == "owner" && !root)
             QSKIP("only root can give a file to another user");
@@ -614,7 +703,8 @@ class TestCore : public QObject {
             process.waitForFinished(60000);
             return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
         };
-        QCOMPARE(child(QStringLiteral("make")).first, 0);
+        const bool withLog = obstacle == "log" || obstacle == "no index";
+        QCOMPARE(child(withLog ? QStringLiteral("make with log") : QStringLiteral("make")).first, 0);
         const QString folder = home.filePath(QStringLiteral("Ostrelin"));
         const QString path = folder + QStringLiteral("/FENDREL.DATA");
         const auto withSideFiles = [&path](const std::function<bool(const QByteArray&)>& act) {
@@ -628,7 +718,12 @@ class TestCore : public QObject {
         const QByteArray folderName = QFile::encodeName(folder);
         const FileState before = Snapshot(path);
 
-        if (obstacle == "file") {
+        if (withLog)
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        if (obstacle == "file" || obstacle == "log") {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else if (obstacle == "no index") {
+            QVERIFY(::unlink(QFile::encodeName(path + QStringLiteral("-shm")).constData()) == 0);
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         } else if (obstacle == "bare file" || obstacle == "folder") {
             // Side files are made in the folder; the last run left everything in the file.
@@ -652,14 +747,26 @@ class TestCore : public QObject {
             ::chmod(QFile::encodeName(path).constData(), 0600);
         };
         const auto restore = qScopeGuard(restoreModes);
-        const QStringList files = QDir(folder).entryList(QDir::Files);
+        const auto modes = [&folder] {
+            QStringList modes;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                struct stat status {};
+                ::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status);
+                modes << name + QStringLiteral(" %1").arg(status.st_mode & 07777, 0, 8);
+            }
+            return modes;
+        };
+        const QStringList files = modes();
         // The next run finds the same: nothing the first did stands in its way.
         for (int run = 0; run < 2; ++run) {
             const auto [exitCode, said] = child(QStringLiteral("use"));
             QCOMPARE(exitCode, 0);
-            // Nothing is made beside the file either: side files of a file this user may not
-            // write would be as read-only as it is, and keep later runs from reading.
-            QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+            // Nothing is made beside the file either, and no mode changes: side files as
+            // read-only as the file would keep later runs from reading, or from writing once
+            // this user may write again.
+            QCOMPARE(modes(), files);
+            if (QFileInfo(path).isReadable())
+                QVERIFY(Snapshot(path).bytes == before.bytes);
             QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
             QVERIFY2(said.contains(path), qPrintable(said));
             const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
@@ -672,6 +779,22 @@ class TestCore : public QObject {
         }
         restoreModes();
         QVERIFY(Snapshot(path).bytes == before.bytes);
+        if (!givenBack)
+            return;
+
+        // Write access given back: the very next start writes. An empty log that a run of an
+        // earlier version gave the read-only file's mode is no obstacle either.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+        if (QFileInfo::exists(QString::fromLocal8Bit(log)))
+            QVERIFY(QFileInfo(QString::fromLocal8Bit(log)).size() == 0 &&
+                    ::chmod(log.constData(), 0444) == 0);
+        const auto [exitCode, said] = child(QStringLiteral("use"));
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(said.contains(QStringLiteral("problem: 0\n")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("keys: 1\n")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("stored: yes\n")), qPrintable(said));
+        QCOMPARE(QFile::permissions(QString::fromLocal8Bit(log)), QFile::permissions(path));
     }
 
     void firstStartKilledAtAnyMoment() {

@@ -13,6 +13,7 @@
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "records/OBJECT_Lease.h"
+#include "records/RecordSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +182,16 @@ template <class Record> void checkUnopenableFile() {
     QVERIFY(!record.Delete(1));
     QVERIFY(!load(record, 1));
     QCOMPARE(marker(record), QStringLiteral("new"));
+}
+
+// The columns, in lower case, that a file must have for the record: those a load needs or a
+// save writes.
+template <class Record> QSet<QString> columnsNeededBy() {
+    QSet<QString> needed;
+    for (const auto& column : Record::Columns().columns)
+        if (!column.Has(records::OptionalOnLoad) || !column.Has(records::NeverWritten))
+            needed.insert(QString::fromLatin1(column.name).toLower());
+    return needed;
 }
 
 // A picture whose PNG is over 5 MB: noise does not compress.
@@ -858,6 +869,16 @@ class TestRecords : public QObject {
         OBJECT_Contact loaded;
         QVERIFY(loaded.GetObject(contact.Identifier, QString()));
         QCOMPARE(loaded.Departmentname, QStringLiteral("Sales"));
+    }
+
+    // What the start asks of a file's tables is what the records need, no more: a file without
+    // a column that nothing loads but where it is there, and that nothing writes, is a register.
+    void layoutCheckAsksForWhatTheRecordsNeed() {
+        const QHash<QString, QSet<QString>>& needed = TheCore::NeededColumns();
+        QCOMPARE(needed.keys().size(), 3);
+        QCOMPARE(needed.value("contacts"), columnsNeededBy<OBJECT_Contact>());
+        QCOMPARE(needed.value("keys"), columnsNeededBy<OBJECT_Key>());
+        QCOMPARE(needed.value("leases"), columnsNeededBy<OBJECT_Lease>());
     }
 
     void contactFromPartialResults() {

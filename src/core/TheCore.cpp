@@ -45,6 +45,9 @@ struct DataFile {
     // Not ours, or a connection would make side files this user could not use: nothing
     // connects to it in this run.
     bool refused = false;
+    // This user may read the file but not write it: every connection of the run only reads,
+    // and makes and changes nothing beside the file.
+    bool readOnly = false;
     // A start found or made the file. From then on the run never makes it again: a file that
     // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
     // come back empty under the same name and split the register in two.
@@ -86,6 +89,7 @@ std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
     database->MultiUser = true;
     database->EncryptionKey = file.key;
     database->DatabaseFile = file.path;
+    database->ReadOnly = file.readOnly;
     return database;
 }
 
@@ -164,15 +168,29 @@ bool UserMayWrite(const QString& path) {
     return true;
 }
 
-// Whether a connection can read the file without making anything: SQLite makes the WAL
-// journal's side files on the first read when they are missing, with the file's own mode, and
-// those of a read-only file would stand in the way of every later connection, this user's too.
-// Reading needs the log and a writable index of it; SQLite itself gives an empty log the
-// file's mode, so a log that can only be read is no obstacle.
-bool ReadableAsItIs(const QString& path) {
+// Gives the empty side files of this user beside a file this user may write the file's own
+// mode; true when one changed. SQLite gives an empty log the mode of the file when it opens
+// it, so a run of an earlier version on a file that could only be read left the log as
+// read-only as the file was, and that log alone would keep every later start from writing
+// once the user gives write access back. An empty side file holds nothing to guard.
+bool GiveSideFilesTheFileMode(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
-    return ::access(file.constData(), R_OK) == 0 && ::access((file + "-wal").constData(), R_OK) == 0 &&
-           ::access((file + "-shm").constData(), R_OK | W_OK) == 0;
+    struct stat data {};
+    if (::access(file.constData(), R_OK | W_OK) != 0 || ::stat(file.constData(), &data) != 0)
+        return false;
+    bool changed = false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const int side = ::open((file + suffix).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (side < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(side, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+            status.st_uid == ::geteuid() && (status.st_mode & 0777) != (data.st_mode & 0777) &&
+            ::fchmod(side, data.st_mode & 0777) == 0)
+            changed = true;
+        ::close(side);
+    }
+    return changed;
 }
 
 // The data folder is private to its user.
@@ -278,58 +296,39 @@ bool GiveContent(platform::SQLiteDatabase& database) {
 
 enum class Content {
     Unknown,  // the schema could not be read (busy, say)
-    Nothing,  // no table at all: what an interrupted first start of earlier versions left
+    Nothing,  // no schema object at all: what an interrupted first start of earlier versions left
     Register, // the register's tables
-    Foreign,  // tables of something else
+    Foreign,  // tables, views, indexes or triggers of something else
 };
 
-// The columns, in lower case, that the creation statements give each table, by the table's
-// name in lower case: the statements are the one description of a register's layout.
-const QHash<QString, QSet<QString>>& RegisterColumns() {
-    static const QHash<QString, QSet<QString>> columns = [] {
-        QHash<QString, QSet<QString>> tables;
-        const auto unquoted = [](QString name) {
-            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
-        };
-        for (const QString& statement : TheCore::CreationStatements()) {
-            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
-                continue;
-            const qsizetype open = statement.indexOf(QLatin1Char('('));
-            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
-            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
-            for (const QString& definition :
-                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
-                tables[table].insert(unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0)));
-        }
-        return tables;
-    }();
-    return columns;
-}
-
 // What a file that opened with the key holds; reads only. Tables of the register's names are
-// the register only when each has every column this program reads and writes: the names alone
-// are common enough to be another program's.
+// the register only when each has every column this program needs: the names alone are common
+// enough to be another program's.
 Content ContentOf(platform::SQLiteDatabase& database) {
-    auto rows = database.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    auto rows = database.SQLSelect(QStringLiteral("SELECT type, name FROM sqlite_master"));
     if (!rows)
         return Content::Unknown;
+    bool anything = false;
     QSet<QString> tables;
-    for (; !rows->EOF_(); rows->MoveNext())
-        tables.insert(rows->StringAt(0).toLower());
+    for (; !rows->EOF_(); rows->MoveNext()) {
+        anything = true;
+        if (rows->StringAt(0) == QLatin1String("table"))
+            tables.insert(rows->StringAt(1).toLower());
+    }
     rows.reset();
-    if (tables.isEmpty())
+    if (!anything)
         return Content::Nothing;
-    for (const char* name : {"keys", "contacts", "leases"}) {
-        const QString table = QLatin1String(name);
-        if (!tables.contains(table))
+    const QHash<QString, QSet<QString>>& needed = TheCore::NeededColumns();
+    for (auto table = needed.begin(); table != needed.end(); ++table) {
+        if (!tables.contains(table.key()))
             return Content::Foreign;
-        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        auto columns = database.SQLSelect(QStringLiteral("PRAGMA table_info(%1)").arg(table.key()));
         if (!columns)
             return Content::Unknown;
         QSet<QString> stored;
         for (; !columns->EOF_(); columns->MoveNext())
             stored.insert(columns->StringValue(QStringLiteral("name")).toLower());
-        if (!stored.contains(RegisterColumns().value(table)))
+        if (!stored.contains(table.value()))
             return Content::Foreign;
     }
     return Content::Register;
@@ -502,8 +501,9 @@ namespace {
 
 using StartupProblem = TheCore::StartupProblem;
 
-// The start's work on the data file; refused tells that nothing may connect to it.
-TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
+// The start's work on the data file; refused tells that nothing may connect to it, readOnly
+// that the run may only read it.
+TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly) {
     TheCore::StartResult result;
     if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
         qCWarning(platform::lcDatabase, "cannot create the data folder %s", qUtf8Printable(file->folder));
@@ -538,19 +538,22 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
         }
     }
 
-    // The access this user has does not change while the start looks at the file.
-    const bool writable = UserMayWrite(file->path);
-    if (!writable && !ReadableAsItIs(file->path)) {
+    // The access this user has does not change while the start looks at the file, but for
+    // side files that the start gives the file's mode.
+    bool writable = UserMayWrite(file->path);
+    if (!writable && !platform::SQLiteDatabase::ReadableAsItIs(file->path)) {
         qCWarning(platform::lcDatabase, "%s cannot be opened by this user", qUtf8Printable(file->path));
         result.problem = StartupProblem::NoAccess;
         result.place = file->path;
         refused = true;
         return result;
     }
+    readOnly = !writable;
 
     // Nothing is written before the file is known as ours, not even its journal mode.
     std::unique_ptr<platform::SQLiteDatabase> database = DatabaseFor(*file);
     database->MultiUser = false;
+    database->ReadOnly = readOnly;
     if (!database->Connect()) {
         using Failure = platform::SQLiteDatabase::Failure;
         switch (database->LastFailure()) {
@@ -577,6 +580,10 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused) {
             qCInfo(platform::lcDatabase, "gave the empty data file its tables");
         break;
     case Content::Register:
+        if (!writable && GiveSideFilesTheFileMode(file->path)) {
+            writable = UserMayWrite(file->path);
+            readOnly = !writable;
+        }
         if (!writable) {
             // Shown as it is stored; every write would fail, the indexes' too.
             qCWarning(platform::lcDatabase, "%s cannot be written by this user", qUtf8Printable(file->path));
@@ -612,9 +619,11 @@ TheCore::StartResult TheCore::Start() {
     }
     std::lock_guard creating(creationMutex);
     bool refused = false;
-    const StartResult result = StartOn(file.get(), refused);
+    bool readOnly = false;
+    const StartResult result = StartOn(file.get(), refused, readOnly);
     auto fixed = std::make_shared<DataFile>(*file);
     fixed->refused = refused;
+    fixed->readOnly = readOnly;
     fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
     FixDataFile(fixed);
     return result;
@@ -762,6 +771,43 @@ QString TheCore::DataFilePath() {
 
 QString TheCore::DatabaseKey() {
     return TheDataFile()->key;
+}
+
+const QStringList& TheCore::ColumnsARegisterMayLack() {
+    static const QStringList columns = {
+        QStringLiteral("Contacts.Departmentname"),
+        QStringLiteral("Leases.FinishedAt"),
+    };
+    return columns;
+}
+
+const QHash<QString, QSet<QString>>& TheCore::NeededColumns() {
+    static const QHash<QString, QSet<QString>> columns = [] {
+        QSet<QString> mayLack;
+        for (const QString& column : ColumnsARegisterMayLack())
+            mayLack.insert(column.toLower());
+        QHash<QString, QSet<QString>> tables;
+        const auto unquoted = [](QString name) {
+            return name.remove(QLatin1Char('`')).remove(QLatin1Char('\'')).remove(QLatin1Char('"')).toLower();
+        };
+        for (const QString& statement : CreationStatements()) {
+            if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
+                continue;
+            const qsizetype open = statement.indexOf(QLatin1Char('('));
+            const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+            const QString table = unquoted(statement.mid(13, open - 13).trimmed());
+            if (table == QLatin1String("configuration"))
+                continue; // a missing item reads as empty text
+            for (const QString& definition :
+                 statement.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
+                const QString column = unquoted(definition.trimmed().section(QLatin1Char(' '), 0, 0));
+                if (!mayLack.contains(table + QLatin1Char('.') + column))
+                    tables[table].insert(column);
+            }
+        }
+        return tables;
+    }();
+    return columns;
 }
 
 const QStringList& TheCore::LookupIndexStatements() {

@@ -4,7 +4,9 @@
 
 #include "platform/Database.h"
 
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -101,6 +103,13 @@ class TheCore {
     static const QStringList& CreationStatements();
     // Indexes that only speed up the lists; a file is given them at start.
     static const QStringList& LookupIndexStatements();
+    // The columns of the creation statements, as "Table.Column", that a register may lack:
+    // nothing loads them but where a result has them, and nothing writes them.
+    static const QStringList& ColumnsARegisterMayLack();
+    // The columns, in lower case, that each of the register's tables (by its name in lower
+    // case) must have for a file to be taken for a register: those of the creation statements
+    // but the ones above.
+    static const QHash<QString, QSet<QString>>& NeededColumns();
 
   private:
     std::unique_ptr<platform::RecordSet> Query(const QString& statement,

@@ -292,15 +292,56 @@ struct Attempt {
     QString message;
 };
 
+// How a connection that only reads gets at the file without making or changing anything
+// beside it. SQLite makes a missing log and its index on the first read, with the file's
+// mode, and gives an empty log the file's mode when it opens it: side files as read-only as
+// the file would stand in the way of later runs, this user's too. Where there is no log to
+// miss, the file is read as one that nothing changes, which leaves the side files alone.
+enum class ReadingWay { AsUnchanging, ThroughLog, None };
+
+ReadingWay readingWayOf(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    struct stat log {};
+    if (::stat((name + "-wal").constData(), &log) != 0)
+        return errno == ENOENT ? ReadingWay::AsUnchanging : ReadingWay::None;
+    if (S_ISREG(log.st_mode) && log.st_size == 0)
+        return ReadingWay::AsUnchanging;
+    return ::access((name + "-wal").constData(), R_OK) == 0 &&
+                   ::access((name + "-shm").constData(), R_OK | W_OK) == 0
+               ? ReadingWay::ThroughLog
+               : ReadingWay::None;
+}
+
+// The file as an SQLite URI, percent-encoded so that no '?', '#' or '%' of the path counts
+// as a part of the URI.
+QByteArray readingUri(const QString& file, ReadingWay way) {
+    QByteArray uri = "file://" + QFile::encodeName(QFileInfo(file).absoluteFilePath()).toPercentEncoding("/");
+    if (way == ReadingWay::AsUnchanging)
+        uri += "?immutable=1";
+    return uri;
+}
+
 // Opens the file with the key. The busy timeout comes first, before anything reads the
 // file, so that a lock held by another connection for a moment is waited out instead of
 // being taken for a file that does not open. Reading the schema is the first read: with
 // a wrong key or a file that is not a database it fails before anything is written.
-Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int busyTimeout) {
+Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int busyTimeout, bool readOnly) {
     Attempt attempt;
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    QByteArray name = QFile::encodeName(file);
+    if (readOnly) {
+        const ReadingWay way = readingWayOf(file);
+        if (way == ReadingWay::None) {
+            attempt.failure = Failure::CannotRead;
+            attempt.code = SQLITE_CANTOPEN;
+            attempt.message = QStringLiteral("the log cannot be read without making or changing a side file");
+            return attempt;
+        }
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+        name = readingUri(file, way);
+    }
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (db) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, busyTimeout);
@@ -802,6 +843,10 @@ bool SQLiteDatabase::CreateDatabaseFile() {
     return true;
 }
 
+bool SQLiteDatabase::ReadableAsItIs(const QString& file) {
+    return ::access(QFile::encodeName(file).constData(), R_OK) == 0 && readingWayOf(file) != ReadingWay::None;
+}
+
 bool SQLiteDatabase::Connect() {
     Close();
     ClearError();
@@ -828,10 +873,11 @@ bool SQLiteDatabase::Connect() {
 
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
+    const bool readOnly = ReadOnly && !create;
     Attempt attempt;
 
     if (create || passphrase.isEmpty()) {
-        attempt = openWithKey(DatabaseFile, create, passphrase, BusyTimeoutMilliseconds);
+        attempt = openWithKey(DatabaseFile, create, passphrase, BusyTimeoutMilliseconds, readOnly);
     } else {
         const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
         const auto stamp = fileStamp(file);
@@ -860,7 +906,7 @@ bool SQLiteDatabase::Open(bool create) {
             rawKey = deriveRawKey(passphrase, salt);
 
         if (!rawKey.isEmpty()) {
-            attempt = openWithKey(DatabaseFile, false, rawKey, BusyTimeoutMilliseconds);
+            attempt = openWithKey(DatabaseFile, false, rawKey, BusyTimeoutMilliseconds, readOnly);
             if (attempt.db && !known) {
                 std::lock_guard lock(keyCache().mutex);
                 keyCache().keys[{file, passphrase, salt}] = rawKey;
@@ -870,7 +916,7 @@ bool SQLiteDatabase::Open(bool create) {
         // still opens the file, only more slowly. A busy or unreadable file says nothing
         // about the key, so neither is tried again nor remembered.
         if (rawKey.isEmpty() || attempt.failure == Failure::DoesNotOpen) {
-            attempt = openWithKey(DatabaseFile, false, passphrase, BusyTimeoutMilliseconds);
+            attempt = openWithKey(DatabaseFile, false, passphrase, BusyTimeoutMilliseconds, readOnly);
             // Its salt is unchanged and this key opened it before in this run: it is the same
             // file, and it has been damaged since.
             if (!attempt.db && known && isDamage(attempt.code))
@@ -893,7 +939,9 @@ bool SQLiteDatabase::Open(bool create) {
     }
 
     sqlite3* db = attempt.db;
-    if (MultiUser && sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A connection that only reads leaves the journal as the file has it.
+    if (MultiUser && !readOnly &&
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         qCWarning(lcDatabase, "cannot switch %s to the WAL journal: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
     if (MultiUser) {

@@ -175,6 +175,10 @@ class SQLiteDatabase {
     QString DatabaseFile;
     QString EncryptionKey;  // empty: a plain SQLite file
     bool MultiUser = false; // WAL journal
+    // Only reads, and makes and changes nothing beside the file: no log, no index of it, no
+    // mode of either. A file without a log, or with an empty one, is read as a file that
+    // nothing changes; a log with content is read through its index, which must be there.
+    bool ReadOnly = false;
     // How long a statement waits for another connection's lock, set on every connection
     // before anything reads the file.
     int BusyTimeoutMilliseconds = 5000;
@@ -193,6 +197,8 @@ class SQLiteDatabase {
     // Creates a new database file, private to its user (0600, and so its side files),
     // and connects to it. Fails, touching nothing, when the file already exists.
     bool CreateDatabaseFile();
+    // Whether a database object that only reads can read the file as it stands.
+    static bool ReadableAsItIs(const QString& file);
     // Connects to the existing file. Never creates one: a missing file fails.
     // A file that does not open with the key (wrong key, damaged, not a database, empty)
     // fails without a single write to it. A file that is only busy is not remembered as
