@@ -1,11 +1,13 @@
 // The address-book sync on a generated folder of 5,000 cards, one per file, a tenth of them
-// with a picture: the first run (every card inserted) and a second run (every card
-// updated), each through the real sheet and its worker. Each is measured against its
-// floor: the same cards read by the same reader, then the same look-up and save for each
-// (the statements and values the program writes) in one transaction on an encrypted file
-// with the same indexes. While the sheet's sync runs, a 5 ms timer on the main thread
-// records the longest gap between its ticks: the longest the window's event loop was kept
-// from its work, set beside the same probe on the idle loop.
+// with a picture, and on one of 2,000 cards without UID and without a name, as phones
+// export them (one name for all, told apart by their numbers): the first run (every card
+// inserted) and a second run (every card updated), each through the real sheet and its
+// worker. Each is measured against its floor: the same cards read by the same reader,
+// then the same look-up and save for each (the statements and values the program writes)
+// in one transaction on an encrypted file with the same indexes. While the sheet's sync
+// runs, a 5 ms timer on the main thread records the longest gap between its ticks: the
+// longest the window's event loop was kept from its work, set beside the same probe on the
+// idle loop.
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -39,9 +41,13 @@
 
 namespace {
 
-constexpr int kCards = 5000;
-
-QString cardFolder;
+// A folder of generated cards.
+struct Book {
+    QString folder;
+    int cards = 0;
+};
+Book people{QString(), 5000};
+Book nameless{QString(), 2000};
 QByteArray floorFile;
 // The longest gap between the ticks of a 5 ms timer on the main thread, and how many gaps
 // were over 50 ms, over how long.
@@ -101,10 +107,15 @@ QByteArray Photo(int n) {
     return bytes;
 }
 
-bool WriteCards(const QString& folder) {
-    if (!QDir().mkpath(folder))
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool WriteCards(const Book& book) {
+    if (!QDir().mkpath(book.folder))
         return false;
-    for (int n = 0; n < kCards; ++n) {
+    for (int n = 0; n < book.cards; ++n) {
         const QByteArray number = QByteArray::number(n);
         QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + number + "\r\nFN:Vorname" + number +
                           " Nachname" + number + "\r\nN:Nachname" + number + ";Vorname" + number +
@@ -119,8 +130,21 @@ bool WriteCards(const QString& folder) {
                 card += (at ? " " : "") + photo.mid(at, 74) + "\r\n";
         }
         card += "END:VCARD\r\n";
-        QFile file(folder + QStringLiteral("/bench-%1.vcf").arg(n));
-        if (!file.open(QIODevice::WriteOnly) || file.write(card) != card.size())
+        if (!WriteFile(book.folder + QStringLiteral("/bench-%1.vcf").arg(n), card))
+            return false;
+    }
+    return true;
+}
+
+// Phone-only cards: a mobile and a work number each, no UID, no name.
+bool WriteNamelessCards(const Book& book) {
+    if (!QDir().mkpath(book.folder))
+        return false;
+    for (int n = 0; n < book.cards; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        if (!WriteFile(book.folder + QStringLiteral("/phone-%1.vcf").arg(n),
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=CELL:+49 171 " + number +
+                           "\r\nTEL;TYPE=WORK:+49 89 " + number + "\r\nEND:VCARD\r\n"))
             return false;
     }
     return true;
@@ -128,9 +152,12 @@ bool WriteCards(const QString& folder) {
 
 // ---- the program: the sheet and its worker, on the encrypted data file
 
+// A new data file, whose key is derived here: the program derives it once per run and
+// file, before any sync, and the floor does not derive one either.
 void RemoveDataFile() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     TheCore().CreateLocalFile();
+    TheCore().SQL(QStringLiteral("SELECT 1"));
     App()->ShowWelcomeWindow = false;
 }
 
@@ -140,8 +167,8 @@ qint64 StoredContacts() {
 }
 
 // Runs the sheet until its worker has ended; gives the number of contacts stored.
-int RunSheet() {
-    WINDOW_Sync sheet(nullptr, cardFolder);
+int RunSheet(const Book& book) {
+    WINDOW_Sync sheet(nullptr, book.folder);
     QEventLoop loop;
     QObject::connect(sheet.SyncThread, &QThread::finished, &loop, &QEventLoop::quit);
 
@@ -154,30 +181,39 @@ int RunSheet() {
     return sheet.SyncThread->SavedItems;
 }
 
-void FirstSync_Program(benchmark::State& state) {
+void FirstSync_Program(benchmark::State& state, const Book* book) {
     int saved = 0;
     for (auto _ : state) {
         state.PauseTiming();
         RemoveDataFile();
         state.ResumeTiming();
-        saved = RunSheet();
+        saved = RunSheet(*book);
     }
     state.counters["saved"] = saved;
-    if (StoredContacts() != kCards)
+    if (StoredContacts() != book->cards)
         state.SkipWithError("not every card was stored");
 }
 
-void SecondSync_Program(benchmark::State& state) {
-    if (StoredContacts() != kCards) {
-        RemoveDataFile();
-        RunSheet();
-    }
+// Each stored contact with the values its card gives it.
+QString StoredValues() {
+    auto row = TheCore().SQL(QStringLiteral(
+        "SELECT group_concat(Identifier || ':' || Email || ':' || Mobile || ':' || Telefon2, ' ') "
+        "AS v FROM (SELECT * FROM Contacts ORDER BY Identifier)"));
+    return row && row->HasRow() ? row->StringValue(QStringLiteral("v")) : QString();
+}
+
+void SecondSync_Program(benchmark::State& state, const Book* book) {
+    RemoveDataFile();
+    RunSheet(*book);
+    const QString first = StoredValues();
     int saved = 0;
     for (auto _ : state)
-        saved = RunSheet();
+        saved = RunSheet(*book);
     state.counters["saved"] = saved;
-    if (StoredContacts() != kCards)
+    if (StoredContacts() != book->cards)
         state.SkipWithError("the second run added contacts");
+    else if (StoredValues() != first)
+        state.SkipWithError("the second run gave contacts other cards' values");
 }
 
 // ---- the floor: the same cards read by the same reader, then the program's look-up and
@@ -273,12 +309,12 @@ bool SaveFloorCard(Statements& statements, const platform::AddressBookPerson& pe
                record.Values()) >= 0;
 }
 
-bool FloorSync(FloorTimes& times) {
+bool FloorSync(FloorTimes& times, const Book& book) {
     QElapsedTimer clock;
     clock.start();
-    const QVector<platform::AddressBookPerson> cards = platform::AddressBook(cardFolder).Contacts();
+    const QVector<platform::AddressBookPerson> cards = platform::AddressBook(book.folder).Contacts();
     times.readingMs = clock.nsecsElapsed() / 1e6;
-    if (cards.size() != kCards)
+    if (cards.size() != book.cards)
         return false;
     clock.restart();
     const benchsupport::PlainConnection db(floorFile, SQLITE_OPEN_READWRITE, 5000);
@@ -306,7 +342,7 @@ bool MakeFloorFile() {
     return ok;
 }
 
-void FirstSync_Floor(benchmark::State& state) {
+void FirstSync_Floor(benchmark::State& state, const Book* book, FloorTimes* times) {
     for (auto _ : state) {
         state.PauseTiming();
         if (!MakeFloorFile()) {
@@ -314,26 +350,57 @@ void FirstSync_Floor(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        if (!FloorSync(firstFloor))
+        if (!FloorSync(*times, *book))
             state.SkipWithError("a floor save failed");
     }
 }
 
-void SecondSync_Floor(benchmark::State& state) {
+void SecondSync_Floor(benchmark::State& state, const Book* book, FloorTimes* times) {
     FloorTimes first;
-    if (!MakeFloorFile() || !FloorSync(first)) {
+    if (!MakeFloorFile() || !FloorSync(first, *book)) {
         state.SkipWithError("no filled floor file");
         return;
     }
     for (auto _ : state)
-        if (!FloorSync(secondFloor))
+        if (!FloorSync(*times, *book))
             state.SkipWithError("a floor save failed");
 }
 
-BENCHMARK(FirstSync_Program)->Name("FirstSync/program")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstSync_Floor)->Name("FirstSync/floor")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SecondSync_Program)->Name("SecondSync/program")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SecondSync_Floor)->Name("SecondSync/floor")->Iterations(1)->Unit(benchmark::kMillisecond);
+FloorTimes namelessFirstFloor;
+FloorTimes namelessSecondFloor;
+
+BENCHMARK_CAPTURE(FirstSync_Program, people, &people)
+    ->Name("FirstSync/program")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSync_Floor, people, &people, &firstFloor)
+    ->Name("FirstSync/floor")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SecondSync_Program, people, &people)
+    ->Name("SecondSync/program")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SecondSync_Floor, people, &people, &secondFloor)
+    ->Name("SecondSync/floor")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSync_Program, nameless, &nameless)
+    ->Name("NamelessFirstSync/program")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstSync_Floor, nameless, &nameless, &namelessFirstFloor)
+    ->Name("NamelessFirstSync/floor")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SecondSync_Program, nameless, &nameless)
+    ->Name("NamelessSecondSync/program")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SecondSync_Floor, nameless, &nameless, &namelessSecondFloor)
+    ->Name("NamelessSecondSync/floor")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The same probe on an idle event loop, for comparison: what the machine does to the
 // loop without any sync.
@@ -353,14 +420,16 @@ int main(int argc, char** argv) {
     if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
-    cardFolder = environment.Path(QStringLiteral("cards"));
+    people.folder = environment.Path(QStringLiteral("cards"));
+    nameless.folder = environment.Path(QStringLiteral("nameless"));
     QElapsedTimer writing;
     writing.start();
-    if (!WriteCards(cardFolder)) {
+    if (!WriteCards(people) || !WriteNamelessCards(nameless)) {
         std::fprintf(stderr, "bench_sync: the cards could not be written\n");
         return 1;
     }
-    std::printf("wrote %d cards in %lld ms\n", kCards, static_cast<long long>(writing.elapsed()));
+    std::printf("wrote %d cards and %d without a name in %lld ms\n", people.cards, nameless.cards,
+                static_cast<long long>(writing.elapsed()));
     floorFile = QFile::encodeName(environment.Path(QStringLiteral("floor.sqlite")));
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
@@ -381,7 +450,13 @@ int main(int argc, char** argv) {
                         "FirstSync/floor/iterations:1", 3);
     reporter.PrintRatio("second sync program/floor", "SecondSync/program/iterations:1",
                         "SecondSync/floor/iterations:1", 3);
-    for (const auto& [label, times] : {std::pair{"first", firstFloor}, std::pair{"second", secondFloor}})
+    reporter.PrintRatio("first sync without names program/floor", "NamelessFirstSync/program/iterations:1",
+                        "NamelessFirstSync/floor/iterations:1", 3);
+    reporter.PrintRatio("second sync without names program/floor", "NamelessSecondSync/program/iterations:1",
+                        "NamelessSecondSync/floor/iterations:1", 3);
+    for (const auto& [label, times] : {std::pair{"first", firstFloor}, std::pair{"second", secondFloor},
+                                       std::pair{"first without names", namelessFirstFloor},
+                                       std::pair{"second without names", namelessSecondFloor}})
         std::printf("%s sync floor: reading %.0f ms, writing in one transaction %.0f ms\n", label,
                     times.readingMs, times.writingMs);
     MeasureIdle(10000);

@@ -208,6 +208,43 @@ class TestDatabase : public QObject {
         QCOMPARE(rows->StringValue("name"), QString("b"));
     }
 
+    // A connection that runs the same statements again (a sync, a long transaction) gets
+    // each run's own rows, with the columns the table has by then.
+    void statementsRunAgain() {
+        const QString path = makeFile("again.db", "secret");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+        QVERIFY(db.Connect());
+        for (const char* name : {"a", "b", "c"})
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES (?)", {name}));
+        const QString statement = QStringLiteral("SELECT * FROM t WHERE id >= ? ORDER BY id");
+        {
+            const auto rows = db.SQLSelect(statement, {1}); // left on its first row
+            QVERIFY(rows);
+            QCOMPARE(rows->StringValue("name"), QString("a"));
+        }
+        {
+            const auto rows = db.SQLSelect(statement, {2});
+            QVERIFY(rows);
+            QCOMPARE(rows->StringValue("name"), QString("b"));
+            QVERIFY(!rows->HasField("added"));
+        }
+
+        SQLiteDatabase other;
+        other.DatabaseFile = path;
+        other.EncryptionKey = "secret";
+        other.MultiUser = true;
+        QVERIFY(other.Connect());
+        QVERIFY(other.SQLExecute("ALTER TABLE t ADD COLUMN added TEXT DEFAULT 'new'"));
+        const auto rows = db.SQLSelect(statement, {3});
+        QVERIFY(rows);
+        QCOMPARE(rows->StringValue("name"), QString("c"));
+        QCOMPARE(rows->StringValue("added"), QString("new"));
+        QVERIFY(!rows->MoveNext());
+    }
+
     // Stored rows read every value as the record set read it on its row: texts that start a
     // number or not, integers, reals, NULLs, blobs and dates.
     void storedRowsReadAsTheRecordSet() {

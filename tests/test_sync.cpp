@@ -208,10 +208,11 @@ class TestSync : public QObject {
 
     // Folder changes between two syncs of cards without UID, as phone and webmail exports
     // write them. Persons: A, B, C, three Max Musters (M5, M6, M7); B2 is B with another mobile,
-    // Bn is B under another family name, M66 is M6 with another mobile. Each folder is "file=persons". A
-    // contact never takes another person's card: rows of the first sync keep their data unless the change
-    // names them ("old>new"), and the second adds only the contacts named. The contacts of the persons
-    // in "deleted" are deleted in the register between the two syncs.
+    // Bn is B under another family name, M66 is M6 with another mobile. Each folder is "file=persons",
+    // "N2..N600" for cards without a name that only give a mobile number. A contact never takes another
+    // person's card: rows of the first sync keep their data unless the change names them ("old>new", as
+    // data or persons), and the second adds only the contacts named. The contacts of the persons in
+    // "deleted" are deleted in the register between the two syncs.
     void identityAcrossChanges_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
@@ -254,6 +255,21 @@ class TestSync : public QObject {
         QTest::newRow("same name, first deleted here and in the folder, phone changed")
             << QStringList{"f.vcf=M5,M6"} << QStringList{"f.vcf=M66"}
             << QStringList{"Muster;Max;+49 6>Muster;Max;+49 66"} << QStringList() << QStringList{"M5"};
+        // Namesakes are told apart by the values they have, never by two that both lack.
+        QTest::newRow("same name, the bare card deleted and the other's phones dropped")
+            << QStringList{"f.vcf=J0,J"} << QStringList{"f.vcf=Je"} << QStringList{"J>Je"} << QStringList()
+            << QStringList();
+        QTest::newRow("same name, e-mail addresses retyped in capitals")
+            << QStringList{"f.vcf=JN,JS"} << QStringList{"f.vcf=JSC,JNC"} << QStringList{"JN>JNC", "JS>JSC"}
+            << QStringList() << QStringList();
+        // Sharing nothing, or the same e-mail address alone, they keep the order they are read in.
+        QTest::newRow("same name, equally close")
+            << QStringList{"f.vcf=M5,M6,E5,E6"} << QStringList{"f.vcf=M8,M9,E8,E9"}
+            << QStringList{"M5>M8", "M6>M9", "E5>E8", "E6>E9"} << QStringList() << QStringList();
+        // However many there are.
+        QTest::newRow("600 without a name, one file renamed")
+            << QStringList{"a.vcf=N1", "b.vcf=N2..N600"} << QStringList{"b.vcf=N2..N600", "z.vcf=N1"}
+            << QStringList() << QStringList() << QStringList();
     }
 
     void identityAcrossChanges() {
@@ -262,22 +278,56 @@ class TestSync : public QObject {
         QFETCH(QStringList, changed);
         QFETCH(QStringList, added);
         QFETCH(QStringList, deleted);
-        const QHash<QString, QString> persons = {
-            {"A", "Alt;Anna;+49 1"},      {"B", "Berg;Bernd;+49 2"},    {"B2", "Berg;Bernd;+49 22"},
-            {"Bn", "Brandt;Bernd;+49 2"}, {"C", "Clausen;Carla;+49 3"}, {"M5", "Muster;Max;+49 5"},
-            {"M6", "Muster;Max;+49 6"},   {"M66", "Muster;Max;+49 66"}, {"M7", "Muster;Max;+49 7"}};
+        // "family;given;mobile", and ";e-mail;main number" when the person has either.
+        QHash<QString, QString> persons = {{"A", "Alt;Anna;+49 1"},
+                                           {"B", "Berg;Bernd;+49 2"},
+                                           {"B2", "Berg;Bernd;+49 22"},
+                                           {"Bn", "Brandt;Bernd;+49 2"},
+                                           {"C", "Clausen;Carla;+49 3"},
+                                           {"M5", "Muster;Max;+49 5"},
+                                           {"M6", "Muster;Max;+49 6"},
+                                           {"M66", "Muster;Max;+49 66"},
+                                           {"M7", "Muster;Max;+49 7"},
+                                           {"M8", "Muster;Max;+49 8"},
+                                           {"M9", "Muster;Max;+49 9"},
+                                           {"E5", "Muster;Max;+49 15;max@example.org;"},
+                                           {"E6", "Muster;Max;+49 16;max@example.org;"},
+                                           {"E8", "Muster;Max;+49 18;max@example.org;"},
+                                           {"E9", "Muster;Max;+49 19;max@example.org;"},
+                                           {"J", "Smith;John;+1 1;john@example.org;+1 2"},
+                                           {"J0", "Smith;John;"},
+                                           {"Je", "Smith;John;;john@example.org;"},
+                                           {"JN", "Smith;John;;john@north.example;"},
+                                           {"JS", "Smith;John;;john@south.example;"},
+                                           {"JNC", "Smith;John;;JOHN@NORTH.EXAMPLE;"},
+                                           {"JSC", "Smith;John;;JOHN@SOUTH.EXAMPLE;"}};
+        for (int n = 1; n <= 600; ++n)
+            persons.insert("N" + QString::number(n), ";;+49 900 " + QString::number(n));
         const auto writeFolder = [&](const QStringList& files) {
             QDir(myCards).removeRecursively();
             QDir().mkpath(myCards);
             int total = 0;
             for (const QString& file : files) {
+                QStringList names = file.section('=', 1).split(',');
+                if (const QStringList range = names.first().split(".."); range.size() == 2) {
+                    names.clear();
+                    for (int n = range[0].mid(1).toInt(); n <= range[1].mid(1).toInt(); ++n)
+                        names << "N" + QString::number(n);
+                }
                 QByteArray cards;
-                for (const QString& person : file.section('=', 1).split(',')) {
+                for (const QString& person : names) {
                     const QStringList parts = persons.value(person).split(';');
-                    cards += ("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + parts[1] + ' ' + parts[0] +
-                              "\r\nN:" + parts[0] + ';' + parts[1] + ";;;\r\nTEL;TYPE=CELL:" + parts[2] +
-                              "\r\nEND:VCARD\r\n")
-                                 .toUtf8();
+                    QString card = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+                    if (!parts[0].isEmpty() || !parts[1].isEmpty())
+                        card += "FN:" + parts[1] + ' ' + parts[0] + "\r\nN:" + parts[0] + ';' + parts[1] +
+                                ";;;\r\n";
+                    if (!parts[2].isEmpty())
+                        card += "TEL;TYPE=CELL:" + parts[2] + "\r\n";
+                    if (!parts.value(3).isEmpty())
+                        card += "EMAIL:" + parts[3] + "\r\n";
+                    if (!parts.value(4).isEmpty())
+                        card += "TEL;TYPE=MAIN:" + parts[4] + "\r\n";
+                    cards += (card + "END:VCARD\r\n").toUtf8();
                     ++total;
                 }
                 if (!fixtures::WriteFile(myCards + '/' + file.section('=', 0, 0), cards))
@@ -285,11 +335,15 @@ class TestSync : public QObject {
             }
             return total;
         };
-        // Every stored contact: its row's identifier and "family;given;mobile".
+        // Every stored contact: its row's identifier and its data as the persons give it.
         const auto rows = [] {
             std::map<qint32, QString> rows;
-            for (const auto& [identifier, contact] : storedContacts())
-                rows[contact.Identifier] = contact.Nachname + ';' + contact.Vorname + ';' + contact.Mobile;
+            for (const auto& [identifier, contact] : storedContacts()) {
+                QString data = contact.Nachname + ';' + contact.Vorname + ';' + contact.Mobile;
+                if (!contact.Email.isEmpty() || !contact.Telefon.isEmpty())
+                    data += ';' + contact.Email + ';' + contact.Telefon;
+                rows[contact.Identifier] = data;
+            }
             return rows;
         };
 
@@ -313,8 +367,11 @@ class TestSync : public QObject {
         const int second = writeFolder(after);
         QCOMPARE(syncToEnd(myCards), second);
         QHash<QString, QString> changes;
-        for (const QString& change : changed)
-            changes.insert(change.section('>', 0, 0), change.section('>', 1));
+        for (const QString& change : changed) {
+            const QString from = change.section('>', 0, 0);
+            const QString to = change.section('>', 1);
+            changes.insert(persons.value(from, from), persons.value(to, to));
+        }
         QStringList newRows;
         for (const auto& [identifier, data] : rows()) {
             if (synced.count(identifier))

@@ -14,7 +14,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -159,10 +161,41 @@ void ClearKeyCache() {
 class Connection {
   public:
     explicit Connection(sqlite3* db) : db(db) {}
-    ~Connection() { sqlite3_close_v2(db); }
+    ~Connection() {
+        for (sqlite3_stmt* statement : std::as_const(idle_))
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
+    // A statement of exactly this text that ran on this connection before and is done with,
+    // or nothing. A connection that runs the same statements many times (a sync, a long
+    // transaction) then prepares each once: preparing cost more than running a small one.
+    sqlite3_stmt* Reuse(const QByteArray& sql) {
+        std::lock_guard lock(mutex_);
+        return idle_.take(sql);
+    }
+    // Done with the statement of this text: kept, reset and unbound, for its next run.
+    void Keep(const QByteArray& sql, sqlite3_stmt* statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.contains(sql) && idle_.size() < kMostKept) {
+                idle_.insert(sql, statement);
+                return;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+
     sqlite3* db;
+
+  private:
+    static constexpr qsizetype kMostKept = 32;
+    std::mutex mutex_;
+    QHash<QByteArray, sqlite3_stmt*> idle_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -226,6 +259,12 @@ bool damagedFile(sqlite3* db) {
     const QString file = fileOf(db);
     std::lock_guard lock(damage().mutex);
     return damage().files.contains(file);
+}
+
+// Nothing but white space (and semicolons) from begin to end.
+bool IsBlank(const char* begin, const char* end) {
+    return std::all_of(begin, end,
+                       [](char c) { return c == ';' || std::isspace(static_cast<unsigned char>(c)); });
 }
 
 // A statement that would write to a damaged file.
@@ -443,16 +482,23 @@ QString quoteIdentifier(const QString& name) {
 // ---------------------------------------------------------------------------------------
 // RecordSet
 
-RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement)
-    : connection_(std::move(connection)), statement_(statement) {
+RecordSet::RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement, QByteArray sql)
+    : connection_(std::move(connection)), statement_(statement), sql_(std::move(sql)) {}
+
+bool RecordSet::Start() {
+    // After the first step: a statement prepared before a change of the tables is prepared
+    // anew by it, and may then have other columns.
+    const bool stepped = Step();
     const int count = sqlite3_column_count(statement_);
     for (int i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(statement_, i));
         if (!columns_.contains(name))
             columns_.insert(name, i);
-        if (!lowerColumns_.contains(name.toLower()))
-            lowerColumns_.insert(name.toLower(), i);
+        const QString lower = name.toLower();
+        if (!lowerColumns_.contains(lower))
+            lowerColumns_.insert(lower, i);
     }
+    return stepped;
 }
 
 namespace {
@@ -484,7 +530,10 @@ int RecordSet::ValueIndex(const QString& name) const {
 }
 
 RecordSet::~RecordSet() {
-    sqlite3_finalize(statement_);
+    if (!sql_.isEmpty() && !failed_)
+        connection_->Keep(sql_, statement_);
+    else
+        sqlite3_finalize(statement_);
     statement_ = nullptr;
 }
 
@@ -972,8 +1021,11 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
         StatementFailed(QStringLiteral("not connected"), sql.constData());
         return nullptr;
     }
-    sqlite3_stmt* prepared = nullptr;
-    const int rc = sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, nullptr);
+    sqlite3_stmt* prepared = connection_->Reuse(sql);
+    const char* tail = nullptr;
+    const int rc =
+        prepared ? SQLITE_OK
+                 : sqlite3_prepare_v2(connection_->db, sql.constData(), int(sql.size()), &prepared, &tail);
     if (rc != SQLITE_OK || !prepared) {
         StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), sql.constData());
         noteResult(rc, connection_);
@@ -990,8 +1042,10 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
         sqlite3_finalize(prepared);
         return nullptr;
     }
-    std::unique_ptr<RecordSet> rows(new RecordSet(connection_, prepared));
-    if (!rows->Step()) { // logged by the record set
+    // Only a text that is one statement is kept for another run of that text.
+    const bool whole = !tail || IsBlank(tail, sql.constData() + sql.size());
+    std::unique_ptr<RecordSet> rows(new RecordSet(connection_, prepared, whole ? sql : QByteArray()));
+    if (!rows->Start()) { // logged by the record set
         SetError(statementFailureOf(connection_->db), QString::fromUtf8(sqlite3_errmsg(connection_->db)));
         return nullptr;
     }
@@ -1009,9 +1063,12 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
     const char* end = sql.constData() + sql.size();
     bool ranOne = false;
     while (tail && tail < end) {
-        sqlite3_stmt* prepared = nullptr;
-        const char* next = nullptr;
-        const int prepareRc = sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next);
+        const bool first = tail == sql.constData();
+        sqlite3_stmt* prepared = first ? connection_->Reuse(sql) : nullptr;
+        const char* next = prepared ? end : nullptr;
+        const int prepareRc =
+            prepared ? SQLITE_OK
+                     : sqlite3_prepare_v2(connection_->db, tail, int(end - tail), &prepared, &next);
         if (prepareRc != SQLITE_OK) {
             StatementFailed(QString::fromUtf8(sqlite3_errmsg(connection_->db)), tail);
             noteResult(prepareRc, connection_);
@@ -1047,7 +1104,11 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
             sqlite3_finalize(prepared);
             return false;
         }
-        sqlite3_finalize(prepared);
+        // Only a text that is one statement is kept for another run of that text.
+        if (first && IsBlank(next, end))
+            connection_->Keep(sql, prepared);
+        else
+            sqlite3_finalize(prepared);
         ranOne = true;
     }
     return true;

@@ -77,7 +77,11 @@ class RecordSet {
   private:
     friend class SQLiteDatabase;
     friend class StoredRows;
-    RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement);
+    // sql: the text the statement was prepared from, when the connection may keep the
+    // statement for another run of it; empty when it may not.
+    RecordSet(std::shared_ptr<Connection> connection, sqlite3_stmt* statement, QByteArray sql);
+    // Steps to the first row and learns the result's columns.
+    bool Start();
     bool Step();
     int ColumnIndex(const QString& name) const; // -1 when the result has no such column
     // The column of the current row, -1 without a row, the column or when it is NULL.
@@ -85,6 +89,7 @@ class RecordSet {
 
     std::shared_ptr<Connection> connection_;
     sqlite3_stmt* statement_ = nullptr;
+    QByteArray sql_;
     QHash<QString, int> columns_;      // by the name as the result spells it
     QHash<QString, int> lowerColumns_; // by the name in lower case
     mutable std::vector<std::pair<const char*, int>> literalColumns_;

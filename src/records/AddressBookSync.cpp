@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <exception>
 #include <map>
 #include <optional>
@@ -106,12 +107,42 @@ Traits TraitsOf(const OBJECT_Contact& contact) {
             Comparable(contact.Telefon2), Comparable(contact.Telefax)};
 }
 
-// How many of the values the two share.
-int Closeness(const Traits& one, const Traits& other) {
-    int same = 0;
-    for (std::size_t i = 0; i < one.size(); ++i)
-        same += !one[i].isEmpty() && one[i] == other[i] ? 1 : 0;
-    return same;
+// The kinds of value that the traits hold, one bit each: an empty value tells nothing, and
+// two empty ones are nothing the two cards share.
+unsigned GivenKinds(const Traits& traits) {
+    unsigned kinds = 0;
+    for (std::size_t i = 0; i < traits.size(); ++i)
+        if (!traits[i].isEmpty())
+            kinds |= 1u << i;
+    return kinds;
+}
+
+// Some values of a card or a contact, by their kinds: those that share them share at
+// least so many values.
+struct SharedValues {
+    unsigned kinds = 0;
+    Traits values; // empty outside the kinds
+
+    SharedValues(const Traits& traits, unsigned of) : kinds(of) {
+        for (std::size_t i = 0; i < traits.size(); ++i)
+            if (of & (1u << i))
+                values[i] = traits[i];
+    }
+    bool operator==(const SharedValues& other) const = default;
+};
+
+size_t qHash(const SharedValues& shared, size_t seed = 0) {
+    return qHashMulti(seed, shared.kinds, shared.values[0], shared.values[1], shared.values[2],
+                      shared.values[3], shared.values[4]);
+}
+
+// Every choice of `count` kinds among the given ones.
+std::vector<unsigned> KindsChosen(unsigned given, int count) {
+    std::vector<unsigned> chosen;
+    for (unsigned kinds = 1; kinds < 1u << std::tuple_size_v<Traits>; ++kinds)
+        if ((kinds & ~given) == 0 && std::popcount(kinds) == count)
+            chosen.push_back(kinds);
+    return chosen;
 }
 
 // The identifier of the card that is the count-th of the same name identity: the identity
@@ -132,19 +163,15 @@ int CountOf(const QString& identifier, const QString& identity) {
     return number && count >= 2 ? count : 0;
 }
 
-// Greater than this many pairs of cards and stored contacts to weigh, a name keeps the
-// reading order: no address book holds that many people of one name, only a folder made to
-// make the sync slow does.
-constexpr qsizetype kMostPairs = 250000;
-
 // Which contact each card without UID is to update when several cards, or several stored
 // contacts, have its name. The reader numbers such cards in reading order, so a renamed
 // file, cards put in another order, or one of them deleted would hand a contact another
 // person's card. Each card is matched to the stored contact of its name whose values are
-// closest; equally close ones go in the order the contacts were numbered and the cards are
-// read. A card that no stored contact is left for gets a number that none has. A name that
-// one card and at most one contact have keeps the reader's identifier, unless that contact
-// is stored under another number of the name: the card then stays with it.
+// closest, however many there are; equally close ones go in the order the contacts were
+// numbered and the cards are read. A card that no stored contact is left for gets a number
+// that none has. A name that one card and at most one contact have keeps the reader's
+// identifier, unless that contact is stored under another number of the name: the card
+// then stays with it.
 class Namesakes {
   public:
     // Reads the folder once more, without pictures, and the stored contacts of cards without
@@ -240,49 +267,68 @@ class Namesakes {
         std::vector<QString> identifiers; // for its cards, in reading order
         QSet<int> used;                   // the counts stored or given
         std::size_t seen = 0;             // cards of the name synced so far
+        int next = 1;                     // no count below it is free
         int NextFree() {
-            int count = 1;
-            while (used.contains(count))
-                ++count;
-            used.insert(count);
-            return count;
+            while (used.contains(next))
+                ++next;
+            used.insert(next);
+            return next;
         }
     };
 
+    // The closest pairs first: those that share all the values of some kinds, most kinds
+    // first. Cards that share the same values wait in reading order behind a hash of them, so
+    // each card and contact costs a few look-ups however many of the name there are.
     void Match(const QString& identity, const std::vector<Traits>& cards,
                const std::map<int, Traits>& contacts) {
         Group& group = myGroups[identity];
         group.identifiers.resize(cards.size());
-        for (const auto& [count, traits] : contacts)
+        std::vector<std::pair<int, const Traits*>> left; // contacts in the order they were numbered
+        for (const auto& [count, traits] : contacts) {
             group.used.insert(count);
-        if (qsizetype(cards.size()) * qsizetype(contacts.size()) > kMostPairs) {
-            qCWarning(lcSync) << "too many cards of one name to match them to their contacts:" << cards.size()
-                              << "kept in reading order";
-            for (std::size_t card = 0; card < cards.size(); ++card)
-                group.identifiers[card] = Numbered(identity, int(card) + 1);
-            return;
+            left.emplace_back(count, &traits);
         }
-        // The closest pairs first; of equally close ones, the contact numbered first and
-        // then the card read first.
-        std::vector<std::tuple<int, int, std::size_t>> pairs; // closeness, count, card
-        for (const auto& [count, traits] : contacts)
+        std::vector<bool> paired(cards.size(), false);
+        for (int shared = int(std::tuple_size_v<Traits>); shared >= 1 && !left.empty(); --shared) {
+            struct Waiting {
+                std::vector<std::size_t> cards; // in reading order
+                std::size_t front = 0;          // none before it is left
+            };
+            QHash<SharedValues, Waiting> waiting;
             for (std::size_t card = 0; card < cards.size(); ++card)
-                pairs.emplace_back(Closeness(cards[card], traits), count, card);
-        std::sort(pairs.begin(), pairs.end(), [](const auto& one, const auto& other) {
-            return std::get<0>(one) != std::get<0>(other)
-                       ? std::get<0>(one) > std::get<0>(other)
-                       : std::tie(std::get<1>(one), std::get<2>(one)) <
-                             std::tie(std::get<1>(other), std::get<2>(other));
-        });
-        QSet<int> taken;
-        for (const auto& [closeness, count, card] : pairs)
-            if (group.identifiers[card].isEmpty() && !taken.contains(count)) {
-                group.identifiers[card] = Numbered(identity, count);
-                taken.insert(count);
+                if (!paired[card])
+                    for (const unsigned kinds : KindsChosen(GivenKinds(cards[card]), shared))
+                        waiting[SharedValues(cards[card], kinds)].cards.push_back(card);
+            if (waiting.isEmpty())
+                continue;
+            // Pairs that share more were made before: those found now share just so many.
+            std::vector<std::pair<int, const Traits*>> unmatched;
+            for (const auto& [count, traits] : left) {
+                std::optional<std::size_t> first;
+                for (const unsigned kinds : KindsChosen(GivenKinds(*traits), shared)) {
+                    const auto same = waiting.find(SharedValues(*traits, kinds));
+                    if (same == waiting.end())
+                        continue;
+                    while (same->front < same->cards.size() && paired[same->cards[same->front]])
+                        ++same->front;
+                    if (same->front < same->cards.size() && (!first || same->cards[same->front] < *first))
+                        first = same->cards[same->front];
+                }
+                if (first) {
+                    paired[*first] = true;
+                    group.identifiers[*first] = Numbered(identity, count);
+                } else {
+                    unmatched.emplace_back(count, traits);
+                }
             }
-        for (QString& identifier : group.identifiers)
-            if (identifier.isEmpty())
-                identifier = Numbered(identity, group.NextFree());
+            left.swap(unmatched);
+        }
+        // What is left shares no value: the contacts go to the cards in reading order.
+        auto contact = left.cbegin();
+        for (std::size_t card = 0; card < cards.size(); ++card)
+            if (!paired[card])
+                group.identifiers[card] =
+                    Numbered(identity, contact != left.cend() ? (contact++)->first : group.NextFree());
     }
 
     QHash<QString, Group> myGroups;
