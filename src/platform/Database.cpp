@@ -1148,6 +1148,10 @@ qint64 SQLiteDatabase::LastInsertRowID() const {
     return connection_ ? sqlite3_last_insert_rowid(connection_->db) : 0;
 }
 
+bool SQLiteDatabase::InTransaction() const {
+    return connection_ && !sqlite3_get_autocommit(connection_->db);
+}
+
 // ---------------------------------------------------------------------------------------
 // Transaction
 

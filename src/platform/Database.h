@@ -222,6 +222,9 @@ class SQLiteDatabase {
     bool UpdateRecord(const QString& table, const DatabaseRecord& record, const QString& keyColumn,
                       const QVariant& keyValue);
     qint64 LastInsertRowID() const;
+    // Whether a transaction is open on the connection: a failure that SQLite answers by
+    // rolling the whole transaction back (a full disk, say) ends it.
+    bool InTransaction() const;
 
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }

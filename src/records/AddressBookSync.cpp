@@ -30,8 +30,9 @@ Q_LOGGING_CATEGORY(lcSync, "fendrel.sync")
 constexpr qint64 kBatchMilliseconds = 25;
 
 // The saves of the sync, many to a transaction: a transaction is committed once it has
-// been open for a batch's time, and at the end. Each person's save has a savepoint of its
-// own, so one that fails takes nothing else with it.
+// been open for a batch's time, and at the end. A person's save writes one statement, and
+// SQLite undoes a failed statement whole, so one that fails takes nothing else with it; a
+// savepoint of each save's own would cost every page it touches a journal copy.
 class Batches {
   public:
     explicit Batches(platform::SQLiteDatabase& connection, std::atomic<qint32>& committed)
@@ -50,14 +51,11 @@ class Batches {
                 return false;
             }
         }
-        if (!myConnection.SQLExecute(QStringLiteral("SAVEPOINT card")))
-            return false;
-        if (save() && myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+        if (save()) {
             ++myPending;
             return true;
         }
-        if (!myConnection.SQLExecute(QStringLiteral("ROLLBACK TO card")) ||
-            !myConnection.SQLExecute(QStringLiteral("RELEASE card"))) {
+        if (!myConnection.InTransaction()) {
             // The failure ended the transaction itself: what it held is gone.
             qCWarning(lcSync) << myPending << "saved cards were lost with a failed one";
             myBatch.reset();
