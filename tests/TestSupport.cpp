@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -88,7 +93,7 @@ void InstallCountingVfs() {
     using Methods = sqlite3_io_methods;
     using Step = testsupport::FileStep;
     countingMethods.xClose = PassOn<&Methods::xClose>;
-    countingMethods.xRead = PassOn<&Methods::xRead, void*, int, sqlite3_int64>;
+    countingMethods.xRead = PassOnCounted<&Methods::xRead, Step::Read, void*, int, sqlite3_int64>;
     countingMethods.xWrite = PassOnCounted<&Methods::xWrite, Step::Change, const void*, int, sqlite3_int64>;
     countingMethods.xTruncate = PassOnCounted<&Methods::xTruncate, Step::Change, sqlite3_int64>;
     countingMethods.xSync = PassOnCounted<&Methods::xSync, Step::Sync, int>;
@@ -248,6 +253,35 @@ bool FillAndDamageRegister(int leases) {
             return false;
     }
     return true;
+}
+
+bool GiveToOrdinaryUser(const QString& folder) {
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+        return false;
+    const QString top = QDir(QDir::tempPath()).canonicalPath();
+    for (QString up = QFileInfo(QDir(folder).canonicalPath()).path(); up.startsWith(top);
+         up = QFileInfo(up).path()) {
+        struct stat status {};
+        const QByteArray name = QFile::encodeName(up);
+        if (::stat(name.constData(), &status) != 0)
+            return false;
+        if (!(status.st_mode & S_IXOTH) && ::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) != 0)
+            return false;
+        if (up == top)
+            break;
+    }
+    return true;
+}
+
+bool BecomeOrdinaryUser() {
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+           ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
 }
 
 } // namespace testsupport

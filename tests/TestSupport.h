@@ -32,8 +32,8 @@ void ResetDataFolder();
 // holds a worker at one, so that they land inside that work on a fast machine as on a slow one.
 
 // The steps of SQLite's on the files that a child counts: those that change a file (opening,
-// writing, truncating, deleting), or the syncs that end a commit.
-enum class FileStep { Change, Sync };
+// writing, truncating, deleting), the syncs that end a commit, or the reads.
+enum class FileStep { Change, Sync, Read };
 
 // From now on, counts SQLite's file steps of the kind, on any thread, and runs hook on the
 // thread of the one numbered step, right after it (0: none).
@@ -76,6 +76,17 @@ LeasePtr AddLease(const KeyPtr& key, const ContactPtr& contact, records::LeaseSt
 bool AddLeaseRow(records::LeaseStatus status, const QString& keyNumber, const QString& keyName,
                  const QString& contact, const QVariant& start = QStringLiteral("2024-02-01 09:00:00"),
                  const QVariant& estEnd = {});
+
+// ---- Another user ----
+// Permissions bind only a user other than root: a test run by root drops to "nobody" in a
+// child of its own.
+
+// Gives the folder to the user that BecomeOrdinaryUser becomes, who is let pass through every
+// folder above it up to the temporary folder; nothing is ever taken from their modes. Does
+// nothing for a test that does not run as root.
+bool GiveToOrdinaryUser(const QString& folder);
+// Makes this process that user, when it runs as root; true when it runs as another user.
+bool BecomeOrdinaryUser();
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "records/Lending.h"
+#include "records/OBJECT_Key.h"
 #include "records/SaveResult.h"
 
 #include <QDesktopServices>
@@ -141,26 +142,18 @@ int StartOnce(const QByteArray& dataHome, int killAfter, int argc, char** argv) 
 
 const char* const kAsUserOption = "--as-user";
 
-// Runs as an ordinary user: a test run by root drops to "nobody" first, since root may read
-// and write every file and no permission would bind.
-bool BecomeOrdinaryUser() {
-    if (::geteuid() != 0)
-        return true;
-    const passwd* nobody = ::getpwnam("nobody");
-    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-           ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
-}
-
 // "make": starts on the data folder under dataHome, making the register, and stores one key.
 // "make with log": the same, but the run ends without closing, its key in the log alone.
 // "use": starts, then says what the start found, how many keys it reads and whether a key
 // can be stored.
 int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
-    if (!BecomeOrdinaryUser()) {
+    if (!testsupport::BecomeOrdinaryUser()) {
         std::printf("cannot become an ordinary user\n");
         return 2;
     }
     qputenv("XDG_DATA_HOME", dataHome);
+    // The run's own folder, which this user may make.
+    qputenv("XDG_RUNTIME_DIR", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
     const TheCore::StartResult start = TheCore::Start();
@@ -175,6 +168,38 @@ int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, ch
         std::fflush(stdout);
         std::_Exit(stored ? 0 : 1);
     }
+    if (step == "read while written") {
+        // Reads a count and a sum that every write keeps, ten times. Each read is held halfway,
+        // after its first pages, while the writer swaps two statuses far apart and moves its
+        // log into the file: a read of the file in place would take the rest of its pages from
+        // another state than the first. Says each read, and in the end whether the file was
+        // taken for damaged.
+        const QString home = QString::fromLocal8Bit(dataHome);
+        const auto writeNow = [&home] {
+            QFile(home + QStringLiteral("/swap")).open(QIODevice::WriteOnly);
+            // The bound only tells a writer that died.
+            for (int waited = 0; !QFile::remove(home + QStringLiteral("/swapped")) && waited < 60000;
+                 ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const QString totals = QStringLiteral("SELECT count(*), sum(Status) FROM Keys");
+        testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+        const bool counted = TheCore().SQL(totals) != nullptr;
+        const int reads = testsupport::FileSteps();
+        for (int read = 0; counted && read < 10; ++read) {
+            testsupport::OnFileStep(testsupport::FileStep::Read, reads / 2, writeNow);
+            QString error;
+            const auto rows = TheCore().SQL(totals, {}, &error);
+            if (rows && rows->HasRow())
+                std::printf("read %s %s\n", qPrintable(rows->StringAt(0)), qPrintable(rows->StringAt(1)));
+            else
+                std::printf("failed %s\n", qPrintable(error));
+            std::printf("held: %s\n", testsupport::FileSteps() >= reads / 2 ? "yes" : "no");
+        }
+        std::printf("damaged: %s\n", platform::IsDamaged(TheCore::DataFilePath()) ? "yes" : "no");
+        std::fflush(stdout);
+        return 0;
+    }
     std::printf("problem: %d\n", int(start.problem));
     std::printf("headline: %s\n", qPrintable(start.Headline()));
     std::printf("explanation: %s\n",
@@ -184,6 +209,73 @@ int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, ch
     std::printf("stored: %s\n", TheCore().RunSQL(insert) ? "yes" : "no");
     std::fflush(stdout);
     return 0;
+}
+
+// ---- The writer of the read-only test ----
+
+const char* const kWriteOption = "--write-register";
+constexpr int kWrittenKeys = 3000;
+
+// Starts on the register under dataHome, gives it kWrittenKeys keys, every other one out, and
+// says "ready"; then, until the file stop is there, at each request (a file "swap") swaps the
+// status of a key near the start of the table with one near its end in one transaction,
+// moves the log into the file, leaving it empty, and says it is done (a file "swapped"):
+// every saved state has the same count and the same sum of the statuses, and the checkpoint
+// rewrites pages of the file far apart.
+int WriteRegister(const QByteArray& dataHome, const QString& stop, int argc, char** argv) {
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    if (TheCore::Start().problem != TheCore::StartupProblem::None)
+        return 1;
+    const std::unique_ptr<SQLiteDatabase> connection = TheCore().Connection();
+    if (!connection)
+        return 1;
+    {
+        platform::Transaction filling(*connection);
+        for (int number = 1; number <= kWrittenKeys; ++number) {
+            OBJECT_Key key;
+            key.KeyNumber = QStringLiteral("K-%1").arg(number);
+            key.Shortname = QStringLiteral("Door %1").arg(number);
+            key.Status = number % 2 ? records::KeyStatus::Out : records::KeyStatus::Available;
+            if (!key.Save(connection.get()))
+                return 1;
+        }
+        if (!filling.Commit() || !connection->SQLExecute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const QString home = QString::fromLocal8Bit(dataHome);
+    for (int swap = 0; !QFileInfo::exists(stop);) {
+        if (!QFile::remove(home + QStringLiteral("/swap"))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const int low = 1 + swap++ % (kWrittenKeys / 2);
+        OBJECT_Key first;
+        OBJECT_Key last;
+        if (!first.GetObject(low) || !last.GetObject(kWrittenKeys + 1 - low))
+            return 1;
+        std::swap(first.Status, last.Status);
+        platform::Transaction writing(*connection);
+        if (!first.Save(connection.get()) || !last.Save(connection.get()) || !writing.Commit() ||
+            !connection->SQLExecute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            return 1;
+        QFile(home + QStringLiteral("/swapped")).open(QIODevice::WriteOnly);
+    }
+    return 0;
+}
+
+// The names and modes of the files in folder.
+QStringList FilesAndModes(const QString& folder) {
+    QStringList modes;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat status {};
+        ::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status);
+        modes << name + QStringLiteral(" %1").arg(status.st_mode & 07777, 0, 8);
+    }
+    return modes;
 }
 
 } // namespace
@@ -660,7 +752,7 @@ class TestCore : public QObject {
         QTest::newRow("read-only file, its key in the log")
             << "log" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("read-only file, its log without index")
-            << "no index" << P::NoAccess << "none" << false;
+            << "no index" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("read-only folder, no side files")
             << "folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
@@ -678,24 +770,7 @@ class TestCore : public QObject {
             QSKIP("only root can give a file to another user");
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        if (root) {
-            // The folder goes to that user, who must be able to pass through every folder
-            // above it up to the temporary folder; nothing is ever taken from their modes.
-            const passwd* nobody = ::getpwnam("nobody");
-            QVERIFY(nobody);
-            QVERIFY(::chown(QFile::encodeName(home.path()).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
-            const QString top = QDir(QDir::tempPath()).canonicalPath();
-            for (QString up = QFileInfo(QDir(home.path()).canonicalPath()).path(); up.startsWith(top);
-                 up = QFileInfo(up).path()) {
-                struct stat status {};
-                const QByteArray name = QFile::encodeName(up);
-                QVERIFY(::stat(name.constData(), &status) == 0);
-                if (!(status.st_mode & S_IXOTH))
-                    QVERIFY(::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) == 0);
-                if (up == top)
-                    break;
-            }
-        }
+        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
         const auto child = [&home](const QString& step) {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
@@ -747,15 +822,7 @@ class TestCore : public QObject {
             ::chmod(QFile::encodeName(path).constData(), 0600);
         };
         const auto restore = qScopeGuard(restoreModes);
-        const auto modes = [&folder] {
-            QStringList modes;
-            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-                struct stat status {};
-                ::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status);
-                modes << name + QStringLiteral(" %1").arg(status.st_mode & 07777, 0, 8);
-            }
-            return modes;
-        };
+        const auto modes = [&folder] { return FilesAndModes(folder); };
         const QStringList files = modes();
         // The next run finds the same: nothing the first did stands in its way.
         for (int run = 0; run < 2; ++run) {
@@ -795,6 +862,71 @@ class TestCore : public QObject {
         QVERIFY2(said.contains(QStringLiteral("keys: 1\n")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("stored: yes\n")), qPrintable(said));
         QCOMPARE(QFile::permissions(QString::fromLocal8Bit(log)), QFile::permissions(path));
+    }
+
+    void readOnlyRunShowsOnlySavedStatesWhileAnotherWrites() {
+        if (::geteuid() != 0)
+            QSKIP("the reader must be another user than the writer: only root can start one");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        const auto asUser = [&home](const QString& step) {
+            QProcess process;
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(kAsUserOption), home.path(), step});
+            process.waitForFinished(-1);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+        };
+        // The reading user's register, which that user may only read; the writer, root, may
+        // write it all the same.
+        QCOMPARE(asUser(QStringLiteral("make")).first, 0);
+        const QString folder = home.filePath(QStringLiteral("Ostrelin"));
+        const QString path = folder + QStringLiteral("/FENDREL.DATA");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+
+        const QString stop = home.filePath(QStringLiteral("stop"));
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kWriteOption), home.path(), stop});
+        const auto stopWriter = qScopeGuard([&] {
+            QFile(stop).open(QIODevice::WriteOnly);
+            writer.waitForFinished(-1);
+        });
+        QVERIFY(writer.waitForStarted(-1));
+        while (!writer.canReadLine() && writer.state() == QProcess::Running)
+            writer.waitForReadyRead(1000);
+        QVERIFY2(writer.readLine() == "ready\n", writer.readAllStandardError().constData());
+
+        const auto [exitCode, said] = asUser(QStringLiteral("read while written"));
+        QCOMPARE(exitCode, 0);
+        const QString saved = QStringLiteral("read %1 %2").arg(kWrittenKeys + 1).arg(kWrittenKeys / 2);
+        int readsOfSavedState = 0;
+        const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            if (line == saved)
+                ++readsOfSavedState;
+            else if (line.startsWith(QLatin1String("read ")))
+                QFAIL(qPrintable(QStringLiteral("a state never saved: ") + line));
+            else if (line.startsWith(QLatin1String("failed")))
+                QVERIFY2(line.size() > int(qstrlen("failed ")), "a failed read says why");
+        }
+        QVERIFY2(readsOfSavedState > 0, qPrintable(said));
+        QVERIFY2(lines.count(QStringLiteral("held: yes")) == 10, qPrintable(said));
+        QVERIFY2(lines.contains(QStringLiteral("damaged: no")), qPrintable(said));
+        QCOMPARE(writer.state(), QProcess::Running);
+
+        // The writer done, the reading user's run changes nothing in the file or beside it.
+        QFile(stop).open(QIODevice::WriteOnly);
+        QVERIFY(writer.waitForFinished(-1));
+        QCOMPARE(writer.exitCode(), 0);
+        const FileState before = Snapshot(path);
+        const QStringList files = FilesAndModes(folder);
+        const auto [useCode, used] = asUser(QStringLiteral("use"));
+        QCOMPARE(useCode, 0);
+        QVERIFY2(used.contains(QStringLiteral("keys: %1\n").arg(kWrittenKeys + 1)), qPrintable(used));
+        QVERIFY2(used.contains(QStringLiteral("stored: no\n")), qPrintable(used));
+        QVERIFY(Snapshot(path) == before);
+        QCOMPARE(FilesAndModes(folder), files);
     }
 
     void firstStartKilledAtAnyMoment() {
@@ -1389,6 +1521,8 @@ int main(int argc, char* argv[]) {
         return StartOnce(QByteArray(argv[2]), std::atoi(argv[3]), argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
         return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kWriteOption) == 0)
+        return WriteRegister(QByteArray(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
     QCoreApplication application(argc, argv);
     TestCore test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -41,6 +41,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -166,6 +169,7 @@ class TestMainWindow : public QObject {
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
     void damagedDataFileIsSaidOnce();
     void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
+    void readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1047,6 +1051,110 @@ void TestMainWindow::iconButtonsActOnPress() {
     ModalCatcher<> dismiss(DismissSheet);
     QTest::mousePress(window->BUTTON_ContactAdd, Qt::LeftButton);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+}
+
+void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
+    // Permissions bind only another user than root: a test run by root goes on as that user
+    // in a child of its own, in user folders of that user's.
+    const QByteArray asUser = "FENDREL_TEST_AS_ORDINARY_USER";
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(asUser)) {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const QString path = home.filePath(QLatin1String(folder));
+            QVERIFY(QDir().mkdir(path) &&
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner));
+            QVERIFY(testsupport::GiveToOrdinaryUser(path));
+            environment.insert(QLatin1String(folder), path);
+        }
+        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")});
+        QVERIFY(child.waitForFinished(-1));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+    QVERIFY(testsupport::BecomeOrdinaryUser());
+
+    freshData();
+    QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Berger")));
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    QVERIFY(addKey(QStringLiteral("8"), KeyStatus::Available));
+    const QByteArray path = QFile::encodeName(TheCore::DataFilePath());
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    const auto restore = qScopeGuard([&path] {
+        ::chmod(path.constData(), 0600);
+        App()->StartupProblem.clear();
+        App()->StartupHeadline.clear();
+    });
+    App()->Event_Open(); // the next start, which may only read the file
+    QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    WINDOW_MAIN* window = openWindow();
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+    const QStringList keys = testsupport::RowTexts(window->LISTBOX_Free);
+    QCOMPARE(keys.size(), 2);
+    QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+
+    // Refreshes that cannot read the register keep what the lists show, and say why once.
+    QVERIFY(::chmod(path.constData(), 0) == 0);
+    for (QAction* item : {window->TOOLBAR_Main1->tbKeys, window->TOOLBAR_Main1->tbContacts,
+                          window->TOOLBAR_Main1->tbOverview}) {
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        item->trigger();
+    }
+    window->RefreshLeaseLists();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts).size(), 1);
+    QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+    platform::MessageBox::clearNextAnswer();
+
+    // Read again, and then not: said again.
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    window->RefreshLeaseLists();
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    QVERIFY(::chmod(path.constData(), 0) == 0);
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    window->RefreshLeaseLists();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 3);
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+
+    // A sync stores nothing and says why, once, with the save's own words.
+    QVERIFY(QDir().mkpath(platform::AddressBook::Folder()));
+    const auto noCards = qScopeGuard([] { QDir(platform::AddressBook::Folder()).removeRecursively(); });
+    for (const char* uid : {"card-1", "card-2"}) {
+        QFile card(platform::AddressBook::Folder() + QStringLiteral("/%1.vcf").arg(QLatin1String(uid)));
+        QVERIFY(card.open(QIODevice::WriteOnly));
+        QVERIFY(card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + QByteArray(uid) +
+                           "\r\nN:Weber;Carla;;;\r\nEND:VCARD\r\n") > 0);
+    }
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    testsupport::OnSheet<WINDOW_Sync> sync([&](WINDOW_Sync* sheet) {
+        // The worker's end is seen at a tick of the sheet's timer; the bound only tells a hang.
+        QTRY_COMPARE_WITH_TIMEOUT(platform::MessageBox::questionCount(), before + 4, 60000);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
+        QCOMPARE(sheet->TEXT_Info->text(), QStringLiteral("0 ") + Fendrel::TEXT_SyncInfo());
+        QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
+    });
+    window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger();
+    QVERIFY(sync.seen && !sync.leftOpen);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 4);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    closeWindow();
+    QVERIFY(::chmod(path.constData(), 0600) == 0);
+    QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 1);
 }
 
 void TestMainWindow::doubleResolutionIcons() {

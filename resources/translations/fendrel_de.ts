@@ -595,6 +595,14 @@
         <source>The register is shown as it is stored, but nothing can be saved.</source>
         <translation>Das Verzeichnis wird so gezeigt, wie es gespeichert ist, aber nichts kann gespeichert werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_RegisterNotReadNow">
+        <source>The key register could not be read just now.</source>
+        <translation>Das Schlüsselverzeichnis konnte gerade nicht gelesen werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_RegisterNotReadNowExplanation">
+        <source>Another program may be writing it at this moment. The lists show the register as it was read before; it is read again at the next refresh.</source>
+        <translation>Möglicherweise schreibt gerade ein anderes Programm darin. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    </message>
     <message id="Fendrel.TEXT_GiveWriteAccess">
         <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
         <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>

@@ -215,26 +215,48 @@ void WINDOW_MAIN::GetLeasesFree() {
 }
 
 void WINDOW_MAIN::RefreshLeaseLists() {
-    OnOneConnection([this] {
-        // One moment for both lists, so no lease shows in both or in neither.
-        const QDateTime now = platform::Clock::Now();
-        GetLeasesPending(now);
-        GetLeasesOverdued(now);
-        GetLeasesFree();
-    });
+    OnOneConnection(
+        [this] {
+            // One moment for both lists, so no lease shows in both or in neither.
+            const QDateTime now = platform::Clock::Now();
+            GetLeasesPending(now);
+            GetLeasesOverdued(now);
+            GetLeasesFree();
+        },
+        true);
 }
 
-void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
+void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation, bool refresh) {
     if (myConnection) {
         operation();
         return;
     }
+    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    if (connection && !connection->Connect()) {
+        // Another program writing a register that this run may only read can keep it from
+        // being read for a while: an empty register would be a state that was never saved.
+        if (refresh && connection->ReadOnly &&
+            connection->LastFailure() != platform::SQLiteDatabase::Failure::Missing) {
+            RegisterNotRead();
+            return;
+        }
+        connection.reset();
+    }
+    if (connection)
+        myRegisterNotReadSaid = false;
     // Without a connection of their own the finders open one per statement, with the
     // same results.
-    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
     myConnection = connection.get();
     operation();
     myConnection = nullptr;
+}
+
+void WINDOW_MAIN::RegisterNotRead() {
+    if (myRegisterNotReadSaid)
+        return;
+    myRegisterNotReadSaid = true;
+    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_RegisterNotReadNow(),
+                               Fendrel::TEXT_RegisterNotReadNowExplanation(), Fendrel::BUTTON_Ok());
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {

@@ -510,18 +510,20 @@ void WINDOW_MAIN::ResetToolbar() {
 
 void WINDOW_MAIN::FollowFile(Follow parts) {
     const widgets::WaitCursor busy(this);
-    OnOneConnection([this, parts] {
-        if (parts == Follow::ToolbarOnly)
-            return;
-        RefreshLeaseLists();
-        if (parts != Follow::Everything)
-            return;
-        // The key list right after the Overview's available keys, while the pages of the keys
-        // those read are still in the connection's cache.
-        SearchKeys();
-        SearchContacts();
-        FollowCards();
-    });
+    OnOneConnection(
+        [this, parts] {
+            if (parts == Follow::ToolbarOnly)
+                return;
+            RefreshLeaseLists();
+            if (parts != Follow::Everything)
+                return;
+            // The key list right after the Overview's available keys, while the pages of the
+            // keys those read are still in the connection's cache.
+            SearchKeys();
+            SearchContacts();
+            FollowCards();
+        },
+        true);
     ResetToolbar();
 }
 

@@ -198,8 +198,12 @@ class WINDOW_MAIN : public QMainWindow {
     // Says that a query found the data file gone.
     void DataFileGone(const QString& file);
 
-    // Runs the operation's queries on one connection, opened for it unless one is open.
-    void OnOneConnection(const std::function<void()>& operation);
+    // Runs the operation's queries on one connection, opened for it unless one is open. A
+    // refresh of a register this run may only read runs only when the register can be read:
+    // otherwise the lists keep what they show, and why is said once.
+    void OnOneConnection(const std::function<void()>& operation, bool refresh = false);
+    // Says that a refresh could not read the register, once until one can again.
+    void RegisterNotRead();
 
     // Overview lists.
     void GetLeasesPending(const QDateTime& now);
@@ -263,6 +267,8 @@ class WINDOW_MAIN : public QMainWindow {
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.
     bool myQuitting = false;
+    // A refresh could not read the register, and it was said.
+    bool myRegisterNotReadSaid = false;
     // The rows of the seven lists; the views' models own their records.
     RecordListModel* myContactRows = nullptr;
     RecordListModel* myKeyRows = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/FoldingLike.h"
+#include "platform/RunFolder.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 
 #include <openssl/evp.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,10 +20,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace platform {
 
@@ -158,9 +163,14 @@ void ClearKeyCache() {
 // ---------------------------------------------------------------------------------------
 // Connection
 
+class RegisterCopy;
+
 class Connection {
   public:
-    explicit Connection(sqlite3* db) : db(db) {}
+    // file: the data file the connection stands for, whose damage it reports; copy: the
+    // private copy it reads instead, for a file this run may only read.
+    Connection(sqlite3* db, QString file, std::shared_ptr<const RegisterCopy> copy)
+        : db(db), file(std::move(file)), copy(std::move(copy)) {}
     ~Connection() {
         for (sqlite3_stmt* statement : std::as_const(idle_))
             sqlite3_finalize(statement);
@@ -191,6 +201,9 @@ class Connection {
     }
 
     sqlite3* db;
+    const QString file;
+    // Removed once no connection reads it; the connection is closed before that.
+    const std::shared_ptr<const RegisterCopy> copy;
 
   private:
     static constexpr qsizetype kMostKept = 32;
@@ -224,11 +237,6 @@ bool isDamage(int rc) {
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
-QString fileOf(sqlite3* db) {
-    const char* name = sqlite3_db_filename(db, "main");
-    return name ? QString::fromLocal8Bit(name) : QString();
-}
-
 void markDamaged(const QString& file, const std::shared_ptr<Connection>& connection) {
     std::function<void(const QString&)> handler;
     {
@@ -248,17 +256,26 @@ void markDamaged(const QString& file, const std::shared_ptr<Connection>& connect
         handler(file);
 }
 
+bool copyStillTrue(const RegisterCopy& copy);
+
+// A copy that reads as damaged stands for a damaged file only while the file is as it was
+// copied: nothing has changed it since.
 void noteResult(int rc, const std::shared_ptr<Connection>& connection) {
-    if (isDamage(rc))
-        markDamaged(fileOf(connection->db), connection);
+    if (!isDamage(rc))
+        return;
+    if (connection->copy && !copyStillTrue(*connection->copy)) {
+        qCWarning(lcDatabase, "a copy of %s did not read, and the file has changed since it was taken",
+                  qUtf8Printable(connection->file));
+        return;
+    }
+    markDamaged(connection->file, connection);
 }
 
-bool damagedFile(sqlite3* db) {
+bool damagedFile(const Connection& connection) {
     if (!anyDamage.load(std::memory_order_relaxed))
         return false;
-    const QString file = fileOf(db);
     std::lock_guard lock(damage().mutex);
-    return damage().files.contains(file);
+    return damage().files.contains(connection.file);
 }
 
 // Nothing but white space (and semicolons) from begin to end.
@@ -268,9 +285,9 @@ bool IsBlank(const char* begin, const char* end) {
 }
 
 // A statement that would write to a damaged file.
-bool writesToDamaged(sqlite3_stmt* statement) {
+bool writesToDamaged(sqlite3_stmt* statement, const Connection& connection) {
     return anyDamage.load(std::memory_order_relaxed) && !sqlite3_stmt_readonly(statement) &&
-           damagedFile(sqlite3_db_handle(statement));
+           damagedFile(connection);
 }
 
 } // namespace
@@ -331,56 +348,299 @@ struct Attempt {
     QString message;
 };
 
-// How a connection that only reads gets at the file without making or changing anything
-// beside it. SQLite makes a missing log and its index on the first read, with the file's
-// mode, and gives an empty log the file's mode when it opens it: side files as read-only as
-// the file would stand in the way of later runs, this user's too. Where there is no log to
-// miss, the file is read as one that nothing changes, which leaves the side files alone.
-enum class ReadingWay { AsUnchanging, ThroughLog, None };
+// ---------------------------------------------------------------------------------------
+// Copies of a file this run may only read
+//
+// A run that may not write the file cannot take part in SQLite's own locking: the log's
+// index is not its to write, and SQLite would make side files, with the file's mode, where
+// there are none. Read in place as a file that nothing changes, it is rewritten under the
+// read by another program's checkpoint, and shows totals that were never saved. So such a
+// run reads a private copy in its own folder, taken while the file's writers are held off
+// it, and takes a new one when the file has changed. The file is only ever read as bytes.
 
-ReadingWay readingWayOf(const QString& file) {
-    const QByteArray name = QFile::encodeName(file);
-    struct stat log {};
-    if (::stat((name + "-wal").constData(), &log) != 0)
-        return errno == ENOENT ? ReadingWay::AsUnchanging : ReadingWay::None;
-    if (S_ISREG(log.st_mode) && log.st_size == 0)
-        return ReadingWay::AsUnchanging;
-    return ::access((name + "-wal").constData(), R_OK) == 0 &&
-                   ::access((name + "-shm").constData(), R_OK | W_OK) == 0
-               ? ReadingWay::ThroughLog
-               : ReadingWay::None;
+// SQLite's lock bytes (its unix file layer): a reader's shared lock on the file is a read
+// lock on the shared range, taken through the pending byte; a writer needs a write lock on
+// the whole range to write the file. In the log's index, a checkpoint needs a write lock on
+// the first reader slot to copy pages of the log into the file.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+constexpr off_t kFirstReaderSlot = 120 + 3;
+
+// Locks of the open file, not of the process: closing another descriptor of the same file
+// (a look at its first bytes, say) does not drop them.
+bool readLock(int fd, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The file as an SQLite URI, percent-encoded so that no '?', '#' or '%' of the path counts
-// as a part of the URI.
-QByteArray readingUri(const QString& file, ReadingWay way) {
-    QByteArray uri = "file://" + QFile::encodeName(QFileInfo(file).absoluteFilePath()).toPercentEncoding("/");
-    if (way == ReadingWay::AsUnchanging)
-        uri += "?immutable=1";
-    return uri;
+void unlock(int fd, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether another process holds the reserved byte: a writer that is alive, whose journal is
+// its own business and not one a reader must roll back.
+bool writerAlive(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPendingByte + 1;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+// One state of the file: the file, its log and the log's index as they stand, and the first
+// bytes of the file and of the log. Every commit rewrites the file's first page or the log's
+// header, or makes the log longer, and each encrypted page is written with a new random
+// start: the bytes tell two states apart where the time of change, which moves in steps of
+// milliseconds, may not.
+struct FileState {
+    struct Part {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        qint64 changed = 0;
+        qint64 statusChanged = 0;
+        QByteArray head;
+        bool operator==(const Part&) const = default;
+    };
+    Part file;
+    Part log;
+    Part index; // its content lives in memory; only which file it is counts
+    bool operator==(const FileState&) const = default;
+};
+
+FileState::Part partOf(const QByteArray& path, qsizetype headSize) {
+    FileState::Part part;
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return part;
+    part.exists = true;
+    part.device = status.st_dev;
+    part.inode = status.st_ino;
+    if (headSize == 0)
+        return part;
+    part.size = status.st_size;
+    part.changed = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    part.statusChanged = qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    const Descriptor reading(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (reading.fd >= 0) {
+        part.head.resize(headSize);
+        const ssize_t got = ::pread(reading.fd, part.head.data(), size_t(headSize), 0);
+        part.head.resize(got > 0 ? got : 0);
+    }
+    return part;
+}
+
+FileState stateOf(const QByteArray& file) {
+    return {partOf(file, 4096), partOf(file + "-wal", 32), partOf(file + "-shm", 0)};
+}
+
+// The bytes of from, whole, into a new file of this user's.
+bool copyBytes(int from, const QByteArray& to) {
+    const Descriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.fd < 0)
+        return false;
+    std::vector<char> buffer(1 << 18);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(out.fd, buffer.data() + written, size_t(got - written));
+            if (put < 0 && errno != EINTR)
+                return false;
+            written += put > 0 ? put : 0;
+        }
+        at += got;
+    }
+}
+
+const char* const kCopySideFiles[] = {"-wal", "-shm", "-journal"};
+
+void removeCopy(const QByteArray& path) {
+    for (const char* suffix : kCopySideFiles)
+        ::unlink((path + suffix).constData());
+    ::unlink(path.constData());
+}
+
+} // namespace
+
+// A copy of the file in one state, removed with its side files once nobody reads it.
+class RegisterCopy {
+  public:
+    RegisterCopy(QString file, QString path, FileState taken)
+        : file(std::move(file)), path(std::move(path)), taken(std::move(taken)) {}
+    ~RegisterCopy() { removeCopy(QFile::encodeName(path)); }
+    RegisterCopy(const RegisterCopy&) = delete;
+    RegisterCopy& operator=(const RegisterCopy&) = delete;
+
+    const QString file;
+    const QString path;
+    const FileState taken;
+};
+
+namespace {
+
+bool copyStillTrue(const RegisterCopy& copy) {
+    return stateOf(QFile::encodeName(copy.file)) == copy.taken;
+}
+
+enum class CopyOutcome { Taken, Busy, Changed, Failed };
+
+// One try at a copy of file at target, in the state given back in taken.
+CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState& taken, QString& why) {
+    const Descriptor data(::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (data.fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return CopyOutcome::Failed;
+    }
+    // A writer that holds the pending byte waits for its readers to go: no new one comes in.
+    if (!readLock(data.fd, kPendingByte, 1))
+        return CopyOutcome::Busy;
+    const bool shared = readLock(data.fd, kSharedFirst, kSharedSize);
+    unlock(data.fd, kPendingByte, 1);
+    if (!shared)
+        return CopyOutcome::Busy;
+    const Descriptor index(
+        ::open((file + "-shm").constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (index.fd >= 0 && !readLock(index.fd, kFirstReaderSlot, 1))
+        return CopyOutcome::Busy; // a checkpoint is writing the file
+    const bool checkpointsHeld = index.fd >= 0;
+
+    const FileState before = stateOf(file);
+    if (before.log.size > 0) {
+        // Where the index cannot be read, nothing holds a checkpoint off the file while it is
+        // copied, and the log says nothing without the file as it was.
+        if (before.index.exists && !checkpointsHeld) {
+            why = QStringLiteral("the log's index cannot be read");
+            return CopyOutcome::Failed;
+        }
+    }
+    bool copied = copyBytes(data.fd, target);
+    if (copied && before.log.size > 0) {
+        const Descriptor log(::open((file + "-wal").constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (log.fd < 0) {
+            why = QStringLiteral("the log cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+            removeCopy(target);
+            return CopyOutcome::Failed;
+        }
+        // The log may grow while it is copied: the copy reads it up to its last whole commit.
+        copied = copyBytes(log.fd, target + "-wal");
+    }
+    // A journal that no writer holds is what a writer killed in the middle of its writes left:
+    // the copy rolls it back as SQLite would roll back the file.
+    const QByteArray journal = file + "-journal";
+    struct stat journalStatus {};
+    if (copied && ::stat(journal.constData(), &journalStatus) == 0 && journalStatus.st_size > 0 &&
+        !writerAlive(data.fd)) {
+        const Descriptor hot(::open(journal.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        copied = hot.fd >= 0 && copyBytes(hot.fd, target + "-journal");
+    }
+    if (!copied) {
+        why =
+            QStringLiteral("the copy could not be written: ") + QString::fromLocal8Bit(std::strerror(errno));
+        removeCopy(target);
+        return CopyOutcome::Failed;
+    }
+
+    // The locks kept the file itself still; without the index's, so must the log have stayed.
+    const FileState after = stateOf(file);
+    if (after.file != before.file || after.index != before.index ||
+        (!checkpointsHeld && after.log != before.log)) {
+        removeCopy(target);
+        return CopyOutcome::Changed;
+    }
+    taken = before;
+    return CopyOutcome::Taken;
+}
+
+struct Copies {
+    std::mutex mutex;
+    std::map<QString, std::shared_ptr<const RegisterCopy>> latest; // by the file's path
+    quint64 made = 0;
+};
+
+Copies& copies() {
+    static Copies all;
+    return all;
+}
+
+// The copy of the file to read now: the last one taken while the file is as it was then,
+// else a new one. Tries again while writers hold the file, up to the busy timeout.
+std::shared_ptr<const RegisterCopy> copyToRead(const QString& file, int busyTimeout, Failure& failure,
+                                               QString& why) {
+    std::lock_guard lock(copies().mutex);
+    const QByteArray name = QFile::encodeName(file);
+    std::shared_ptr<const RegisterCopy>& latest = copies().latest[file];
+    if (latest && stateOf(name) == latest->taken)
+        return latest;
+    const QString folder = RunFolder::OfThisRun();
+    if (folder.isEmpty()) {
+        failure = Failure::CannotRead;
+        why = QStringLiteral("no private folder for a copy of the file");
+        return nullptr;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 1;; pause = std::min(pause * 2, 16)) {
+        const QString path = folder + QStringLiteral("/register-%1.data").arg(++copies().made);
+        FileState taken;
+        switch (tryCopy(name, QFile::encodeName(path), taken, why)) {
+        case CopyOutcome::Taken:
+            latest = std::make_shared<const RegisterCopy>(file, path, std::move(taken));
+            return latest;
+        case CopyOutcome::Failed:
+            failure = Failure::CannotRead;
+            return nullptr;
+        case CopyOutcome::Busy:
+        case CopyOutcome::Changed:
+            break;
+        }
+        if (waited.hasExpired(busyTimeout)) {
+            failure = Failure::Busy;
+            why = QStringLiteral("another program kept writing the file");
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
 }
 
 // Opens the file with the key. The busy timeout comes first, before anything reads the
 // file, so that a lock held by another connection for a moment is waited out instead of
 // being taken for a file that does not open. Reading the schema is the first read: with
 // a wrong key or a file that is not a database it fails before anything is written.
-Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int busyTimeout, bool readOnly) {
+Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int busyTimeout) {
     Attempt attempt;
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    QByteArray name = QFile::encodeName(file);
-    if (readOnly) {
-        const ReadingWay way = readingWayOf(file);
-        if (way == ReadingWay::None) {
-            attempt.failure = Failure::CannotRead;
-            attempt.code = SQLITE_CANTOPEN;
-            attempt.message = QStringLiteral("the log cannot be read without making or changing a side file");
-            return attempt;
-        }
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-        name = readingUri(file, way);
-    }
-    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
     if (db) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, busyTimeout);
@@ -893,7 +1153,11 @@ bool SQLiteDatabase::CreateDatabaseFile() {
 }
 
 bool SQLiteDatabase::ReadableAsItIs(const QString& file) {
-    return ::access(QFile::encodeName(file).constData(), R_OK) == 0 && readingWayOf(file) != ReadingWay::None;
+    const QByteArray name = QFile::encodeName(file);
+    struct stat log {};
+    return ::access(name.constData(), R_OK) == 0 &&
+           (::stat((name + "-wal").constData(), &log) != 0 || log.st_size == 0 ||
+            ::access((name + "-wal").constData(), R_OK) == 0);
 }
 
 bool SQLiteDatabase::Connect() {
@@ -922,13 +1186,25 @@ bool SQLiteDatabase::Connect() {
 
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
-    const bool readOnly = ReadOnly && !create;
+    const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
+    std::shared_ptr<const RegisterCopy> copy;
+    if (ReadOnly && !create) {
+        Failure failure = Failure::None;
+        QString why;
+        copy = copyToRead(file, BusyTimeoutMilliseconds, failure, why);
+        if (!copy) {
+            SetError(failure, why);
+            qCWarning(lcDatabase, "cannot read %s: %s", qUtf8Printable(DatabaseFile), qUtf8Printable(why));
+            return false;
+        }
+    }
+    // What SQLite opens: the file, or the copy that stands for it.
+    const QString opened = copy ? copy->path : DatabaseFile;
     Attempt attempt;
 
     if (create || passphrase.isEmpty()) {
-        attempt = openWithKey(DatabaseFile, create, passphrase, BusyTimeoutMilliseconds, readOnly);
+        attempt = openWithKey(opened, create, passphrase, BusyTimeoutMilliseconds);
     } else {
-        const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
         const auto stamp = fileStamp(file);
         {
             std::lock_guard lock(keyCache().mutex);
@@ -940,7 +1216,7 @@ bool SQLiteDatabase::Open(bool create) {
                 return false;
             }
         }
-        const QByteArray salt = readSalt(file);
+        const QByteArray salt = readSalt(opened);
         QByteArray rawKey;
         bool known = false;
         if (!salt.isEmpty()) {
@@ -955,7 +1231,7 @@ bool SQLiteDatabase::Open(bool create) {
             rawKey = deriveRawKey(passphrase, salt);
 
         if (!rawKey.isEmpty()) {
-            attempt = openWithKey(DatabaseFile, false, rawKey, BusyTimeoutMilliseconds, readOnly);
+            attempt = openWithKey(opened, false, rawKey, BusyTimeoutMilliseconds);
             if (attempt.db && !known) {
                 std::lock_guard lock(keyCache().mutex);
                 keyCache().keys[{file, passphrase, salt}] = rawKey;
@@ -965,10 +1241,10 @@ bool SQLiteDatabase::Open(bool create) {
         // still opens the file, only more slowly. A busy or unreadable file says nothing
         // about the key, so neither is tried again nor remembered.
         if (rawKey.isEmpty() || attempt.failure == Failure::DoesNotOpen) {
-            attempt = openWithKey(DatabaseFile, false, passphrase, BusyTimeoutMilliseconds, readOnly);
+            attempt = openWithKey(opened, false, passphrase, BusyTimeoutMilliseconds);
             // Its salt is unchanged and this key opened it before in this run: it is the same
-            // file, and it has been damaged since.
-            if (!attempt.db && known && isDamage(attempt.code))
+            // file, and it has been damaged since (a copy: unless the file changed meanwhile).
+            if (!attempt.db && known && isDamage(attempt.code) && (!copy || copyStillTrue(*copy)))
                 markDamaged(file, nullptr);
             std::lock_guard lock(keyCache().mutex);
             if (attempt.db && !salt.isEmpty() && !known)
@@ -988,12 +1264,18 @@ bool SQLiteDatabase::Open(bool create) {
     }
 
     sqlite3* db = attempt.db;
-    // A connection that only reads leaves the journal as the file has it.
-    if (MultiUser && !readOnly &&
+    // A copy is read as the file was, and nothing is written to it: a save fails as it would
+    // on the file.
+    if (copy && sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        SetError(Failure::CannotRead, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    if (MultiUser && !copy &&
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         qCWarning(lcDatabase, "cannot switch %s to the WAL journal: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
-    if (MultiUser) {
+    if (MultiUser && !copy) {
         // The log and its index stay on disk when the last connection closes, instead of
         // being removed and made again by the next one: every operation opens its own
         // connection, and that cost milliseconds each time.
@@ -1005,7 +1287,7 @@ bool SQLiteDatabase::Open(bool create) {
     if (!RegisterFoldingLike(db))
         qCWarning(lcDatabase, "cannot register LIKE on %s: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
-    connection_ = std::make_shared<Connection>(db);
+    connection_ = std::make_shared<Connection>(db, file, std::move(copy));
     return true;
 }
 
@@ -1032,7 +1314,7 @@ std::unique_ptr<RecordSet> SQLiteDatabase::SQLSelect(const QString& statement,
         sqlite3_finalize(prepared);
         return nullptr;
     }
-    if (writesToDamaged(prepared)) {
+    if (writesToDamaged(prepared, *connection_)) {
         StatementFailed(QStringLiteral("the database file is damaged"), sql.constData());
         sqlite3_finalize(prepared);
         return nullptr;
@@ -1079,7 +1361,7 @@ bool SQLiteDatabase::SQLExecute(const QString& statement, const SQLParameters& p
         tail = next;
         if (!prepared)
             continue; // white space or a comment
-        if (writesToDamaged(prepared)) {
+        if (writesToDamaged(prepared, *connection_)) {
             StatementFailed(QStringLiteral("the database file is damaged"), sqlite3_sql(prepared));
             sqlite3_finalize(prepared);
             return false;
@@ -1159,8 +1441,7 @@ Transaction::Transaction(SQLiteDatabase& database) : database_(database) {
     // Nothing is begun on a damaged file: its writes are refused anyway, and a write lock
     // taken there would only keep others waiting.
     active_ = database_.IsConnected() && sqlite3_get_autocommit(database_.connection_->db) &&
-              !damagedFile(database_.connection_->db) &&
-              database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
+              !damagedFile(*database_.connection_) && database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
@@ -1172,7 +1453,7 @@ bool Transaction::Commit() {
         return false;
     active_ = false;
     // A file found damaged while the transaction ran keeps none of it.
-    const bool damaged = database_.IsConnected() && damagedFile(database_.connection_->db);
+    const bool damaged = database_.IsConnected() && damagedFile(*database_.connection_);
     if (!damaged && database_.SQLExecute(QStringLiteral("COMMIT")))
         return true;
     // A commit that failed may leave the transaction open (a busy file, say): undo it

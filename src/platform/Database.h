@@ -181,8 +181,10 @@ class SQLiteDatabase {
     QString EncryptionKey;  // empty: a plain SQLite file
     bool MultiUser = false; // WAL journal
     // Only reads, and makes and changes nothing beside the file: no log, no index of it, no
-    // mode of either. A file without a log, or with an empty one, is read as a file that
-    // nothing changes; a log with content is read through its index, which must be there.
+    // mode of either. It reads a private copy in the run's own folder, taken whole while the
+    // file's writers are held off it, and taken again once the file has changed: it shows
+    // only states that were saved, whatever another program writes meanwhile. Its writes
+    // fail as writes to a file that cannot be written.
     bool ReadOnly = false;
     // How long a statement waits for another connection's lock, set on every connection
     // before anything reads the file.
@@ -202,7 +204,8 @@ class SQLiteDatabase {
     // Creates a new database file, private to its user (0600, and so its side files),
     // and connects to it. Fails, touching nothing, when the file already exists.
     bool CreateDatabaseFile();
-    // Whether a database object that only reads can read the file as it stands.
+    // Whether a database object that only reads can read the file as it stands: the file,
+    // and its log where that has content.
     static bool ReadableAsItIs(const QString& file);
     // Connects to the existing file. Never creates one: a missing file fails.
     // A file that does not open with the key (wrong key, damaged, not a database, empty)

@@ -3,7 +3,9 @@
 
 #include "platform/RunFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -199,6 +203,43 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
         ::close(folder);
     }
     ::close(parent);
+}
+
+namespace {
+
+const QString kRunPrefix = QStringLiteral("fendrel-");
+
+// $XDG_RUNTIME_DIR where there is one, else the temporary folder.
+QString RunFolderBase() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+}
+
+} // namespace
+
+QString RunFolder::OfThisRun() {
+    // A folder whose name nobody can guess beforehand, so that nobody can take it first or
+    // plant a link or a file in it. Reports are written on the main thread, copies of the
+    // register on whichever thread reads it.
+    static std::mutex mutex;
+    static std::unique_ptr<RunFolder> folder;
+    std::lock_guard lock(mutex);
+    if (!folder || !QFileInfo(folder->Path()).isDir()) {
+        auto made = std::make_unique<RunFolder>(RunFolderBase(), kRunPrefix);
+        if (made->Path().isEmpty())
+            return {};
+        folder = std::move(made);
+    }
+    return folder->Path();
+}
+
+void RunFolder::RemoveLeftoversOfRuns() {
+    // A run that was killed, or ended with the machine, names in its folder who holds keys.
+    // Both places are looked at: the runtime folder may come and go between sessions.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        RemoveLeftovers(runtime, kRunPrefix);
+    RemoveLeftovers(QDir::tempPath(), kRunPrefix);
 }
 
 } // namespace platform

@@ -29,6 +29,14 @@ class RunFolder {
     // lock is held stays.
     static void RemoveLeftovers(const QString& base, const QString& prefix);
 
+    // This run's own folder, "fendrel-" and a random part: made on first use in
+    // $XDG_RUNTIME_DIR where there is one, else in the temporary folder, made anew when it
+    // went, and removed with what it holds when the program ends. "" when it cannot be made.
+    // Its files (reports, copies of a register that may only be read) name who holds keys.
+    static QString OfThisRun();
+    // Removes what runs no longer alive left of their folders, in both places.
+    static void RemoveLeftoversOfRuns();
+
   private:
     QString myPath;
     QByteArray myMark; // the name of the mark inside the folder

@@ -17,7 +17,8 @@ SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
 
 std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, SaveFailure& failure) {
     std::unique_ptr<platform::SQLiteDatabase> database = core.CreateDatabaseProvider();
-    if (!database) {
+    // A file this run may only read takes no save: said before anything is tried.
+    if (!database || database->ReadOnly) {
         failure = SaveFailure::NotWritten;
         return nullptr;
     }

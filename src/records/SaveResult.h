@@ -38,7 +38,7 @@ class SaveResult {
 SaveFailure FailureOf(const platform::SQLiteDatabase& database);
 
 // A connection to the data file for a save; nullptr, with the reason in failure, when there
-// is none.
+// is none or the run may only read the file.
 std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, SaveFailure& failure);
 
 // The sentence that tells the user why, in the interface's language.

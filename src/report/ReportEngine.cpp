@@ -36,39 +36,12 @@ QString ReportEngine::ReportFileName(const QDateTime& moment) {
            QStringLiteral(".html");
 }
 
-namespace {
-
-const QString kFolderPrefix = QStringLiteral("fendrel-");
-
-// Where report folders go: $XDG_RUNTIME_DIR where there is one, else the temporary folder.
-QString ReportFolderBase() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-}
-
-} // namespace
-
 QString ReportEngine::ReportFolder() {
-    // A folder of this run whose name nobody can guess beforehand, so that nobody can take
-    // it first or plant a link or a template in it. It goes when the program ends; one
-    // that went meanwhile is made anew.
-    static std::unique_ptr<platform::RunFolder> folder;
-    if (!folder || !QFileInfo(folder->Path()).isDir()) {
-        auto made = std::make_unique<platform::RunFolder>(ReportFolderBase(), kFolderPrefix);
-        if (made->Path().isEmpty())
-            return {};
-        folder = std::move(made);
-    }
-    return folder->Path();
+    return platform::RunFolder::OfThisRun();
 }
 
 void ReportEngine::RemoveLeftoverFolders() {
-    // A run that was killed, or ended with the machine, names in its folder who holds keys.
-    // Both places are looked at: the runtime folder may come and go between sessions.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        platform::RunFolder::RemoveLeftovers(runtime, kFolderPrefix);
-    platform::RunFolder::RemoveLeftovers(QDir::tempPath(), kFolderPrefix);
+    platform::RunFolder::RemoveLeftoversOfRuns();
 }
 
 void ReportEngine::RemoveReportFiles() {
