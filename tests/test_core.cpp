@@ -521,6 +521,8 @@ class TestCore : public QObject {
         QTest::newRow("the register's keys and contacts, another program's leases")
             << "other leases" << P::NotADataFile;
         QTest::newRow("a view alone") << "view" << P::NotADataFile;
+        QTest::newRow("the register's table names, each with its identifier alone")
+            << "identifiers" << P::NotADataFile;
         QTest::newRow("a folder") << "folder" << P::FileCannotBeRead;
         QTest::newRow("unreadable") << "unreadable" << P::NoAccess;
     }
@@ -553,6 +555,16 @@ class TestCore : public QObject {
                 "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT); "
                 "CREATE TABLE leases (id INTEGER PRIMARY KEY, key_id INTEGER, contact_id INTEGER); "
                 "INSERT INTO keys VALUES (1, 'Tor', 'Keller');")));
+        } else if (kind == "identifiers") {
+            // One column in common with each of the register's tables is not its layout.
+            SQLiteDatabase database;
+            database.DatabaseFile = path;
+            database.EncryptionKey = QStringLiteral("wimbrue");
+            QVERIFY(database.CreateDatabaseFile());
+            QVERIFY(database.SQLExecute(QStringLiteral(
+                "CREATE TABLE Keys (Identifier INTEGER PRIMARY KEY); "
+                "CREATE TABLE Contacts (Identifier INTEGER PRIMARY KEY); "
+                "CREATE TABLE Leases (Identifier INTEGER PRIMARY KEY); INSERT INTO Keys VALUES (7);")));
         } else if (kind == "other leases" || kind == "view") {
             SQLiteDatabase database;
             database.DatabaseFile = path;
@@ -757,6 +769,8 @@ class TestCore : public QObject {
             << "folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
         QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("read-only file, '#', '?' and '%' in its folder's name")
+            << "odd name" << P::FileCannotBeWritten << "1" << true;
     }
 
     void registerThisUserMayNotWriteIsSaid() {
@@ -771,16 +785,20 @@ class TestCore : public QObject {
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
-        const auto child = [&home](const QString& step) {
+        // Characters that a path written as an address would take for its query, its
+        // fragment or an escape.
+        const QString dataHome =
+            obstacle == "odd name" ? home.filePath(QStringLiteral("Ablage #2?%41%")) : home.path();
+        const auto child = [&dataHome](const QString& step) {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
-                          {QString::fromLatin1(kAsUserOption), home.path(), step});
+                          {QString::fromLatin1(kAsUserOption), dataHome, step});
             process.waitForFinished(60000);
             return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
         };
         const bool withLog = obstacle == "log" || obstacle == "no index";
         QCOMPARE(child(withLog ? QStringLiteral("make with log") : QStringLiteral("make")).first, 0);
-        const QString folder = home.filePath(QStringLiteral("Ostrelin"));
+        const QString folder = dataHome + QStringLiteral("/Ostrelin");
         const QString path = folder + QStringLiteral("/FENDREL.DATA");
         const auto withSideFiles = [&path](const std::function<bool(const QByteArray&)>& act) {
             for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -795,7 +813,7 @@ class TestCore : public QObject {
 
         if (withLog)
             QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-        if (obstacle == "file" || obstacle == "log") {
+        if (obstacle == "file" || obstacle == "log" || obstacle == "odd name") {
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         } else if (obstacle == "no index") {
             QVERIFY(::unlink(QFile::encodeName(path + QStringLiteral("-shm")).constData()) == 0);

@@ -266,6 +266,22 @@ class TestSync : public QObject {
         QTest::newRow("same name, equally close")
             << QStringList{"f.vcf=M5,M6,E5,E6"} << QStringList{"f.vcf=M8,M9,E8,E9"}
             << QStringList{"M5>M8", "M6>M9", "E5>E8", "E6>E9"} << QStringList() << QStringList();
+        // Sharing four values, they differ in the fifth: that one tells them apart.
+        QTest::newRow("same name, four values alike, file renamed")
+            << QStringList{"a.vcf=W1", "b.vcf=W2"} << QStringList{"b.vcf=W2", "z.vcf=W1"} << QStringList()
+            << QStringList() << QStringList();
+        // Each shares one value with each card: the first-numbered takes the card read first.
+        QTest::newRow("same name, e-mail addresses swapped")
+            << QStringList{"f.vcf=K1,K2"} << QStringList{"f.vcf=K1s,K2s"} << QStringList{"K1>K1s", "K2>K2s"}
+            << QStringList() << QStringList();
+        // The third's address, now on every card, leads it past the two cards already taken.
+        QTest::newRow("same name three times, one e-mail address for all")
+            << QStringList{"f.vcf=R1,R2,R3"} << QStringList{"f.vcf=R1e,R2e,R3e"}
+            << QStringList{"R1>R1e", "R2>R2e", "R3>R3e"} << QStringList() << QStringList();
+        // Numbers are theirs without their blanks too, as another exporter writes them.
+        QTest::newRow("same name, numbers without blanks, reordered")
+            << QStringList{"f.vcf=D1,D2"} << QStringList{"f.vcf=D2n,D1n"} << QStringList{"D1>D1n", "D2>D2n"}
+            << QStringList() << QStringList();
         // However many there are.
         QTest::newRow("600 without a name, one file renamed")
             << QStringList{"a.vcf=N1", "b.vcf=N2..N600"} << QStringList{"b.vcf=N2..N600", "z.vcf=N1"}
@@ -278,7 +294,8 @@ class TestSync : public QObject {
         QFETCH(QStringList, changed);
         QFETCH(QStringList, added);
         QFETCH(QStringList, deleted);
-        // "family;given;mobile", and ";e-mail;main number" when the person has either.
+        // "family;given;mobile", ";e-mail;main number" when the person has either or a work
+        // number, and ";work number;work fax" when the person has either.
         QHash<QString, QString> persons = {{"A", "Alt;Anna;+49 1"},
                                            {"B", "Berg;Bernd;+49 2"},
                                            {"B2", "Berg;Bernd;+49 22"},
@@ -300,7 +317,23 @@ class TestSync : public QObject {
                                            {"JN", "Smith;John;;john@north.example;"},
                                            {"JS", "Smith;John;;john@south.example;"},
                                            {"JNC", "Smith;John;;JOHN@NORTH.EXAMPLE;"},
-                                           {"JSC", "Smith;John;;JOHN@SOUTH.EXAMPLE;"}};
+                                           {"JSC", "Smith;John;;JOHN@SOUTH.EXAMPLE;"},
+                                           {"W1", "Weber;Wim;+49 51;wim@example.org;+49 52;+49 53;+49 54"},
+                                           {"W2", "Weber;Wim;+49 51;wim@example.org;+49 52;+49 53;+49 55"},
+                                           {"K1", "Kraus;Karl;+49 41;karl@eins.example;"},
+                                           {"K2", "Kraus;Karl;+49 42;karl@zwei.example;"},
+                                           {"K1s", "Kraus;Karl;+49 41;karl@zwei.example;"},
+                                           {"K2s", "Kraus;Karl;+49 42;karl@eins.example;"},
+                                           {"R1", "Roth;Rita;+49 61;rita@eins.example;"},
+                                           {"R2", "Roth;Rita;+49 62;rita@zwei.example;"},
+                                           {"R3", "Roth;Rita;+49 63;rita@drei.example;"},
+                                           {"R1e", "Roth;Rita;+49 61;rita@drei.example;"},
+                                           {"R2e", "Roth;Rita;+49 62;rita@drei.example;"},
+                                           {"R3e", "Roth;Rita;;rita@drei.example;"},
+                                           {"D1", "Dorn;Dana;+49 170 71;;+49 30 71"},
+                                           {"D2", "Dorn;Dana;+49 170 72;;+49 30 72"},
+                                           {"D1n", "Dorn;Dana;+4917071;;+493071"},
+                                           {"D2n", "Dorn;Dana;+4917072;;+493072"}};
         for (int n = 1; n <= 600; ++n)
             persons.insert("N" + QString::number(n), ";;+49 900 " + QString::number(n));
         const auto writeFolder = [&](const QStringList& files) {
@@ -327,6 +360,10 @@ class TestSync : public QObject {
                         card += "EMAIL:" + parts[3] + "\r\n";
                     if (!parts.value(4).isEmpty())
                         card += "TEL;TYPE=MAIN:" + parts[4] + "\r\n";
+                    if (!parts.value(5).isEmpty())
+                        card += "TEL;TYPE=WORK:" + parts[5] + "\r\n";
+                    if (!parts.value(6).isEmpty())
+                        card += "TEL;TYPE=WORK,FAX:" + parts[6] + "\r\n";
                     cards += (card + "END:VCARD\r\n").toUtf8();
                     ++total;
                 }
@@ -340,8 +377,11 @@ class TestSync : public QObject {
             std::map<qint32, QString> rows;
             for (const auto& [identifier, contact] : storedContacts()) {
                 QString data = contact.Nachname + ';' + contact.Vorname + ';' + contact.Mobile;
-                if (!contact.Email.isEmpty() || !contact.Telefon.isEmpty())
+                const bool work = !contact.Telefon2.isEmpty() || !contact.Telefax.isEmpty();
+                if (!contact.Email.isEmpty() || !contact.Telefon.isEmpty() || work)
                     data += ';' + contact.Email + ';' + contact.Telefon;
+                if (work)
+                    data += ';' + contact.Telefon2 + ';' + contact.Telefax;
                 rows[contact.Identifier] = data;
             }
             return rows;
