@@ -1112,7 +1112,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
         item->trigger();
     }
     window->RefreshLeaseLists();
-    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
     QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
     QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_RegisterNotReadNowExplanation());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
@@ -1127,7 +1127,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QVERIFY(::chmod(path.constData(), 0) == 0);
     platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
     window->RefreshLeaseLists();
-    QCOMPARE(platform::MessageBox::questionCount(), before + 3);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 3);
     QVERIFY(::chmod(path.constData(), 0444) == 0);
 
     // A sync stores nothing and says why, once, with the save's own words.

@@ -255,8 +255,14 @@ void WINDOW_MAIN::RegisterNotRead() {
     if (myRegisterNotReadSaid)
         return;
     myRegisterNotReadSaid = true;
-    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_RegisterNotReadNow(),
-                               Fendrel::TEXT_RegisterNotReadNowExplanation(), Fendrel::BUTTON_Ok());
+    // Said once the refresh is over, with the toolbar set for the view it asked for.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_RegisterNotReadNow(),
+                                       Fendrel::TEXT_RegisterNotReadNowExplanation(), Fendrel::BUTTON_Ok());
+        },
+        Qt::QueuedConnection);
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {

@@ -530,18 +530,19 @@ CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState&
         return CopyOutcome::Busy;
     const Descriptor index(
         ::open((file + "-shm").constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int indexError = index.fd < 0 ? errno : 0;
     if (index.fd >= 0 && !readLock(index.fd, kFirstReaderSlot, 1))
         return CopyOutcome::Busy; // a checkpoint is writing the file
     const bool checkpointsHeld = index.fd >= 0;
 
     const FileState before = stateOf(file);
-    if (before.log.size > 0) {
-        // Where the index cannot be read, nothing holds a checkpoint off the file while it is
-        // copied, and the log says nothing without the file as it was.
-        if (before.index.exists && !checkpointsHeld) {
-            why = QStringLiteral("the log's index cannot be read");
-            return CopyOutcome::Failed;
-        }
+    // Where the index cannot be read, nothing holds a checkpoint off the file while it is
+    // copied, and the log says nothing without the file as it was.
+    if (before.log.size > 0 && before.index.exists && !checkpointsHeld) {
+        if (indexError == ENOENT)
+            return CopyOutcome::Changed; // made just now
+        why = QStringLiteral("the log's index cannot be read");
+        return CopyOutcome::Failed;
     }
     bool copied = copyBytes(data.fd, target);
     if (copied && before.log.size > 0) {
