@@ -743,6 +743,36 @@ class TestReport : public QObject {
         QProcess program;
         QVERIFY(StartProgram(program, RunEnvironment(home.path())));
         QVERIFY(EndsNormally(program, signal));
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(!said.contains("unsetUrlHandler"), said.constData()); // Qt's warning of a handler left set
+    }
+
+    void quitInThePrintWindowEndsTheProgram() {
+        // File → Quit in the print window ends the program as it does in the main window:
+        // without the close question, with status 0, and the report folder that the print
+        // window filled goes with it. The program is driven from inside by the driver plugin.
+        QTemporaryDir home;
+        QProcessEnvironment environment = RunEnvironment(home.path());
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(FENDREL_PLUGINS));
+        QProcess program;
+        StartRun(program, QStringLiteral(FENDREL_PROGRAM),
+                 {QStringLiteral("-plugin"),
+                  QStringLiteral(
+                      "fendreldriver:WINDOW_Welcome/BUTTON_ok,WINDOW_MAIN/PrintMenu,WINDOW_Print/FileQuit")},
+                 environment);
+        QVERIFY(program.waitForFinished(kProcessWait));
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.contains("driver: chose WINDOW_Print/FileQuit"), said.constData());
+        QVERIFY2(!said.contains("driver: asked"), said.constData());
+        QVERIFY2(!said.contains("unsetUrlHandler"), said.constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        for (const char* base : {"runtime", "tmp"}) {
+            const QStringList left =
+                QDir(home.filePath(QLatin1String(base)))
+                    .entryList({QStringLiteral("fendrel-*")}, QDir::AllEntries | QDir::System);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        }
     }
 
     void ignoredSignalLeavesTheRunAlone() {
