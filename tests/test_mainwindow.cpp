@@ -21,6 +21,7 @@
 #include "platform/SearchField.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
+#include "report/WINDOW_Print.h"
 #include "widgets/MainMenuBar.h"
 
 #include <QAction>
@@ -173,6 +174,7 @@ class TestMainWindow : public QObject {
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
+    void quitAsksNothing_data();
     void quitAsksNothing();
 
     void windowAndControls();
@@ -579,13 +581,27 @@ void TestMainWindow::closeQuestion() {
     QTRY_VERIFY(!WINDOW_MAIN::ExistingInstance());
 }
 
+void TestMainWindow::quitAsksNothing_data() {
+    QTest::addColumn<bool>("inPrintWindow");
+    QTest::newRow("main window") << false;
+    QTest::newRow("print window") << true;
+}
+
 void TestMainWindow::quitAsksNothing() {
+    // File → Quit closes the main window without its question, also when it is chosen in
+    // the print window over it.
+    QFETCH(bool, inPrintWindow);
     freshData();
     WINDOW_MAIN* window = openWindow();
     QPointer<WINDOW_MAIN> guard(window);
     const int asked = platform::MessageBox::questionCount();
     platform::MessageBox::setNextAnswer(platform::MessageBox::No);
-    window->Menus()->Item(QStringLiteral("FileQuit"))->trigger();
+    if (inPrintWindow) {
+        ModalCatcher<WINDOW_Print> quit([](WINDOW_Print* print) { print->Menus->FileQuit->trigger(); });
+        window->Menus()->PrintMenu->trigger();
+    } else {
+        window->Menus()->FileQuit->trigger();
+    }
     QTRY_VERIFY(!guard);
     QCOMPARE(platform::MessageBox::questionCount(), asked);
 }

@@ -90,9 +90,13 @@ int WriteReportAndWait(int argc, char** argv) {
 // A loaded machine may take long to start a process; this only tells a hang from an answer.
 constexpr int kProcessWait = 120000;
 
+// Where XDG_RUNTIME_DIR of a run points: at its runtime folder, nowhere (unset), or at a
+// folder that is not there.
+enum class Runtime { Folder, None, Missing };
+
 // The user folders of one run, inside home; without a runtime folder the report folder
 // goes into the temporary folder.
-QProcessEnvironment RunEnvironment(const QString& home, bool withRuntime = true) {
+QProcessEnvironment RunEnvironment(const QString& home, Runtime runtime = Runtime::Folder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* folder : {"data", "config", "tmp", "runtime"})
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
@@ -100,8 +104,10 @@ QProcessEnvironment RunEnvironment(const QString& home, bool withRuntime = true)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-    if (withRuntime)
+    if (runtime == Runtime::Folder)
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    else if (runtime == Runtime::Missing)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/no-runtime"));
     else
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     return environment;
@@ -737,6 +743,36 @@ class TestReport : public QObject {
         QProcess program;
         QVERIFY(StartProgram(program, RunEnvironment(home.path())));
         QVERIFY(EndsNormally(program, signal));
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(!said.contains("unsetUrlHandler"), said.constData()); // Qt's warning of a handler left set
+    }
+
+    void quitInThePrintWindowEndsTheProgram() {
+        // File → Quit in the print window ends the program as it does in the main window:
+        // without the close question, with status 0, and the report folder that the print
+        // window filled goes with it. The program is driven from inside by the driver plugin.
+        QTemporaryDir home;
+        QProcessEnvironment environment = RunEnvironment(home.path());
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(FENDREL_PLUGINS));
+        QProcess program;
+        StartRun(program, QStringLiteral(FENDREL_PROGRAM),
+                 {QStringLiteral("-plugin"),
+                  QStringLiteral(
+                      "fendreldriver:WINDOW_Welcome/BUTTON_ok,WINDOW_MAIN/PrintMenu,WINDOW_Print/FileQuit")},
+                 environment);
+        QVERIFY(program.waitForFinished(kProcessWait));
+        const QByteArray said = program.readAllStandardError();
+        QVERIFY2(said.contains("driver: chose WINDOW_Print/FileQuit"), said.constData());
+        QVERIFY2(!said.contains("driver: asked"), said.constData());
+        QVERIFY2(!said.contains("unsetUrlHandler"), said.constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        for (const char* base : {"runtime", "tmp"}) {
+            const QStringList left =
+                QDir(home.filePath(QLatin1String(base)))
+                    .entryList({QStringLiteral("fendrel-*")}, QDir::AllEntries | QDir::System);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        }
     }
 
     void ignoredSignalLeavesTheRunAlone() {
@@ -759,25 +795,35 @@ class TestReport : public QObject {
 
     void leftoverFoldersGoAtTheNextStart() {
         // Runs killed outright left their report folders, in the runtime folder and in the
-        // temporary folder. The next start knows them by their mark and removes them, and
-        // only them: a live run's folder and whatever is not a run folder of this user stays
-        // as it is, whatever its name.
+        // temporary folder (where a runtime folder that is named but not there sends them
+        // too). The next start knows them by their mark and removes them, and only them: a
+        // live run's folder, copies of runs' folders that the user kept, and whatever is not
+        // a run folder of this user stays as it is, whatever its name.
         QTemporaryDir home;
         const QString runtime = home.filePath(QStringLiteral("runtime"));
         QStringList dead;
-        for (const bool withRuntime : {true, false}) {
+        for (const Runtime where : {Runtime::Folder, Runtime::None, Runtime::Missing}) {
             QProcess killed;
-            dead << StartReportHolder(killed, RunEnvironment(home.path(), withRuntime));
+            dead << StartReportHolder(killed, RunEnvironment(home.path(), where));
+            QVERIFY2(QFileInfo(dead.last()).isDir(), qPrintable(dead.last()));
             killed.kill();
             QVERIFY(killed.waitForFinished(kProcessWait));
-            QVERIFY(QFileInfo(dead.last()).isDir());
+            QCOMPARE(QDir(dead.last()).entryList(QDir::Files).size(), 1); // left behind
         }
-        QVERIFY(dead.last().startsWith(home.filePath(QStringLiteral("tmp/fendrel-"))));
+        for (const QString& folder : {dead.at(1), dead.at(2)})
+            QVERIFY2(folder.startsWith(home.filePath(QStringLiteral("tmp/fendrel-"))), qPrintable(folder));
         QVERIFY(QDir(dead.first()).mkdir(QStringLiteral("inner"))); // goes with what it holds
         writeFile(dead.first() + QStringLiteral("/inner/report.html"), "x");
         QProcess live;
         const QString alive = StartReportHolder(live, RunEnvironment(home.path()));
         QVERIFY(QFileInfo(alive).isDir());
+
+        // Reports the user kept by copying a run's folder beside it, mark and all.
+        QStringList copies;
+        for (const QString& run : {dead.first(), alive}) {
+            copies << runtime + QStringLiteral("/fendrel-kept-report") + QString::number(copies.size());
+            QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), run, copies.last()}), 0);
+        }
 
         // A run whose folder was moved away before it ended, with an empty folder made at
         // its name: the run ends and leaves both, the moved one with its report, and so
@@ -816,6 +862,13 @@ class TestReport : public QObject {
         const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
         QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
         QStringList kept = {alive, link, open, file, otherName, left};
+        for (const QString& copy : std::as_const(copies)) {
+            const QStringList files = QDir(copy).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(files.size(), 2); // the report and the mark
+            for (const QString& name : files)
+                keptFiles << copy + QLatin1Char('/') + name;
+        }
+        keptFiles << copies.first() + QStringLiteral("/inner/report.html");
         if (::geteuid() == 0) { // another user's folder
             const QString foreign = runtime + QStringLiteral("/fendrel-Other1");
             QVERIFY(QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0700) == 0);

@@ -712,10 +712,17 @@ void WINDOW_MAIN::Action_EditKey(KeyPtr key) {
 
 void WINDOW_MAIN::Action_Print() {
     WINDOW_Print window(this);
+    bool quit = false;
+    connect(&window, &WINDOW_Print::QuitChosen, this, [&quit] { quit = true; });
     window.HTMLReporter1->ReportFileContent = Fendrel::REPORT_Overview();
     window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
     window.HTMLReporter1->Run();
     window.exec();
+    // Quit chosen in the window quits as it does here, now that no sheet is open.
+    if (quit) {
+        Quit();
+        return;
+    }
     // However the window closed, keys may have gone out or come back meanwhile.
     FollowFile(Follow::Everything);
 }

@@ -77,41 +77,55 @@ void EmptyFolder(int folder, const std::string& keep = {}) {
 }
 
 // A run's folder is known by a file inside, of a name and with a line that no folder of the
-// user's carries by chance: ".fendrel-run" holding "Folder of one run of fendrel ...".
+// user's carries by chance: ".fendrel-run" holding "Folder of one run of fendrel ...". A
+// second line names the folder it was made in, by device and inode: a copy of the folder
+// (a report kept with cp -a) carries the mark, but the mark does not fit the copy.
 QByteArray MarkName(const QString& prefix) {
     return '.' + QFile::encodeName(prefix) + "run";
 }
 
-QByteArray MarkLine(const QString& prefix) {
+// What the mark of the open folder holds; "" when the folder cannot be told.
+QByteArray MarkContent(const QString& prefix, int folder) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return {};
     QByteArray program = QFile::encodeName(prefix);
     if (program.endsWith('-'))
         program.chop(1);
-    return "Folder of one run of " + program + "; it goes when that run ends.\n";
+    return "Folder of one run of " + program + "; it goes when that run ends.\n" +
+           QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino)) +
+           '\n';
 }
 
 // Writes the mark into the open folder; it must not be there yet.
-bool Mark(int folder, const QByteArray& name, const QByteArray& line) {
+bool Mark(int folder, const QByteArray& name, const QByteArray& content) {
+    if (content.isEmpty())
+        return false;
     const int mark =
         ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (mark < 0)
         return false;
-    const bool written = ::write(mark, line.constData(), size_t(line.size())) == ssize_t(line.size());
+    const bool written =
+        ::write(mark, content.constData(), size_t(content.size())) == ssize_t(content.size());
     return ::close(mark) == 0 && written;
 }
 
-// True when the open folder holds the mark: a file, not a link, with exactly the line.
-bool Marked(int folder, const QByteArray& name, const QByteArray& line) {
+// True when the open folder holds its own mark: a file, not a link, with exactly what the
+// mark of this folder holds.
+bool Marked(int folder, const QByteArray& name, const QByteArray& content) {
+    if (content.isEmpty())
+        return false;
     // Without blocking: a pipe of that name must not stop the start.
     const int mark = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (mark < 0)
         return false;
     struct stat info {};
-    QByteArray content(line.size() + 1, '\0');
+    QByteArray found(content.size() + 1, '\0');
     ssize_t got = -1;
-    if (::fstat(mark, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == line.size())
-        got = ::read(mark, content.data(), size_t(content.size()));
+    if (::fstat(mark, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == content.size())
+        got = ::read(mark, found.data(), size_t(found.size()));
     ::close(mark);
-    return got == ssize_t(line.size()) && content.left(got) == line;
+    return got == ssize_t(content.size()) && found.left(got) == content;
 }
 
 // Removes the open folder, which is name in parent, with what it holds. Its mark goes last:
@@ -150,7 +164,7 @@ RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkNa
             ::close(folder);
             continue;
         }
-        if (!Mark(folder, myMark, MarkLine(prefix))) {
+        if (!Mark(folder, myMark, MarkContent(prefix, folder))) {
             RemoveFolder(parent, name.constData(), folder, myMark);
             ::close(folder);
             break;
@@ -184,7 +198,6 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
         return;
     const std::string kind = QFile::encodeName(prefix).toStdString();
     const QByteArray mark = MarkName(prefix);
-    const QByteArray line = MarkLine(prefix);
     for (const std::string& name : Entries(parent)) {
         if (name.compare(0, kind.size(), kind) != 0)
             continue;
@@ -198,7 +211,7 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
         // folder without the mark is not a run's, or one that a run is just making. Held
         // here, the lock keeps that run from taking the folder while it goes.
         if (ours && ::flock(folder, LOCK_EX | LOCK_NB) == 0 && SameFolder(parent, name.c_str(), folder) &&
-            Marked(folder, mark, line))
+            Marked(folder, mark, MarkContent(prefix, folder)))
             RemoveFolder(parent, name.c_str(), folder, mark);
         ::close(folder);
     }

@@ -9,7 +9,6 @@
 #include "widgets/MainMenuBar.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -98,9 +97,11 @@ void WINDOW_Print::CreateMenus(QVBoxLayout* frame) {
     Menus->SetEditTarget(
         [this](QAction* item) { HTMLReporter1->RunEditItem(item->objectName()); },
         [this](QAction* item) { return HTMLReporter1->EditItemEnabled(item->objectName()); });
+    // The window closes first; its opener quits once the window is gone, as the main
+    // window's own Quit does.
     connect(Menus->FileQuit, &QAction::triggered, this, [this] {
+        Q_EMIT QuitChosen();
         reject();
-        QCoreApplication::quit();
     });
     // What the main window handles cannot be done from here: printing is the toolbar's.
     for (QMenu* menu : Menus->findChildren<QMenu*>()) {

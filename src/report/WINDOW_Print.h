@@ -31,8 +31,8 @@ class WINDOW_Print : public QDialog {
 
     HTMLReporter* HTMLReporter1 = nullptr;
     TOOLBAR_HTMLReporter* ToolbarHTMLReporter1 = nullptr;
-    // The application's menus; the Edit items act on the report view, Quit quits, the
-    // others have nothing to do here.
+    // The application's menus; the Edit items act on the report view, Quit closes the
+    // window and says QuitChosen, the others have nothing to do here.
     MainMenuBar* Menus = nullptr;
 
     // What a press of a toolbar item does: tbPrint prints; the toolbar is repainted after
@@ -56,6 +56,11 @@ class WINDOW_Print : public QDialog {
   public Q_SLOTS:
     // The window stays until a print under way has finished, then closes.
     void done(int result) override;
+
+  Q_SIGNALS:
+    // File → Quit was chosen here: whoever opened the window quits the application once
+    // the window has closed.
+    void QuitChosen();
 
   protected:
     void showEvent(QShowEvent* event) override;
