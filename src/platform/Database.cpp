@@ -369,22 +369,21 @@ constexpr off_t kFirstReaderSlot = 120 + 3;
 
 // Locks of the open file, not of the process: closing another descriptor of the same file
 // (a look at its first bytes, say) does not drop them.
-bool readLock(int fd, off_t start, off_t length) {
+bool setLock(int fd, short type, off_t start, off_t length) {
     struct flock lock {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool readLock(int fd, off_t start, off_t length) {
+    return setLock(fd, F_RDLCK, start, length);
+}
+
 void unlock(int fd, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
+    setLock(fd, F_UNLCK, start, length);
 }
 
 // Whether another process holds the reserved byte: a writer that is alive, whose journal is
