@@ -561,7 +561,13 @@ CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState&
     if (copied && ::stat(journal.constData(), &journalStatus) == 0 && journalStatus.st_size > 0 &&
         !writerAlive(data.fd)) {
         const Descriptor hot(::open(journal.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        copied = hot.fd >= 0 && copyBytes(hot.fd, target + "-journal");
+        if (hot.fd < 0) {
+            why =
+                QStringLiteral("the journal cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+            removeCopy(target);
+            return CopyOutcome::Failed;
+        }
+        copied = copyBytes(hot.fd, target + "-journal");
     }
     if (!copied) {
         why =
