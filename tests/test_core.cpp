@@ -8,6 +8,7 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "records/Finders.h"
 #include "records/Lending.h"
 #include "records/OBJECT_Key.h"
 #include "records/SaveResult.h"
@@ -218,19 +219,28 @@ constexpr int kWrittenKeys = 3000;
 
 // Starts on the register under dataHome, gives it kWrittenKeys keys, every other one out, and
 // says "ready"; then, until the file stop is there, at each request (a file "swap") swaps the
-// status of a key near the start of the table with one near its end in one transaction,
-// moves the log into the file, leaving it empty, and says it is done (a file "swapped"):
-// every saved state has the same count and the same sum of the statuses, and the checkpoint
-// rewrites pages of the file far apart.
-int WriteRegister(const QByteArray& dataHome, const QString& stop, int argc, char** argv) {
+// status of a key near the start of the table with one near its end in one transaction, and
+// says it is done (a file "swapped"): every saved state has the same count and the same sum
+// of the statuses. journal "log": the commit goes to the log, which is then moved into the
+// file, leaving it empty; else the file is in a rollback journal's mode and the commit writes
+// it. Either way pages of the file far apart are rewritten.
+int WriteRegister(const QByteArray& dataHome, const QString& stop, const QByteArray& journal, int argc,
+                  char** argv) {
     qputenv("XDG_DATA_HOME", dataHome);
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
     if (TheCore::Start().problem != TheCore::StartupProblem::None)
         return 1;
-    const std::unique_ptr<SQLiteDatabase> connection = TheCore().Connection();
-    if (!connection)
+    // The log, as the program keeps it, or a rollback journal, as another program may.
+    const bool log = journal == "log";
+    const std::unique_ptr<SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    connection->MultiUser = log;
+    if (!connection->Connect() ||
+        (!log && !connection->SQLExecute(QStringLiteral("PRAGMA journal_mode=DELETE"))))
         return 1;
+    const auto done = [&connection, log] {
+        return !log || connection->SQLExecute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    };
     {
         platform::Transaction filling(*connection);
         for (int number = 1; number <= kWrittenKeys; ++number) {
@@ -241,7 +251,7 @@ int WriteRegister(const QByteArray& dataHome, const QString& stop, int argc, cha
             if (!key.Save(connection.get()))
                 return 1;
         }
-        if (!filling.Commit() || !connection->SQLExecute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        if (!filling.Commit() || !done())
             return 1;
     }
     std::printf("ready\n");
@@ -255,12 +265,13 @@ int WriteRegister(const QByteArray& dataHome, const QString& stop, int argc, cha
         const int low = 1 + swap++ % (kWrittenKeys / 2);
         OBJECT_Key first;
         OBJECT_Key last;
-        if (!first.GetObject(low) || !last.GetObject(kWrittenKeys + 1 - low))
+        using records::Lookup;
+        if (records::KeyByIdentifier(low, first, connection.get()) != Lookup::Found ||
+            records::KeyByIdentifier(kWrittenKeys + 1 - low, last, connection.get()) != Lookup::Found)
             return 1;
         std::swap(first.Status, last.Status);
         platform::Transaction writing(*connection);
-        if (!first.Save(connection.get()) || !last.Save(connection.get()) || !writing.Commit() ||
-            !connection->SQLExecute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        if (!first.Save(connection.get()) || !last.Save(connection.get()) || !writing.Commit() || !done())
             return 1;
         QFile(home + QStringLiteral("/swapped")).open(QIODevice::WriteOnly);
     }
@@ -882,7 +893,14 @@ class TestCore : public QObject {
         QCOMPARE(QFile::permissions(QString::fromLocal8Bit(log)), QFile::permissions(path));
     }
 
+    void readOnlyRunShowsOnlySavedStatesWhileAnotherWrites_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("log") << "log";
+        QTest::newRow("rollback journal") << "rollback";
+    }
+
     void readOnlyRunShowsOnlySavedStatesWhileAnotherWrites() {
+        QFETCH(QString, journal);
         if (::geteuid() != 0)
             QSKIP("the reader must be another user than the writer: only root can start one");
         QTemporaryDir home;
@@ -905,7 +923,7 @@ class TestCore : public QObject {
         const QString stop = home.filePath(QStringLiteral("stop"));
         QProcess writer;
         writer.start(QCoreApplication::applicationFilePath(),
-                     {QString::fromLatin1(kWriteOption), home.path(), stop});
+                     {QString::fromLatin1(kWriteOption), home.path(), stop, journal});
         const auto stopWriter = qScopeGuard([&] {
             QFile(stop).open(QIODevice::WriteOnly);
             writer.waitForFinished(-1);
@@ -1539,8 +1557,9 @@ int main(int argc, char* argv[]) {
         return StartOnce(QByteArray(argv[2]), std::atoi(argv[3]), argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
         return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
-    if (argc >= 4 && std::strcmp(argv[1], kWriteOption) == 0)
-        return WriteRegister(QByteArray(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], kWriteOption) == 0)
+        return WriteRegister(QByteArray(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]), argc,
+                             argv);
     QCoreApplication application(argc, argv);
     TestCore test;
     QTEST_SET_MAIN_SOURCE_PATH
