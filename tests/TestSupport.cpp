@@ -79,6 +79,12 @@ int DeleteCounted(sqlite3_vfs*, const char* name, int syncFolder) {
     return result;
 }
 
+int SleepCounted(sqlite3_vfs*, int microseconds) {
+    const int slept = realVfs->xSleep(realVfs, microseconds);
+    StepDone(testsupport::FileStep::Wait);
+    return slept;
+}
+
 void InstallCountingVfs() {
     if (realVfs)
         return;
@@ -89,6 +95,7 @@ void InstallCountingVfs() {
     countingVfs.szOsFile = int(sizeof(CountedFile)) + realVfs->szOsFile;
     countingVfs.xOpen = OpenCounted;
     countingVfs.xDelete = DeleteCounted;
+    countingVfs.xSleep = SleepCounted;
 
     using Methods = sqlite3_io_methods;
     using Step = testsupport::FileStep;

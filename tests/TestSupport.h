@@ -29,11 +29,13 @@ void ResetDataFolder();
 
 // ---- Steps of the work on the files ----
 // A kill test's child kills itself at a step of its work rather than at a moment, and a test
-// holds a worker at one, so that they land inside that work on a fast machine as on a slow one.
+// holds a worker at one, or lets a lock go once a connection waits for it, so that they land
+// inside that work on a fast machine as on a slow one.
 
 // The steps of SQLite's on the files that a child counts: those that change a file (opening,
-// writing, truncating, deleting), the syncs that end a commit, or the reads.
-enum class FileStep { Change, Sync, Read };
+// writing, truncating, deleting), the syncs that end a commit, the reads, or the pauses of a
+// connection that waits for a lock which another one holds.
+enum class FileStep { Change, Sync, Read, Wait };
 
 // From now on, counts SQLite's file steps of the kind, on any thread, and runs hook on the
 // thread of the one numbered step, right after it (0: none).

@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1138,14 +1139,23 @@ class TestCore : public QObject {
         QVERIFY(holder->SQLExecute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
         QVERIFY(holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
         QVERIFY(holder->SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tür')")));
-        std::thread release([&holder] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // The lock goes once the start has met it and pauses, however fast or slow the
+        // machine; or once the start gave up.
+        std::atomic<bool> waited{false};
+        std::atomic<bool> returned{false};
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [&waited] { waited = true; });
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {}); });
+        std::thread release([&holder, &waited, &returned] {
+            while (!waited && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             holder->SQLExecute(QStringLiteral("COMMIT"));
             holder.reset();
         });
         const TheCore::StartResult start = TheCore::Start();
+        returned = true;
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
         release.join();
+        QVERIFY(waited);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
         for (int i = 0; i < 5; ++i)
@@ -1161,6 +1171,11 @@ class TestCore : public QObject {
             QSKIP("no sqlcipher shell");
         QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        // The other program lets the file go once this one has met its lock and pauses, or
+        // once the start gave up: the flag file tells it.
+        const QString letGo = root.filePath(QStringLiteral("let-go"));
+        QFile::remove(letGo);
+        const auto tell = [letGo] { QFile(letGo).open(QIODevice::WriteOnly); };
         QProcess holder;
         holder.start(shell, {ExpectedDataFile()});
         QVERIFY(holder.waitForStarted());
@@ -1170,7 +1185,9 @@ class TestCore : public QObject {
                      "BEGIN EXCLUSIVE;\n"
                      "INSERT INTO Keys (Shortname) VALUES ('Tür');\n"
                      ".print locked\n"
-                     ".shell sleep 1\n"
+                     ".shell while [ ! -e '" +
+                     QFile::encodeName(letGo) +
+                     "' ]; do sleep 0.01; done\n"
                      "COMMIT;\n"
                      ".quit\n");
         QByteArray said;
@@ -1179,9 +1196,17 @@ class TestCore : public QObject {
         QVERIFY2(said.contains("locked"), said.constData());
 
         // Taken while the other program holds the file: waited out, never "cannot be opened".
+        std::atomic<bool> waited{false};
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [&waited, tell] {
+            waited = true;
+            tell();
+        });
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {}); });
         const TheCore::StartResult start = TheCore::Start();
+        tell();
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
         QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(waited);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
         for (int i = 0; i < 3; ++i)

@@ -1,6 +1,8 @@
 // The database layer over SQLCipher: encrypted files, bound values, the derived-key
 // cache, and that a file which cannot be opened is left exactly as it was.
 
+#include "TestSupport.h"
+
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -382,16 +385,24 @@ class TestDatabase : public QObject {
         db.EncryptionKey = "secret";
         db.MultiUser = true;
 
-        // A lock held for a moment is waited out.
+        // A lock held for a moment is waited out. It goes once the connection has met it and
+        // pauses, however fast or slow the machine; or once the connection gave up.
         auto holder = lockFile(path);
         QVERIFY(holder);
-        std::thread release([&holder] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::atomic<bool> waited{false};
+        std::atomic<bool> returned{false};
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [&waited] { waited = true; });
+        std::thread release([&holder, &waited, &returned] {
+            while (!waited && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             holder->SQLExecute("COMMIT");
             holder.reset();
         });
         const bool opened = db.Connect();
+        returned = true;
         release.join();
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        QVERIFY(waited);
         QVERIFY(opened);
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
         db.Close();

@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
@@ -447,7 +448,8 @@ void TestMainWindow::dataFileGoneIsSaidAtEachLossAndNeverMadeAgain() {
     window->TOOLBAR_Main1->tbOverview->trigger();
     QVERIFY(!QFileInfo::exists(path));
 
-    // A sync meanwhile stores nothing and says why; the window has said it already.
+    // A sync meanwhile stores nothing and says why, once, however many ticks of its timer
+    // follow; the window has said it already.
     QVERIFY(QDir().mkpath(platform::AddressBook::Folder()));
     QFile card(platform::AddressBook::Folder() + QStringLiteral("/card.vcf"));
     const auto noCards = qScopeGuard([] { QDir(platform::AddressBook::Folder()).removeRecursively(); });
@@ -456,12 +458,24 @@ void TestMainWindow::dataFileGoneIsSaidAtEachLossAndNeverMadeAgain() {
     card.close();
     platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
     testsupport::OnSheet<WINDOW_Sync> sync([&](WINDOW_Sync* sheet) {
+        // Each tick finds an answer ready: a box said again is counted, not shown.
+        int ticks = 0;
+        const QMetaObject::Connection answering = connect(sheet->SyncTimer, &QTimer::timeout, [&ticks] {
+            ++ticks;
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        });
+        const auto stopAnswering = qScopeGuard([answering] { disconnect(answering); });
         // The worker's end is seen at a tick of the sheet's timer; the bound only tells a hang.
-        QTRY_COMPARE_WITH_TIMEOUT(platform::MessageBox::questionCount(), before + 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->BUTTON_Cancel->text(), Fendrel::BUTTON_Ok(), 60000);
+        QCOMPARE(platform::MessageBox::questionCount(), before + 2);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
         QCOMPARE(sheet->TEXT_Info->text(), QStringLiteral("0 ") + Fendrel::TEXT_SyncInfo());
+        const int ended = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= ended + 3, 60000);
+        QCOMPARE(platform::MessageBox::questionCount(), before + 2);
         QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
+        platform::MessageBox::clearNextAnswer();
     });
     window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger();
     QVERIFY(sync.seen && !sync.leftOpen);

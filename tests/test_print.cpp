@@ -39,8 +39,11 @@ using testsupport::AddLeaseRow;
 using testsupport::ModalCatcher;
 using testsupport::Run;
 
-// The print window loads its page in the web engine first, so it gets longer to come up.
-constexpr int kSheetWait = 10000;
+// The web engine renders in processes of its own: a loaded machine may take long to load,
+// select, copy or print a page; the waits only tell a hung engine. The print window loads
+// its page first, so it comes up as late.
+constexpr int kEngineWait = 60000;
+constexpr int kSheetWait = kEngineWait;
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
@@ -102,7 +105,7 @@ class TestPrint : public QObject {
         fillOverview(window);
         QLocale::setDefault(QLocale::c());
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), kEngineWait);
 
         const QString pdf = myFolder.filePath(QStringLiteral("overview.pdf"));
         QPrinter* printer = window.HTMLReporter1->Printer();
@@ -121,7 +124,7 @@ class TestPrint : public QObject {
             kSheetWait);
         tbPrint->trigger();
         QVERIFY(!enabledDuringDialog);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kEngineWait);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(tbPrint->isEnabled());
 
@@ -154,7 +157,7 @@ class TestPrint : public QObject {
         reporter.Print(false);
         QVERIFY(reporter.IsPrinting());
         reporter.Print(false); // a second request while printing is dropped
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kEngineWait);
         QVERIFY(pdfText(pdf).contains(QLatin1String("Waiting page")));
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
@@ -165,7 +168,7 @@ class TestPrint : public QObject {
         WINDOW_Print window;
         fillOverview(window);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), kEngineWait);
         window.HTMLReporter1->Printer()->setOutputFormat(QPrinter::PdfFormat);
         window.HTMLReporter1->Printer()->setOutputFileName(myFolder.filePath(QStringLiteral("closing.pdf")));
         QSignalSpy finished(&window, &QDialog::finished);
@@ -173,7 +176,7 @@ class TestPrint : public QObject {
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(window.isVisible());
         QCOMPARE(finished.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kEngineWait);
         QVERIFY(!window.isVisible());
         QVERIFY(QFileInfo(myFolder.filePath(QStringLiteral("closing.pdf"))).size() > 0);
 
@@ -184,7 +187,7 @@ class TestPrint : public QObject {
         reporter->ReportHTML = QStringLiteral("<html><head></head><body>gone</body></html>");
         reporter->ReportFileContent = reporter->ReportHTML;
         QVERIFY(reporter->Run());
-        QTRY_VERIFY_WITH_TIMEOUT(reporter->IsLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reporter->IsLoaded(), kEngineWait);
         reporter->Printer()->setOutputFormat(QPrinter::PdfFormat);
         reporter->Printer()->setOutputFileName(myFolder.filePath(QStringLiteral("gone.pdf")));
         reporter->Print(false);
@@ -212,7 +215,7 @@ class TestPrint : public QObject {
             "<meta http-equiv=\"refresh\" content=\"0; url=https://example.invalid/\"></body></html>");
         reporter.ReportFileContent = reporter.ReportHTML;
         QVERIFY(reporter.Run());
-        QTRY_VERIFY_WITH_TIMEOUT(reporter.IsLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reporter.IsLoaded(), kEngineWait);
         QTest::qWait(300);
         QCOMPARE(reporter.HTMLViewer1->title(), QStringLiteral("report"));
         QCOMPARE(reporter.HTMLViewer1->url(), QUrl::fromLocalFile(reporter.PathToFile));
@@ -224,7 +227,7 @@ class TestPrint : public QObject {
         WINDOW_Print window;
         fillOverview(window);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->IsLoaded(), kEngineWait);
 
         // The main window's menus, built by the same code, shown above the toolbar.
         MainMenuBar* menus = window.Menus;
@@ -245,7 +248,7 @@ class TestPrint : public QObject {
         // clipboard.
         QApplication::clipboard()->clear();
         menus->EditSelectAll->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->HTMLViewer1->hasSelection(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.HTMLReporter1->HTMLViewer1->hasSelection(), kEngineWait);
         QMenu* edit = menus->Menu(QStringLiteral("EditMenu"));
         Q_EMIT edit->aboutToShow();
         QVERIFY(menus->EditCopy->isEnabled());
@@ -254,7 +257,8 @@ class TestPrint : public QObject {
         QVERIFY(!menus->EditUndo->isEnabled());
         Q_EMIT edit->aboutToHide();
         menus->EditCopy->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text().contains(QLatin1String("K-101")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text().contains(QLatin1String("K-101")),
+                                 kEngineWait);
         const QString copied = QApplication::clipboard()->text();
         for (const char* shown : {"Übersicht über verliehene Schlüssel", "K-101", "Front door", "Anna Berg"})
             QVERIFY2(copied.contains(QString::fromUtf8(shown)), qPrintable(copied));
@@ -265,7 +269,7 @@ class TestPrint : public QObject {
         menus->EditClear->trigger();
         QApplication::clipboard()->clear();
         menus->EditCopy->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text() == copied, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::clipboard()->text() == copied, kEngineWait);
     }
 
     void sizeEventsRepaintTheView() {
@@ -349,7 +353,7 @@ class TestPrint : public QObject {
         QString reportShown;
         ModalCatcher<WINDOW_Print> act(
             [&](WINDOW_Print* window) {
-                QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), kEngineWait);
                 reportShown = window->HTMLReporter1->ReportHTML;
                 Run(QStringLiteral(
                     "INSERT INTO Keys (KeyNumber, Shortname, Status) VALUES ('K-9', 'New', 0)"));

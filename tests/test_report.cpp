@@ -942,7 +942,7 @@ class TestReport : public QObject {
         engine.ReportHTML = QStringLiteral("<html><head></head>Ü</html>");
         App()->CALCPATH = program;
         engine.Export(QString());
-        QTRY_VERIFY(QFileInfo(out).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, kProcessWait);
         const QStringList got = readFile(out).split(QLatin1Char('|'));
         QCOMPARE(got.at(0), QStringLiteral("1"));
         QCOMPARE(readFile(got.at(1)), engine.ReportHTML); // no style block

@@ -244,7 +244,8 @@ class TestStaleCopies : public QObject {
             QVERIFY(writeCard(anna, QStringLiteral("555-100"), QStringLiteral("555-200")));
             ModalCatcher<> finish([](QWidget* modal) {
                 auto* cancel = modal->findChild<QPushButton*>(QStringLiteral("BUTTON_Cancel"));
-                QVERIFY(QTest::qWaitFor([cancel] { return cancel->text() == QLatin1String("Ok"); }, 10000));
+                // The sync's end; the bound only tells a hung worker.
+                QVERIFY(QTest::qWaitFor([cancel] { return cancel->text() == QLatin1String("Ok"); }, 60000));
                 click(cancel);
             });
             press(w->BUTTON_ContactUpdate);

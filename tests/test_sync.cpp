@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -41,6 +40,8 @@ namespace {
 using testsupport::ModalCatcher;
 
 const QString kSyncInfo = QStringLiteral("synced items between Addressbook and Fendrel");
+// How long a test waits for the worker: only a hung one takes so long.
+constexpr int kWorkerWait = 60000;
 
 // Every stored contact by its card identifier (hand-typed ones under "").
 std::multimap<QString, OBJECT_Contact> storedContacts() {
@@ -125,7 +126,7 @@ class TestSync : public QObject {
     int syncToEnd(const QString& folder) {
         WINDOW_Sync sheet(nullptr, folder);
         sheet.show();
-        if (!QTest::qWaitFor([&] { return sheet.BUTTON_Cancel->text() == QLatin1String("Ok"); }, 20000))
+        if (!QTest::qWaitFor([&] { return sheet.BUTTON_Cancel->text() == QLatin1String("Ok"); }, kWorkerWait))
             return -1;
         const QString info = sheet.TEXT_Info->text();
         if (!info.endsWith(QLatin1Char(' ') + kSyncInfo) ||
@@ -542,7 +543,7 @@ class TestSync : public QObject {
         QVERIFY(sheet.isModal() || sheet.windowModality() == Qt::WindowModal);
         sheet.show();
         QCOMPARE(sheet.BUTTON_Cancel->text(), QStringLiteral("Cancel"));
-        QTRY_COMPARE(sheet.BUTTON_Cancel->text(), QStringLiteral("Ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.BUTTON_Cancel->text(), QStringLiteral("Ok"), kWorkerWait);
         // A finished bar, not a busy one.
         QVERIFY(sheet.Progress->maximum() > 0);
         QCOMPARE(sheet.Progress->value(), sheet.Progress->maximum());
@@ -576,7 +577,7 @@ class TestSync : public QObject {
         QSignalSpy finished(&sheet, &QDialog::finished);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        QTRY_VERIFY_WITH_TIMEOUT(held.load(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.load(), kWorkerWait);
         // Some progress shows while it runs.
         QTRY_VERIFY(sheet.Progress->maximum() == 3000 && sheet.Progress->value() > 0);
 
@@ -600,7 +601,7 @@ class TestSync : public QObject {
             QVERIFY(sheet.close());
         QCOMPARE(finished.count(), 1);
         QVERIFY(!sheet.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(begun.load() >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(begun.load() >= 0, kWorkerWait);
         QVERIFY2(begun < 3000, "the sync ran to its end before it was stopped");
         QCOMPARE(saved.load(), begun.load());
 
@@ -632,19 +633,16 @@ class TestSync : public QObject {
         {
             WINDOW_Sync sheet(nullptr, myCards);
             sheet.show();
-            QTRY_VERIFY(sheet.SyncThread->CurrentItem >= 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.SyncThread->CurrentItem >= 1, kWorkerWait);
             worker = sheet.SyncThread.data();
-            QElapsedTimer cancel;
-            cancel.start();
             QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
             QVERIFY(!sheet.isVisible());
-            // The worker waits out the lock (seconds); the window does not wait for it.
-            QVERIFY2(cancel.elapsed() < 2000, qPrintable(QString::number(cancel.elapsed())));
+            // The worker waits out the lock (seconds); the window has closed without it.
             QVERIFY(worker && !worker->isFinished());
         }
         QVERIFY(worker);
         QVERIFY(other->SQLExecute(QStringLiteral("ROLLBACK")));
-        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), kWorkerWait);
         QVERIFY(contactCount() <= 1);
         auto check = TheCore().SQL(QStringLiteral("PRAGMA integrity_check"));
         QVERIFY(check && check->HasRow());
@@ -673,7 +671,8 @@ class TestSync : public QObject {
                 auto* sheet = qobject_cast<WINDOW_Sync*>(modal);
                 if (!sheet)
                     return modal->close();
-                closedWhenDone = QTest::qWaitFor([&] { return sheet->BUTTON_Cancel->text() == "Ok"; }, 10000);
+                closedWhenDone =
+                    QTest::qWaitFor([&] { return sheet->BUTTON_Cancel->text() == "Ok"; }, kWorkerWait);
                 QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
                 return true;
             });

@@ -12,13 +12,17 @@
 #include "core/TheCore.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -67,7 +71,7 @@ class TestSyncHostile : public QObject {
 
   private:
     // Runs in the child, under the memory limit: the sync to its end, then a sync cancelled
-    // while it reads.
+    // while it runs.
     void syncInChild(const QString& folder, int expected) {
         const rlimit limit{kChildMemory, kChildMemory};
         QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
@@ -84,21 +88,32 @@ class TestSyncHostile : public QObject {
         QCOMPARE(contactCount(), qint64(expected));
         QCOMPARE(integrity(), QStringLiteral("ok"));
 
-        WINDOW_Sync sheet(nullptr, folder);
-        sheet.show();
-        QVERIFY(QTest::qWaitFor([&] { return sheet.SyncThread->isRunning(); }, 5000));
-        QTest::qWait(30);
-        QElapsedTimer cancel;
-        cancel.start();
-        QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
-        const qint64 took = cancel.elapsed();
-        QVERIFY(!sheet.isVisible());
-        qInfo("Cancel returned in %lld ms; the worker had %s", static_cast<long long>(took),
-              sheet.SyncThread && sheet.SyncThread->isFinished() ? "stopped" : "not stopped yet");
-        // The window waits for the worker a tenth of a second at most, never for what the
-        // folder holds (a FIFO used to hold it for ever); the bound leaves a loaded machine
-        // its slack.
-        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        // The worker is held at its first step on the data file, the folder read, until the
+        // sheet has closed: Cancel lands while it runs, however fast the folder is read, and
+        // the window must not wait for a worker that cannot stop at once (a FIFO used to hold
+        // it for ever). The flags outlive this function, should the worker outlive it.
+        const auto held = std::make_shared<std::atomic<bool>>(false);
+        const auto letGo = std::make_shared<std::atomic<bool>>(false);
+        testsupport::OnFileStep(testsupport::FileStep::Change, 1, [held, letGo] {
+            *held = true;
+            while (!*letGo)
+                QThread::msleep(1);
+        });
+        const auto release = qScopeGuard([letGo] { *letGo = true; });
+        QPointer<SyncWorker> worker;
+        {
+            WINDOW_Sync sheet(nullptr, folder);
+            sheet.show();
+            QVERIFY(QTest::qWaitFor([&] { return held->load(); }, (kChildSeconds - 20) * 1000));
+            worker = sheet.SyncThread.data();
+            QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
+            QVERIFY(!sheet.isVisible());
+            QVERIFY(worker && !worker->isFinished());
+        }
+        // Let go, it ends on its own and goes, keeping what the first sync stored.
+        *letGo = true;
+        QVERIFY(QTest::qWaitFor([&] { return worker.isNull(); }, (kChildSeconds - 20) * 1000));
+        testsupport::OnFileStep(testsupport::FileStep::Change, 0, {});
         QCOMPARE(contactCount(), qint64(expected));
         QCOMPARE(integrity(), QStringLiteral("ok"));
     }
