@@ -84,10 +84,9 @@ class DriverPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "ProgramDriver.json")
   public:
-    QObject* create(const QString& key, const QString& specification) override {
-        return key.compare(QLatin1String("fendreldriver"), Qt::CaseInsensitive) == 0
-                   ? new Driver(specification)
-                   : nullptr;
+    QObject* create(const QString& key, const QString& steps) override {
+        return key.compare(QLatin1String("fendreldriver"), Qt::CaseInsensitive) == 0 ? new Driver(steps)
+                                                                                     : nullptr;
     }
 };
 
