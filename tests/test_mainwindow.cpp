@@ -1143,8 +1143,10 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     }
     window->RefreshLeaseLists();
     QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
-    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
-    QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
+    QCOMPARE(platform::MessageBox::lastExplanation(),
+             Fendrel::TEXT_DataFileCannotBeRead().arg(TheCore::DataFilePath()) + QLatin1Char(' ') +
+                 Fendrel::TEXT_ListsAsReadBefore());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts).size(), 1);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());

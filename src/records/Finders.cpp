@@ -229,8 +229,11 @@ FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter,
     return Find<OBJECT_Key>(KeysMatchingQuery(text, filter), connection);
 }
 
-qint32 CountKeysOut(platform::SQLiteDatabase* connection) {
-    return static_cast<qint32>(Count(CountKeysOutQuery(), connection).value_or(0));
+std::optional<qint32> CountKeysOut(platform::SQLiteDatabase* connection) {
+    const auto count = Count(CountKeysOutQuery(), connection);
+    if (!count)
+        return std::nullopt;
+    return static_cast<qint32>(*count);
 }
 
 std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,
@@ -246,8 +249,11 @@ FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder or
     return Find<OBJECT_Contact>(ContactsMatchingQuery(text, order), connection);
 }
 
-qint32 CountContacts(platform::SQLiteDatabase* connection) {
-    return static_cast<qint32>(Count(CountContactsQuery(), connection).value_or(0));
+std::optional<qint32> CountContacts(platform::SQLiteDatabase* connection) {
+    const auto count = Count(CountContactsQuery(), connection);
+    if (!count)
+        return std::nullopt;
+    return static_cast<qint32>(*count);
 }
 
 Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact,

@@ -78,8 +78,8 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
 enum class KeyStatusFilter { Any, Available, Out };
 FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any,
                                     platform::SQLiteDatabase* connection = nullptr);
-// The number of keys that are out; 0 when the query fails.
-qint32 CountKeysOut(platform::SQLiteDatabase* connection = nullptr);
+// The number of keys that are out; std::nullopt when the count failed.
+std::optional<qint32> CountKeysOut(platform::SQLiteDatabase* connection = nullptr);
 // How many keys other than the one with ownIdentifier carry this key number (compared
 // as stored, exactly); std::nullopt when the count failed.
 std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,
@@ -94,8 +94,8 @@ enum class ContactOrder {
 // contact for an empty text).
 FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order,
                                             platform::SQLiteDatabase* connection = nullptr);
-// The number of contacts; 0 when the query fails.
-qint32 CountContacts(platform::SQLiteDatabase* connection = nullptr);
+// The number of contacts; std::nullopt when the count failed.
+std::optional<qint32> CountContacts(platform::SQLiteDatabase* connection = nullptr);
 // The contact that came from the address-book card with this identifier. Found: the
 // contact; NotFound: no contact has it; Failed: the query failed, so nothing is known.
 enum class Lookup { Found, NotFound, Failed };
