@@ -901,9 +901,11 @@ bool SQLiteDatabase::Open(bool create) {
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
         QString why;
-        copy = CopyToRead(file, BusyTimeoutMilliseconds, failure, why);
+        QString place;
+        copy = CopyToRead(file, BusyTimeoutMilliseconds, failure, why, place);
         if (!copy) {
             SetError(failure, why);
+            failurePlace_ = place;
             qCWarning(lcDatabase, "cannot read %s: %s", qUtf8Printable(DatabaseFile), qUtf8Printable(why));
             return false;
         }

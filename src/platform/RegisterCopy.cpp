@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -101,24 +102,53 @@ FileState stateOf(const QByteArray& file) {
     return {partOf(file, 4096), partOf(file + "-wal", 32), partOf(file + "-shm", 0)};
 }
 
+struct CopyFault {
+    std::mutex mutex;
+    std::function<int(const QByteArray&)> fault;
+};
+
+CopyFault& copyFault() {
+    static CopyFault fault;
+    return fault;
+}
+
+// Where a copy could not be made: reading the file or writing the copy, with the errno.
+struct CopyError {
+    bool writing = false;
+    int error = 0;
+};
+
 // The bytes of from, whole, into a new file of this user's.
-bool copyBytes(int from, const QByteArray& to) {
+bool copyBytes(int from, const QByteArray& to, CopyError& failed) {
+    std::function<int(const QByteArray&)> fault;
+    {
+        std::lock_guard lock(copyFault().mutex);
+        fault = copyFault().fault;
+    }
+    const auto writeFailed = [&failed](int error) {
+        failed = {true, error};
+        return false;
+    };
     const Descriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.fd < 0)
-        return false;
+        return writeFailed(errno);
     std::vector<char> buffer(1 << 18);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            failed = {false, errno};
             return false;
+        }
         if (got == 0)
             return true;
         for (ssize_t written = 0; written < got;) {
+            if (const int error = fault ? fault(to) : 0)
+                return writeFailed(error);
             const ssize_t put = ::write(out.fd, buffer.data() + written, size_t(got - written));
             if (put < 0 && errno != EINTR)
-                return false;
+                return writeFailed(errno);
             written += put > 0 ? put : 0;
         }
         at += got;
@@ -145,10 +175,13 @@ bool CopyStillTrue(const RegisterCopy& copy) {
 
 namespace {
 
-enum class CopyOutcome { Taken, Busy, Changed, Failed };
+// Failed: the file or its side files could not be read; Unwritten: the copy could not be
+// written where it was to go.
+enum class CopyOutcome { Taken, Busy, Changed, Failed, Unwritten };
 
 // One try at a copy of file at target, in the state given back in taken.
-CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState& taken, QString& why) {
+CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState& taken, QString& why,
+                    int& unwritten) {
     const Descriptor data(::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (data.fd < 0) {
         why = QString::fromLocal8Bit(std::strerror(errno));
@@ -177,37 +210,35 @@ CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState&
         why = QStringLiteral("the log's index cannot be read");
         return CopyOutcome::Failed;
     }
-    bool copied = copyBytes(data.fd, target);
-    if (copied && before.log.size > 0) {
+    const auto failed = [&](const CopyError& error, const char* what) {
+        removeCopy(target);
+        why = QString::fromLatin1(error.writing ? "the copy could not be written: " : what) +
+              QString::fromLocal8Bit(std::strerror(error.error));
+        unwritten = error.writing ? error.error : 0;
+        return error.writing ? CopyOutcome::Unwritten : CopyOutcome::Failed;
+    };
+    CopyError error;
+    if (!copyBytes(data.fd, target, error))
+        return failed(error, "the file cannot be read: ");
+    if (before.log.size > 0) {
         const Descriptor log(::open((file + "-wal").constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (log.fd < 0) {
-            why = QStringLiteral("the log cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
-            removeCopy(target);
-            return CopyOutcome::Failed;
-        }
+        if (log.fd < 0)
+            return failed({false, errno}, "the log cannot be read: ");
         // The log may grow while it is copied: the copy reads it up to its last whole commit.
-        copied = copyBytes(log.fd, target + "-wal");
+        if (!copyBytes(log.fd, target + "-wal", error))
+            return failed(error, "the log cannot be read: ");
     }
     // A journal that no writer holds is what a writer killed in the middle of its writes left:
     // the copy rolls it back as SQLite would roll back the file.
     const QByteArray journal = file + "-journal";
     struct stat journalStatus {};
-    if (copied && ::stat(journal.constData(), &journalStatus) == 0 && journalStatus.st_size > 0 &&
+    if (::stat(journal.constData(), &journalStatus) == 0 && journalStatus.st_size > 0 &&
         !writerAlive(data.fd)) {
         const Descriptor hot(::open(journal.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (hot.fd < 0) {
-            why =
-                QStringLiteral("the journal cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
-            removeCopy(target);
-            return CopyOutcome::Failed;
-        }
-        copied = copyBytes(hot.fd, target + "-journal");
-    }
-    if (!copied) {
-        why =
-            QStringLiteral("the copy could not be written: ") + QString::fromLocal8Bit(std::strerror(errno));
-        removeCopy(target);
-        return CopyOutcome::Failed;
+        if (hot.fd < 0)
+            return failed({false, errno}, "the journal cannot be read: ");
+        if (!copyBytes(hot.fd, target + "-journal", error))
+            return failed(error, "the journal cannot be read: ");
     }
 
     // The locks kept the file itself still; without the index's, so must the log have stayed.
@@ -232,44 +263,97 @@ Copies& copies() {
     return all;
 }
 
+// What a folder that cannot take a copy is said as.
+Failure folderFailureOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return Failure::CopyFolderFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Failure::CopyFolderNotWritable;
+    default:
+        return Failure::CannotRead;
+    }
+}
+
 } // namespace
 
+void SetCopyWriteFault(std::function<int(const QByteArray& path)> fault) {
+    std::lock_guard lock(copyFault().mutex);
+    copyFault().fault = std::move(fault);
+}
+
 std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTimeout, Failure& failure,
-                                               QString& why) {
+                                               QString& why, QString& place) {
     std::lock_guard lock(copies().mutex);
     const QByteArray name = QFile::encodeName(file);
     std::shared_ptr<const RegisterCopy>& latest = copies().latest[file];
-    if (latest && stateOf(name) == latest->taken)
+    // A copy that a cleaner of temporary folders took away is taken again.
+    if (latest && stateOf(name) == latest->taken &&
+        partOf(QFile::encodeName(latest->path), 0) == latest->copy)
         return latest;
-    const QString folder = RunFolder::OfThisRun();
-    if (folder.isEmpty()) {
-        failure = Failure::CannotRead;
-        why = QStringLiteral("no private folder for a copy of the file");
-        return nullptr;
-    }
+    // A place that cannot take the copy (no room, not this user's to write) gives way to the
+    // next; when none takes it, the first one's trouble is said.
+    failure = Failure::None;
     QElapsedTimer waited;
     waited.start();
-    for (int pause = 1;; pause = std::min(pause * 2, 16)) {
-        const QString path = folder + QStringLiteral("/register-%1.data").arg(++copies().made);
-        FileState taken;
-        switch (tryCopy(name, QFile::encodeName(path), taken, why)) {
-        case CopyOutcome::Taken:
-            latest = std::make_shared<const RegisterCopy>(file, path, std::move(taken));
-            return latest;
-        case CopyOutcome::Failed:
-            failure = Failure::CannotRead;
-            return nullptr;
-        case CopyOutcome::Busy:
-        case CopyOutcome::Changed:
+    const auto cannotTake = [&](const QString& folder, int error, const QString& what) {
+        if (failure != Failure::None)
+            return;
+        failure = folderFailureOf(error);
+        place = folder;
+        why = what;
+    };
+    for (const QString& base : RunFolder::Places()) {
+        int error = 0;
+        const QString folder = RunFolder::OfThisRunIn(base, &error);
+        if (folder.isEmpty()) {
+            cannotTake(base, error,
+                       QStringLiteral("no private folder for a copy of the file in %1: %2")
+                           .arg(base, QString::fromLocal8Bit(std::strerror(error))));
+            continue;
+        }
+        for (int pause = 1;; pause = std::min(pause * 2, 16)) {
+            const QString path = folder + QStringLiteral("/register-%1.data").arg(++copies().made);
+            FileState taken;
+            QString failed;
+            int unwritten = 0;
+            switch (tryCopy(name, QFile::encodeName(path), taken, failed, unwritten)) {
+            case CopyOutcome::Taken: {
+                const FileState::Part copy = partOf(QFile::encodeName(path), 0);
+                latest = std::make_shared<const RegisterCopy>(file, path, std::move(taken), copy);
+                failure = Failure::None;
+                place.clear();
+                why.clear();
+                return latest;
+            }
+            case CopyOutcome::Failed:
+                failure = Failure::CannotRead;
+                place.clear();
+                why = failed;
+                return nullptr;
+            case CopyOutcome::Unwritten:
+                break;
+            case CopyOutcome::Busy:
+            case CopyOutcome::Changed:
+                if (waited.hasExpired(busyTimeout)) {
+                    failure = Failure::Busy;
+                    place.clear();
+                    why = QStringLiteral("another program kept writing the file");
+                    return nullptr;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                continue;
+            }
+            cannotTake(base, unwritten, failed);
             break;
         }
-        if (waited.hasExpired(busyTimeout)) {
-            failure = Failure::Busy;
-            why = QStringLiteral("another program kept writing the file");
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
+    if (failure == Failure::None)
+        failure = Failure::CannotRead;
+    return nullptr;
 }
 
 } // namespace platform

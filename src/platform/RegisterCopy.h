@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,8 +46,8 @@ struct FileState {
 // A copy of the file in one state, removed with its side files once nobody reads it.
 class RegisterCopy {
   public:
-    RegisterCopy(QString file, QString path, FileState taken)
-        : file(std::move(file)), path(std::move(path)), taken(std::move(taken)) {}
+    RegisterCopy(QString file, QString path, FileState taken, FileState::Part copy)
+        : file(std::move(file)), path(std::move(path)), taken(std::move(taken)), copy(std::move(copy)) {}
     ~RegisterCopy();
     RegisterCopy(const RegisterCopy&) = delete;
     RegisterCopy& operator=(const RegisterCopy&) = delete;
@@ -54,14 +55,23 @@ class RegisterCopy {
     const QString file;
     const QString path;
     const FileState taken;
+    const FileState::Part copy; // which file the copy is
 };
 
 // Whether the file is still as it was when the copy was taken: nothing has changed it since.
 bool CopyStillTrue(const RegisterCopy& copy);
 
-// The copy of the file to read now: the last one taken while the file is as it was then,
-// else a new one. Tries again while writers hold the file, up to the busy timeout.
+// The copy of the file to read now: the last one taken while the file is as it was then and
+// the copy still there, else a new one in this run's folder, in the first of its places that
+// takes it. Tries again while writers hold the file, up to the busy timeout. Where no place
+// takes it, failure says why of the first (CopyFolderFull, CopyFolderNotWritable) and place
+// names it.
 std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTimeout,
-                                               SQLiteDatabase::Failure& failure, QString& why);
+                                               SQLiteDatabase::Failure& failure, QString& why,
+                                               QString& place);
+
+// For tests: asked before each write of a copy with the copy's path, fault gives an errno to
+// fail that write with (ENOSPC for a folder without room), or 0. An empty one asks nothing.
+void SetCopyWriteFault(std::function<int(const QByteArray& path)> fault);
 
 } // namespace platform
