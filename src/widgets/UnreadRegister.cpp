@@ -38,6 +38,10 @@ Notice NoticeOf(const ReadFailure& failure) {
         if (platform::IsDamaged(failure.place))
             return {};
         return lasting(Fendrel::TEXT_DataFileCannotBeRead().arg(place));
+    case Failure::CopyFolderFull:
+        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderFull().arg(place)};
+    case Failure::CopyFolderNotWritable:
+        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderNotWritable().arg(place)};
     case Failure::None:
     case Failure::Missing: // the file gone is said when a query finds it gone
     case Failure::CannotCreate:
@@ -61,7 +65,9 @@ Said& said() {
 } // namespace
 
 ReadFailure FailureOf(const platform::SQLiteDatabase& connection) {
-    return {connection.LastFailure(), connection.DatabaseFile};
+    const Failure kind = connection.LastFailure();
+    const bool aboutFolder = kind == Failure::CopyFolderFull || kind == Failure::CopyFolderNotWritable;
+    return {kind, aboutFolder ? connection.FailurePlace() : connection.DatabaseFile};
 }
 
 void SayNotRead(QWidget* window, const ReadFailure& failure) {
