@@ -43,8 +43,12 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -154,6 +158,44 @@ const QStringList kControlNames = {"TOOLBAR_Main1",
                                    "SearchTimer",
                                    "LeaseTimer"};
 
+// ---- Another program that holds the data file ----
+
+const char* const kHoldOption = "--hold";
+
+// Opens the file for writing at once, then for each line of its input: "lock" takes the lock
+// that SQLite's exclusive lock is (its pending byte and the shared bytes after it), "unlock"
+// lets it go; each line is said back once done. Ends with its input.
+int HoldFile(const char* path) {
+    const int file = ::open(path, O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return 2;
+    std::printf("open\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        struct flock lock {};
+        lock.l_type = std::strncmp(line, "lock", 4) == 0 ? F_WRLCK : F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        if (::fcntl(file, F_SETLK, &lock) != 0)
+            return 3;
+        std::printf("%s", line);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Tells the holder a line and waits until it is done; false when it could not.
+bool TellHolder(QProcess& holder, const QByteArray& line) {
+    holder.write(line + '\n');
+    QByteArray said;
+    // The bound only tells a holder that died.
+    while (!said.endsWith('\n') && holder.waitForReadyRead(60000))
+        said += holder.readAllStandardOutput();
+    return said == line + '\n';
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -172,6 +214,8 @@ class TestMainWindow : public QObject {
     void damagedDataFileIsSaidOnce();
     void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
     void readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead();
+    void readsThatFailKeepWhatIsShownAndSayWhy_data();
+    void readsThatFailKeepWhatIsShownAndSayWhy();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -205,6 +249,10 @@ class TestMainWindow : public QObject {
     WINDOW_MAIN* openWindow();
     void closeWindow();
     QToolButton* toolButton(WINDOW_MAIN* window, QAction* item);
+    // Permissions bind only another user than root: a test run by root goes on as that user
+    // in a child of its own, in user folders of that user's. True when this is that child, or
+    // no root; otherwise the child has run the test function (its verdict is this one's).
+    bool asOrdinaryUser(const QString& testFunction);
 
     QTemporaryDir myEmptyFolder;
 };
@@ -1083,35 +1131,40 @@ void TestMainWindow::iconButtonsActOnPress() {
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
 }
 
-void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
-    // Permissions bind only another user than root: a test run by root goes on as that user
-    // in a child of its own, in user folders of that user's.
+bool TestMainWindow::asOrdinaryUser(const QString& testFunction) {
     const QByteArray asUser = "FENDREL_TEST_AS_ORDINARY_USER";
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(asUser)) {
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString path = home.filePath(QLatin1String(folder));
-            QVERIFY(QDir().mkdir(path) &&
-                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner));
-            QVERIFY(testsupport::GiveToOrdinaryUser(path));
-            environment.insert(QLatin1String(folder), path);
-        }
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
-        environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")});
-        QVERIFY(child.waitForFinished(-1));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        return;
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet(asUser))
+        return testsupport::BecomeOrdinaryUser();
+    QTemporaryDir home;
+    if (!home.isValid() || !testsupport::GiveToOrdinaryUser(home.path())) {
+        QTest::qFail("no home for the ordinary user", __FILE__, __LINE__);
+        return false;
     }
-    QVERIFY(testsupport::BecomeOrdinaryUser());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString path = home.filePath(QLatin1String(folder));
+        if (!QDir().mkdir(path) ||
+            !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner) ||
+            !testsupport::GiveToOrdinaryUser(path)) {
+            QTest::qFail("no user folders for the ordinary user", __FILE__, __LINE__);
+            return false;
+        }
+        environment.insert(QLatin1String(folder), path);
+    }
+    environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        QTest::qFail("the test failed as the ordinary user", __FILE__, __LINE__);
+    return false;
+}
+
+void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
+    if (!asOrdinaryUser(QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")))
+        return;
 
     freshData();
     QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Berger")));
@@ -1189,6 +1242,137 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 1);
 }
 
+void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("may write") << false;
+    QTest::newRow("read only") << true;
+}
+
+void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
+    QFETCH(bool, readOnly);
+    if (readOnly && !asOrdinaryUser(QStringLiteral("readsThatFailKeepWhatIsShownAndSayWhy:read only")))
+        return;
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const ContactPtr bert = addContact(QStringLiteral("Bert"), QStringLiteral("Keller"));
+    const KeyPtr door = addKey(QStringLiteral("7"), KeyStatus::Out);
+    QVERIFY(anna && bert && door && addKey(QStringLiteral("8"), KeyStatus::Available));
+    QVERIFY(testsupport::AddLease(door, anna, LeaseStatus::Open, QDateTime::currentDateTime()));
+    const QString file = TheCore::DataFilePath();
+    const QByteArray path = QFile::encodeName(file);
+    // Another program, with the file open for writing before this run may only read it.
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
+    QVERIFY(holder.waitForStarted(-1) && holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        ::chmod(path.constData(), 0600);
+        App()->StartupProblem.clear();
+        App()->StartupHeadline.clear();
+        testsupport::PausesTakeNoTime(false);
+    });
+    // A wait for the lock is over at once, where SQLite waits (the run that may write).
+    testsupport::PausesTakeNoTime(true);
+    if (readOnly) {
+        QVERIFY(::chmod(path.constData(), 0444) == 0);
+        App()->Event_Open();
+        QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    }
+    // Every notice is answered as it comes up, however many there are.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            clickButton(box, Fendrel::BUTTON_Ok());
+    });
+    answer.start(10);
+    const int start = platform::MessageBox::questionCount();
+    WINDOW_MAIN* window = openWindow();
+    const int before = start + (readOnly ? 1 : 0);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before);
+
+    window->ResetView(WINDOW_MAIN::View::Contacts);
+    window->SearchContacts();
+    testsupport::ClickRow(window->LISTBOX_Contacts,
+                          testsupport::RowOf(window->LISTBOX_Contacts, anna->ListName()));
+    // What the window shows: the Overview's free keys, the key and contact lists, and the
+    // contact card with the keys it holds.
+    const auto shown = [window] {
+        return QList<QStringList>{
+            testsupport::RowTexts(window->LISTBOX_Free),
+            testsupport::RowTexts(window->LISTBOX_Keys),
+            testsupport::RowTexts(window->LISTBOX_Contacts),
+            testsupport::RowTexts(window->LISTBOX_ContactKeyList),
+            {window->TEXT_ContactInfo_1stLine->text(),
+             QString::number(window->CurrentContact ? window->CurrentContact->Identifier : 0)}};
+    };
+    QList<QStringList> seen = shown();
+    QCOMPARE(seen.at(1).size(), 2);
+    QCOMPARE(seen.at(2).size(), 2);
+    QCOMPARE(seen.at(3).size(), 1);
+    QCOMPARE(seen.at(4).last(), QString::number(anna->Identifier));
+    const auto saidOnce = [&](int count, const QString& message, const QString& explanation) {
+        QTRY_COMPARE(platform::MessageBox::questionCount(), count);
+        QCOMPARE(platform::MessageBox::lastMessage(), message);
+        QCOMPARE(platform::MessageBox::lastExplanation(), explanation);
+    };
+
+    // Another program holds the file, in the middle of a change: a search finds nothing
+    // different, a click on another contact leaves the card as it was, and why is said once.
+    QVERIFY(TellHolder(holder, "lock"));
+    const struct timespec changed[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), changed, 0) == 0);
+    window->INPUT_KeySearch->setText(QStringLiteral("8"));
+    window->INPUT_ContactSearch->setText(QStringLiteral("Keller"));
+    window->SearchContacts();
+    testsupport::ClickRow(window->LISTBOX_Contacts,
+                          testsupport::RowOf(window->LISTBOX_Contacts, bert->ListName()));
+    QCOMPARE(shown(), seen);
+    saidOnce(before + 1, Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+
+    // Let go: the searches run.
+    QVERIFY(TellHolder(holder, "unlock"));
+    window->SearchKeys();
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.8 Door 8")});
+
+    // So does the search of a lending sheet.
+    testsupport::OnSheet<WINDOW_NewLease> sheet([&](WINDOW_NewLease* lending) {
+        const QStringList available = testsupport::RowTexts(lending->LISTBOX_Keys);
+        QCOMPARE(available.size(), 1);
+        QVERIFY(TellHolder(holder, "lock"));
+        const struct timespec later[2] = {{1100000000, 0}, {1100000000, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), later, 0) == 0);
+        lending->INPUT_KeySearch->setText(QStringLiteral("9"));
+        QCOMPARE(testsupport::RowTexts(lending->LISTBOX_Keys), available);
+        saidOnce(before + 2, Fendrel::TEXT_RegisterNotReadNow(),
+                 Fendrel::TEXT_RegisterNotReadNowExplanation());
+        QVERIFY(TellHolder(holder, "unlock"));
+    });
+    window->TOOLBAR_Main1->tbNewLease->trigger();
+    QVERIFY(sheet.seen);
+
+    // Replaced by another register with another key: said as that, the lists kept, once.
+    const QString other = file + QStringLiteral(".other");
+    {
+        platform::SQLiteDatabase replacement;
+        replacement.DatabaseFile = other;
+        replacement.EncryptionKey = QStringLiteral("another key");
+        QVERIFY(replacement.CreateDatabaseFile());
+        QVERIFY(replacement.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER)")));
+    }
+    QVERIFY(::rename(QFile::encodeName(other).constData(), path.constData()) == 0);
+    seen = shown();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        window->FollowFile(WINDOW_MAIN::Follow::Everything);
+        saidOnce(before + 3, Fendrel::TEXT_RegisterCannotBeRead(),
+                 Fendrel::TEXT_DataFileDoesNotOpen().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
+                     Fendrel::TEXT_ListsAsReadBefore());
+        QCOMPARE(shown(), seen);
+    }
+    closeWindow();
+}
+
 void TestMainWindow::doubleResolutionIcons() {
     // The scale factor is fixed when the application starts, so the double-resolution case
     // runs in a child process of this test program with QT_SCALE_FACTOR=2.
@@ -1238,5 +1422,13 @@ void TestMainWindow::doubleResolutionIcons() {
     QCOMPARE(button.devicePixelRatio(), 2.0);
 }
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
+        return HoldFile(argv[2]);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_mainwindow.moc"
