@@ -1326,9 +1326,10 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
     window->INPUT_KeySearch->setText(QStringLiteral("8"));
     window->INPUT_ContactSearch->setText(QStringLiteral("Keller"));
     window->SearchContacts();
-    testsupport::ClickRow(window->LISTBOX_Contacts,
-                          testsupport::RowOf(window->LISTBOX_Contacts, bert->ListName()));
+    const int bertRow = testsupport::RowOf(window->LISTBOX_Contacts, bert->ListName());
+    testsupport::ClickRow(window->LISTBOX_Contacts, bertRow);
     QCOMPARE(shown(), seen);
+    QVERIFY(!window->LISTBOX_Contacts->selectionModel()->isRowSelected(bertRow, {}));
     saidOnce(before + 1, Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation());
 
     // Let go: the searches run.

@@ -342,6 +342,8 @@ void WINDOW_MAIN::LISTBOX_Contacts_CellClick(int row) {
         CurrentContact.reset();
         break;
     case records::Lookup::Failed:
+        // The row clicked is not what the card shows.
+        LISTBOX_Contacts->clearSelection();
         break;
     }
 }
@@ -528,9 +530,12 @@ void WINDOW_MAIN::LISTBOX_Keys_CellClick(int row) {
     KeyPtr key = myKeyRows->KeyAt(row);
     if (!key)
         return;
-    // While the register cannot be read, the card stays on the key it shows.
+    // While the register cannot be read, the card stays on the key it shows, and the row
+    // clicked is not selected.
     if (ShowKeyCard(key))
         CurrentKey = key;
+    else
+        LISTBOX_Keys->clearSelection();
 }
 
 void WINDOW_MAIN::LISTBOX_Keys_DoubleClick() {
