@@ -1353,23 +1353,36 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
     window->TOOLBAR_Main1->tbNewLease->trigger();
     QVERIFY(sheet.seen);
 
-    // Replaced by another register with another key: said as that, the lists kept, once.
-    const QString other = file + QStringLiteral(".other");
-    {
-        platform::SQLiteDatabase replacement;
-        replacement.DatabaseFile = other;
-        replacement.EncryptionKey = QStringLiteral("another key");
-        QVERIFY(replacement.CreateDatabaseFile());
-        QVERIFY(replacement.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER)")));
-    }
-    QVERIFY(::rename(QFile::encodeName(other).constData(), path.constData()) == 0);
+    // Replaced by another register with another key, then by another program's file with the
+    // same key: each said as what it is, the lists kept, once.
     seen = shown();
-    for (int refresh = 0; refresh < 2; ++refresh) {
-        window->FollowFile(WINDOW_MAIN::Follow::Everything);
-        saidOnce(before + 3, Fendrel::TEXT_RegisterCannotBeRead(),
-                 Fendrel::TEXT_DataFileDoesNotOpen().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
-                     Fendrel::TEXT_ListsAsReadBefore());
-        QCOMPARE(shown(), seen);
+    const QList<std::pair<QString, QString>> replacements = {
+        {QStringLiteral("another key"), Fendrel::TEXT_DataFileDoesNotOpen()},
+        {TheCore::DatabaseKey(), Fendrel::TEXT_NotADataFile()}};
+    for (int replaced = 0; replaced < replacements.size(); ++replaced) {
+        const auto& [key, cause] = replacements.at(replaced);
+        const QString other = file + QStringLiteral(".other");
+        {
+            platform::SQLiteDatabase replacement;
+            replacement.DatabaseFile = other;
+            replacement.EncryptionKey = key;
+            QVERIFY(replacement.CreateDatabaseFile());
+            QVERIFY(replacement.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER)")));
+        }
+        QVERIFY(::rename(QFile::encodeName(other).constData(), path.constData()) == 0);
+        const auto bytes = [&file] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray replacedBy = bytes();
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            window->FollowFile(WINDOW_MAIN::Follow::Everything);
+            saidOnce(before + 3 + replaced, Fendrel::TEXT_RegisterCannotBeRead(),
+                     cause.arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
+                         Fendrel::TEXT_ListsAsReadBefore());
+            QCOMPARE(shown(), seen);
+        }
+        QCOMPARE(bytes(), replacedBy);
     }
     closeWindow();
 }

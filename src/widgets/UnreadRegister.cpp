@@ -1,6 +1,7 @@
 #include "widgets/UnreadRegister.h"
 
 #include "core/Fendrel.h"
+#include "core/TheCore.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ Notice NoticeOf(const ReadFailure& failure) {
         return Notice{Fendrel::TEXT_RegisterCannotBeRead(),
                       cause + QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore(), true};
     };
+    if (failure.notARegister && !platform::IsDamaged(failure.place))
+        return lasting(Fendrel::TEXT_NotADataFile().arg(place));
     switch (failure.kind) {
     case Failure::Busy:
         return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation()};
@@ -64,10 +67,14 @@ Said& said() {
 
 } // namespace
 
-ReadFailure FailureOf(const platform::SQLiteDatabase& connection) {
+ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
     const Failure kind = connection.LastFailure();
     const bool aboutFolder = kind == Failure::CopyFolderFull || kind == Failure::CopyFolderNotWritable;
-    return {kind, aboutFolder ? connection.FailurePlace() : connection.DatabaseFile};
+    ReadFailure failure{kind, aboutFolder ? connection.FailurePlace() : connection.DatabaseFile};
+    // A file replaced by another that opens with the same key fails at its first statement.
+    if (kind == Failure::Statement && connection.IsConnected())
+        failure.notARegister = TheCore::HoldsNoRegister(connection);
+    return failure;
 }
 
 void SayNotRead(QWidget* window, const ReadFailure& failure) {

@@ -15,10 +15,13 @@ namespace widgets {
 struct ReadFailure {
     platform::SQLiteDatabase::Failure kind = platform::SQLiteDatabase::Failure::None;
     QString place;
+    // The file opens with the key but holds something other than a register.
+    bool notARegister = false;
 };
 
-// The failure of the connection's last step, connecting included.
-ReadFailure FailureOf(const platform::SQLiteDatabase& connection);
+// The failure of the connection's last step, connecting included; a statement that failed
+// has the file looked at once more.
+ReadFailure FailureOf(platform::SQLiteDatabase& connection);
 
 // Says why the register could not be read, over the window once its step is over; nothing
 // when the same was said and no read has succeeded since, and nothing for a file that is
