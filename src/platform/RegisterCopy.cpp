@@ -102,6 +102,7 @@ FileState stateOf(const QByteArray& file) {
     return {partOf(file, 4096), partOf(file + "-wal", 32), partOf(file + "-shm", 0)};
 }
 
+// What a test makes the writes of copies fail with (SetCopyWriteFault).
 struct CopyFault {
     std::mutex mutex;
     std::function<int(const QByteArray&)> fault;

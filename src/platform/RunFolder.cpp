@@ -170,8 +170,9 @@ RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkNa
             ::close(folder);
             continue;
         }
+        errno = 0;
         if (!Mark(folder, myMark, MarkContent(prefix, folder))) {
-            myError = errno != 0 ? errno : EIO;
+            myError = errno != 0 ? errno : EIO; // a short write says nothing
             RemoveFolder(parent, name.constData(), folder, myMark);
             ::close(folder);
             break;
