@@ -8,6 +8,8 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/RegisterCopy.h"
+#include "platform/RunFolder.h"
 #include "records/Finders.h"
 #include "records/Lending.h"
 #include "records/OBJECT_Key.h"
@@ -26,12 +28,14 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +213,105 @@ int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, ch
     const auto count = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys"));
     std::printf("keys: %s\n", count ? qPrintable(count->StringAt(0)) : "none");
     std::printf("stored: %s\n", TheCore().RunSQL(insert) ? "yes" : "no");
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- The child process of the copy places test ----
+
+const char* const kCopyPlacesOption = "--copy-places";
+
+// As an ordinary user, on the register under dataHome that this user may only read, with
+// "runtime" and "tmp" under it as $XDG_RUNTIME_DIR and the temporary folder. "start": says
+// what the start found. "places": starts with neither place writable, then reads while the
+// places change as a user, a full disk or a cleaner of temporary folders changes them, and
+// says after each read where the copies are, or why the read failed and which place that is.
+int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
+    if (!testsupport::BecomeOrdinaryUser()) {
+        std::printf("cannot become an ordinary user\n");
+        return 2;
+    }
+    const QString home = QString::fromLocal8Bit(dataHome);
+    const QString runtime = home + QStringLiteral("/runtime");
+    const QString temporary = home + QStringLiteral("/tmp");
+    if (!QDir().mkpath(runtime) || !QDir().mkpath(temporary))
+        return 2;
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const auto open = [](const QString& folder, bool writable) {
+        ::chmod(QFile::encodeName(folder).constData(), writable ? 0700 : 0500);
+    };
+    open(runtime, step != "places");
+    open(temporary, step != "places");
+    QCoreApplication application(argc, argv);
+    App()->DatabaseEngine = QStringLiteral("SQLlite");
+    const TheCore::StartResult start = TheCore::Start();
+    std::printf("start: %d\n", int(start.problem));
+    if (step != "places")
+        return 0;
+
+    const auto runFolders = [](const QString& place) {
+        QStringList folders;
+        for (const QString& name : QDir(place).entryList({QStringLiteral("fendrel-*")}, QDir::Dirs))
+            folders << place + QLatin1Char('/') + name;
+        return folders;
+    };
+    const auto copiesIn = [&runFolders](const QString& place) {
+        QStringList copies;
+        for (const QString& folder : runFolders(place)) {
+            for (const QString& name :
+                 QDir(folder).entryList({QStringLiteral("register-*.data")}, QDir::Files))
+                copies << folder + QLatin1Char('/') + name;
+        }
+        return copies;
+    };
+    const auto nameOf = [&](const QString& place) {
+        return place == runtime     ? QStringLiteral("runtime")
+               : place == temporary ? QStringLiteral("tmp")
+                                    : place;
+    };
+    const auto read = [&](const char* after) {
+        const std::unique_ptr<SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+        QString said = QStringLiteral("refused");
+        if (connection && connection->Connect())
+            said = QStringLiteral("copies in runtime %1, in tmp %2")
+                       .arg(copiesIn(runtime).size())
+                       .arg(copiesIn(temporary).size());
+        else if (connection)
+            said = QStringLiteral("failed %1 in %2")
+                       .arg(int(connection->LastFailure()))
+                       .arg(nameOf(connection->FailurePlace()));
+        std::printf("%s: %s\n", after, qPrintable(said));
+    };
+    const auto removeCopies = [&copiesIn](const QString& place) {
+        for (const QString& copy : copiesIn(place))
+            QFile::remove(copy);
+    };
+    const auto full = [](const QString& place) {
+        platform::SetCopyWriteFault([place = QFile::encodeName(place)](const QByteArray& path) {
+            return place.isEmpty() || path.startsWith(place) ? ENOSPC : 0;
+        });
+    };
+
+    read("neither writable");
+    open(temporary, true);
+    read("tmp writable");
+    std::printf("reports in: %s\n", qPrintable(nameOf(QFileInfo(platform::RunFolder::OfThisRun()).path())));
+    open(runtime, true);
+    removeCopies(temporary);
+    read("runtime writable, the copy removed");
+    full(runtime);
+    removeCopies(runtime);
+    read("runtime full, the copy removed");
+    full({});
+    removeCopies(temporary);
+    read("both full, the copy removed");
+    platform::SetCopyWriteFault({});
+    read("room made");
+    for (const QString& folder : runFolders(runtime))
+        QDir(folder).removeRecursively();
+    read("the run folder removed");
     std::fflush(stdout);
     return 0;
 }
@@ -966,6 +1069,60 @@ class TestCore : public QObject {
         QCOMPARE(FilesAndModes(folder), files);
     }
 
+    void copyPlacesThatCannotTakeTheCopy() {
+        // A register this user may only read is read through a copy in the run's folder. A
+        // place for it without room or closed to this user is said as that, with its name, and
+        // the temporary folder takes the copy meanwhile; a copy that went is taken again.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        const auto child = [&home](const char* option, const QString& step) {
+            QProcess process;
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(option), home.path(), step});
+            process.waitForFinished(-1);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+        };
+        QCOMPARE(child(kAsUserOption, QStringLiteral("make")).first, 0);
+        const QByteArray path = QFile::encodeName(home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA")));
+        // Another program that holds the file, as SQLite's exclusive lock does.
+        const int holder = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        const auto closeHolder = qScopeGuard([holder] { ::close(holder); });
+        QVERIFY(::chmod(path.constData(), 0444) == 0);
+        const QString readOnly = QString::number(int(TheCore::StartupProblem::FileCannotBeWritten));
+
+        // A start while another program holds the file says that it can only be read.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        QVERIFY(::fcntl(holder, F_SETLK, &lock) == 0);
+        const auto [busyCode, busy] = child(kCopyPlacesOption, QStringLiteral("start"));
+        QCOMPARE(busyCode, 0);
+        QCOMPARE(busy, QStringLiteral("start: %1\n").arg(readOnly));
+        lock.l_type = F_UNLCK;
+        QVERIFY(::fcntl(holder, F_SETLK, &lock) == 0);
+
+        const auto [code, said] = child(kCopyPlacesOption, QStringLiteral("places"));
+        QCOMPARE(code, 0);
+        using Failure = SQLiteDatabase::Failure;
+        const QStringList expected = {
+            QStringLiteral("start: %1").arg(readOnly),
+            QStringLiteral("neither writable: failed %1 in runtime").arg(int(Failure::CopyFolderNotWritable)),
+            QStringLiteral("tmp writable: copies in runtime 0, in tmp 1"),
+            QStringLiteral("reports in: tmp"),
+            QStringLiteral("runtime writable, the copy removed: copies in runtime 1, in tmp 0"),
+            QStringLiteral("runtime full, the copy removed: copies in runtime 0, in tmp 1"),
+            QStringLiteral("both full, the copy removed: failed %1 in runtime")
+                .arg(int(Failure::CopyFolderFull)),
+            QStringLiteral("room made: copies in runtime 1, in tmp 0"),
+            QStringLiteral("the run folder removed: copies in runtime 1, in tmp 0"),
+        };
+        QCOMPARE(said.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
     void firstStartKilledAtAnyMoment() {
         // A first start killed while it makes the data file: the next start makes it whole
         // and greets, or finds it whole and does not; either way the user is greeted once.
@@ -1582,6 +1739,8 @@ int main(int argc, char* argv[]) {
         return StartOnce(QByteArray(argv[2]), std::atoi(argv[3]), argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], kAsUserOption) == 0)
         return StartAsUser(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kCopyPlacesOption) == 0)
+        return ReadThroughCopyPlaces(QByteArray(argv[2]), QByteArray(argv[3]), argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], kWriteOption) == 0)
         return WriteRegister(QByteArray(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]), argc,
                              argv);

@@ -558,7 +558,13 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly
         using Failure = platform::SQLiteDatabase::Failure;
         switch (database->LastFailure()) {
         case Failure::Busy:
-            break; // in use elsewhere, not unusable
+        case Failure::CopyFolderFull:
+        case Failure::CopyFolderNotWritable:
+            // In use elsewhere, or no room for this run's copy of it: not unusable, and a
+            // file this user may not write is said as one that can only be read all the same.
+            if (!writable)
+                result.problem = StartupProblem::FileCannotBeWritten;
+            break;
         case Failure::DoesNotOpen:
             result.problem = StartupProblem::FileDoesNotOpen;
             break;

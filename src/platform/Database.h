@@ -199,6 +199,10 @@ class SQLiteDatabase {
         Busy,         // another connection held a lock longer than the busy timeout
         CannotCreate, // a new file could not be made
         Statement,    // a statement failed, or no connection to run it on
+        // The private copy of a file this run may only read: no room for it in its folder,
+        // or this user may not write that folder. FailurePlace() names the folder.
+        CopyFolderFull,
+        CopyFolderNotWritable,
     };
 
     // Creates a new database file, private to its user (0600, and so its side files),
@@ -232,6 +236,8 @@ class SQLiteDatabase {
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
     Failure LastFailure() const { return failure_; }
+    // The folder the last failure is about; empty when it is about none.
+    QString FailurePlace() const { return failurePlace_; }
 
   private:
     friend class Transaction;
@@ -245,6 +251,7 @@ class SQLiteDatabase {
     bool error_ = false;
     QString errorMessage_;
     Failure failure_ = Failure::None;
+    QString failurePlace_;
 };
 
 // A transaction on one connection. It begins when it is made (BEGIN IMMEDIATE, so that

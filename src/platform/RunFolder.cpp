@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,19 +141,24 @@ void RemoveFolder(int parent, const char* name, int folder, const QByteArray& ma
 
 RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkName(prefix)) {
     const int parent = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
+    if (parent < 0) {
+        myError = errno;
         return;
+    }
     // The mark goes in under the lock, so a start that looks in the moment between the
     // making and the lock finds no mark and leaves the folder; this run then finds the lock
     // taken and gives the empty folder up for another. The folder is this run's only once it
     // is locked and still there.
     for (int attempt = 0; attempt < 5 && myFolder < 0; ++attempt) {
         QByteArray path = QFile::encodeName(base + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
-        if (!::mkdtemp(path.data()))
+        if (!::mkdtemp(path.data())) {
+            myError = errno;
             break;
+        }
         const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
         const int folder = ::openat(parent, name.constData(), kOpenFolder);
         if (folder < 0) {
+            myError = errno;
             ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
             break;
         }
@@ -164,14 +170,19 @@ RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkNa
             ::close(folder);
             continue;
         }
+        errno = 0;
         if (!Mark(folder, myMark, MarkContent(prefix, folder))) {
+            myError = errno != 0 ? errno : EIO; // a short write says nothing
             RemoveFolder(parent, name.constData(), folder, myMark);
             ::close(folder);
             break;
         }
         myFolder = folder;
         myPath = QFile::decodeName(path);
+        myError = 0;
     }
+    if (myFolder < 0 && myError == 0)
+        myError = EEXIST; // taken by others each time
     ::close(parent);
 }
 
@@ -222,28 +233,46 @@ namespace {
 
 const QString kRunPrefix = QStringLiteral("fendrel-");
 
-// $XDG_RUNTIME_DIR where there is one, else the temporary folder.
-QString RunFolderBase() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-}
-
 } // namespace
 
-QString RunFolder::OfThisRun() {
+QStringList RunFolder::Places() {
+    QStringList places;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        places << QDir::cleanPath(runtime);
+    const QString temporary = QDir::cleanPath(QDir::tempPath());
+    if (!places.contains(temporary))
+        places << temporary;
+    return places;
+}
+
+QString RunFolder::OfThisRunIn(const QString& place, int* error) {
     // A folder whose name nobody can guess beforehand, so that nobody can take it first or
     // plant a link or a file in it. Reports are written on the main thread, copies of the
     // register on whichever thread reads it.
     static std::mutex mutex;
-    static std::unique_ptr<RunFolder> folder;
+    static std::map<QString, std::unique_ptr<RunFolder>> folders;
     std::lock_guard lock(mutex);
+    std::unique_ptr<RunFolder>& folder = folders[place];
     if (!folder || !QFileInfo(folder->Path()).isDir()) {
-        auto made = std::make_unique<RunFolder>(RunFolderBase(), kRunPrefix);
-        if (made->Path().isEmpty())
+        auto made = std::make_unique<RunFolder>(place, kRunPrefix);
+        if (made->Path().isEmpty()) {
+            if (error)
+                *error = made->Error();
             return {};
+        }
         folder = std::move(made);
     }
     return folder->Path();
+}
+
+QString RunFolder::OfThisRun() {
+    for (const QString& place : Places()) {
+        const QString folder = OfThisRunIn(place);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return {};
 }
 
 void RunFolder::RemoveLeftoversOfRuns() {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -22,6 +23,8 @@ class RunFolder {
     RunFolder& operator=(const RunFolder&) = delete;
 
     QString Path() const { return myPath; }
+    // Why the folder could not be made (an errno), 0 when it was.
+    int Error() const { return myError; }
 
     // Removes from base the folders of this kind whose run is no longer alive. A folder is
     // known by its mark, never by its name alone: only real folders of this user, of mode
@@ -30,16 +33,24 @@ class RunFolder {
     static void RemoveLeftovers(const QString& base, const QString& prefix);
 
     // This run's own folder, "fendrel-" and a random part: made on first use in
-    // $XDG_RUNTIME_DIR where there is one, else in the temporary folder, made anew when it
-    // went, and removed with what it holds when the program ends. "" when it cannot be made.
-    // Its files (reports, copies of a register that may only be read) name who holds keys.
+    // $XDG_RUNTIME_DIR where there is one and it takes the folder, else in the temporary
+    // folder, made anew when it went, and removed with what it holds when the program ends.
+    // "" when it cannot be made. Its files (reports, copies of a register that may only be
+    // read) name who holds keys.
     static QString OfThisRun();
+    // The places of this run's folder, in the order they are tried: $XDG_RUNTIME_DIR where
+    // there is one, then the temporary folder.
+    static QStringList Places();
+    // This run's own folder in one of those places, as above; "" when it cannot be made
+    // there, and then error (where given) says why, an errno.
+    static QString OfThisRunIn(const QString& place, int* error = nullptr);
     // Removes what runs no longer alive left of their folders, in both places.
     static void RemoveLeftoversOfRuns();
 
   private:
     QString myPath;
     QByteArray myMark; // the name of the mark inside the folder
+    int myError = 0;
     // The folder itself, open and locked while the run lives (where the file system has no
     // locks, only open); -1 when there is none.
     int myFolder = -1;
