@@ -589,13 +589,16 @@ class TestDatabase : public QObject {
         }
 
         if (other == "killed") {
+            const QByteArray savedFile = fileDigest(path);
             QProcess writer;
             writer.start(QCoreApplication::applicationFilePath(),
                          {QString::fromLatin1(kKilledWriterOption), path});
             QVERIFY(writer.waitForFinished(60000)); // only a hung writer takes so long
             QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            // The kill landed after the commit wrote the file, before its journal went.
             QVERIFY(QFileInfo(path + "-journal").size() > 0);
             const QByteArray file = fileDigest(path);
+            QVERIFY(file != savedFile);
             const QByteArray journal = fileDigest(path + "-journal");
             // The journal is rolled back in the copy, as SQLite would roll back the file; the
             // file and its journal stay as the writer left them.
