@@ -1,5 +1,6 @@
 // The database layer over SQLCipher: encrypted files, bound values, the derived-key
-// cache, and that a file which cannot be opened is left exactly as it was.
+// cache, that a file which cannot be opened is left exactly as it was, and the private copies
+// through which a run that may only read the file sees only saved states.
 
 #include "TestSupport.h"
 
