@@ -884,6 +884,8 @@ class TestCore : public QObject {
             << "folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
         QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("owned by another user, its empty log private to them")
+            << "owner, private log" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("read-only file, '#', '?' and '%' in its folder's name")
             << "odd name" << P::FileCannotBeWritten << "1" << true;
     }
@@ -895,7 +897,7 @@ class TestCore : public QObject {
         QFETCH(QString, keys);
         QFETCH(bool, givenBack);
         const bool root = ::geteuid() == 0;
-        if (obstacle == "owner" && !root)
+        if (obstacle.startsWith(QLatin1String("owner")) && !root)
             QSKIP("only root can give a file to another user");
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -949,6 +951,13 @@ class TestCore : public QObject {
             QVERIFY(withSideFiles([](const QByteArray& file) {
                 return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
             }));
+            if (obstacle == "owner, private log") {
+                // A log with nothing in it says nothing: that this user may not read it is
+                // no obstacle.
+                const QString log = path + QStringLiteral("-wal");
+                QVERIFY(QFileInfo::exists(log) && QFileInfo(log).size() == 0);
+                QVERIFY(::chmod(QFile::encodeName(log).constData(), 0600) == 0);
+            }
         }
         const auto restoreModes = [&] {
             ::chmod(folderName.constData(), 0700);

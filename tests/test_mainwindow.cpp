@@ -1134,10 +1134,41 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QCOMPARE(keys.size(), 2);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
 
-    // Refreshes that cannot read the register keep what the lists show, and say why once.
+    // Refreshes that cannot read the register keep what the lists show, and say why once,
+    // after the refresh: the box comes over the toolbar set for the view asked for, and over
+    // the window's own pointer. It is left up until those are looked at.
     QVERIFY(::chmod(path.constData(), 0) == 0);
-    for (QAction* item : {window->TOOLBAR_Main1->tbKeys, window->TOOLBAR_Main1->tbContacts,
-                          window->TOOLBAR_Main1->tbOverview}) {
+    const auto checkedViews = [window] {
+        QStringList checked;
+        for (QAction* item : {window->TOOLBAR_Main1->tbOverview, window->TOOLBAR_Main1->tbContacts,
+                              window->TOOLBAR_Main1->tbKeys})
+            if (item->isChecked())
+                checked << item->objectName();
+        return checked;
+    };
+    QCOMPARE(checkedViews(), QStringList{"tbOverview"});
+    struct {
+        bool up = false;
+        QStringList checked;
+        bool waitPointer = true;
+    } box;
+    {
+        ModalCatcher<QMessageBox> look(
+            [&](QMessageBox* shown) {
+                box.up = true;
+                box.checked = checkedViews();
+                box.waitPointer =
+                    QApplication::overrideCursor() ||
+                    (window->testAttribute(Qt::WA_SetCursor) && window->cursor().shape() == Qt::WaitCursor);
+                clickButton(shown, Fendrel::BUTTON_Ok());
+            },
+            60000);
+        window->TOOLBAR_Main1->tbKeys->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(box.up, 60000);
+    }
+    QCOMPARE(box.checked, QStringList{"tbKeys"});
+    QVERIFY(!box.waitPointer);
+    for (QAction* item : {window->TOOLBAR_Main1->tbContacts, window->TOOLBAR_Main1->tbOverview}) {
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         item->trigger();
     }
@@ -1182,6 +1213,47 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QVERIFY(sync.seen && !sync.leftOpen);
     QCOMPARE(platform::MessageBox::questionCount(), before + 4);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+
+    // The full refresh once the print window closes, while the register cannot be read: every
+    // list keeps what it shows.
+    window->TOOLBAR_Main1->tbKeys->trigger();
+    window->FollowFile();
+    const QStringList keyRows = testsupport::RowTexts(window->LISTBOX_Keys);
+    const QStringList contactRows = testsupport::RowTexts(window->LISTBOX_Contacts);
+    QCOMPARE(keyRows.size(), 2);
+    QCOMPARE(contactRows.size(), 1);
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    testsupport::OnSheet<WINDOW_Print> print(
+        [&path](WINDOW_Print*) { QVERIFY(::chmod(path.constData(), 0) == 0); });
+    window->Menus()->PrintMenu->trigger();
+    QVERIFY(print.seen);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 5);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), keyRows);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contactRows);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    window->RefreshLeaseLists();
+
+    // The register gone: said once, as gone, and not as a register that could not be read.
+    const QString away = TheCore::DataFilePath() + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(TheCore::DataFilePath(), away));
+    auto putBack = qScopeGuard([&away] { QFile::rename(away, TheCore::DataFilePath()); });
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    {
+        ModalCatcher<QMessageBox> another(
+            [](QMessageBox* shown) { clickButton(shown, Fendrel::BUTTON_Ok()); });
+        window->TOOLBAR_Main1->tbOverview->trigger();
+        // Every box that the refresh asked for comes before this.
+        bool over = false;
+        QMetaObject::invokeMethod(
+            qApp, [&over] { over = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(over, 60000);
+    }
+    QCOMPARE(platform::MessageBox::questionCount(), before + 6);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(TheCore::DataFilePath()));
+    putBack.dismiss();
+    QVERIFY(QFile::rename(away, TheCore::DataFilePath()));
     closeWindow();
     QVERIFY(::chmod(path.constData(), 0600) == 0);
     QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 1);
