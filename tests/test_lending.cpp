@@ -404,8 +404,10 @@ class TestLending : public QObject {
         QCOMPARE(w->NumberOfAvailableKeys, 0);
         QCOMPARE(w->LISTBOX_Pending->model()->rowCount(), list == QLatin1String("pending") ? 1 : 0);
         QCOMPARE(w->LISTBOX_Overdued->model()->rowCount(), list == QLatin1String("overdue") ? 1 : 0);
+        // No key left to hand out: Return is greyed as well; the key comes back from the
+        // Keys menu, its card or the Overview's lease lists.
         QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
-        QVERIFY(w->TOOLBAR_Main1->tbReturn->isEnabled());
+        QVERIFY(!w->TOOLBAR_Main1->tbReturn->isEnabled());
     }
 
     void lendingAKeyThatIsOutFailsAndChangesNothing() {
