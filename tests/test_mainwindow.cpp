@@ -878,7 +878,8 @@ void TestMainWindow::menuActions() {
 
     // The items that open a sheet make the window follow the file afterwards, however the
     // sheet closed: a contact and a key added behind the toolbar's back show once the item
-    // has run. (The sync empties the contact list on purpose; test_sync covers it.)
+    // has run. The sync alone is followed by nothing but its emptied contact list and card
+    // (test_sync covers those).
     struct Opener {
         QString item;
         QString sheet;
@@ -901,7 +902,7 @@ void TestMainWindow::menuActions() {
         bar->Item(name)->trigger();
         QCOMPARE(opened, sheet);
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY2(toolbar->tbNewLease->isEnabled(), qPrintable(name));
+        QVERIFY2(toolbar->tbNewLease->isEnabled() == (name != QLatin1String("SyncMenu")), qPrintable(name));
     }
 
     // Page Layout does nothing.
