@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -193,6 +194,15 @@ QString fill(ReportEngine& engine, const QString& text) {
 QString fill(const QString& text) {
     ReportEngine engine;
     return fill(engine, text);
+}
+
+// The texts of a filled overview report's table cells, in order.
+QStringList overviewCells(const QString& report) {
+    static const QRegularExpression cell(QStringLiteral("<td valign=\"top\">\\s*(.*?)\\s*</td>"));
+    QStringList cells;
+    for (const QRegularExpressionMatch& match : cell.globalMatch(report))
+        cells << match.captured(1);
+    return cells;
 }
 
 // A content section over one query, between a fixed prefix and suffix.
@@ -545,15 +555,37 @@ class TestReport : public QObject {
         QVERIFY(report.contains(QLatin1String("<meta name=\"SQLcontent\"")));
         QVERIFY(!engine.ReportFileContent.contains(QLatin1String("SQLcontent")));
 
-        const QRegularExpression cell(QStringLiteral("<td valign=\"top\">\\s*(.*?)\\s*</td>"));
-        QStringList cells;
-        for (const QRegularExpressionMatch& match : cell.globalMatch(report))
-            cells << match.captured(1);
-        QCOMPARE(cells,
+        QCOMPARE(overviewCells(report),
                  QStringList({"K-1", "Front door", "Anna Berg", "01.02.24", "01.04.24",                    //
                               "K-3", "&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;table", "03.02.24", "", //
                               "K&amp;4", "Gate", "Zoë", "04.02.24", "20.02.24"}));
         QCOMPARE(report.count(QLatin1String("<tr>")), 3);
+    }
+
+    void overviewShowsTheLocalDayOfZonedTimes() {
+        // Times that another program stored with a zone: in Berlin a late evening in UTC is
+        // already the next day, and just after midnight in Athens still the day before.
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-1"), QStringLiteral("Front door"),
+                            QStringLiteral("Anna Berg"), QStringLiteral("2024-02-01T23:30:00Z"),
+                            QStringLiteral("2024-04-01 23:30:00+00:00")));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-2"), QStringLiteral("Gate"),
+                            QStringLiteral("Zoë"), QStringLiteral("2024-02-05 00:30:00+02:00"),
+                            QStringLiteral("2024-02-20T09:00:00.000+01:00")));
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        QCOMPARE(overviewCells(fill(Fendrel::REPORT_Overview())),
+                 QStringList({"K-1", "Front door", "Anna Berg", "02.02.24", "02.04.24", //
+                              "K-2", "Gate", "Zoë", "04.02.24", "20.02.24"}));
     }
 
     void overviewWithoutOpenLeases() {

@@ -661,7 +661,8 @@ class TestSync : public QObject {
         QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
 
         // The sync from the Contacts page and from the menu: once the sheet has closed the
-        // search and the list are empty, the card is hidden, and New Lease has a contact.
+        // search and the list are empty and the card is hidden. Nothing else follows the
+        // sheet: New Lease waits for the next refresh to see the new contacts.
         const std::function<void()> starters[] = {
             [&] { QTest::mousePress(window->BUTTON_ContactUpdate, Qt::LeftButton); },
             [&] { window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger(); }};
@@ -682,9 +683,12 @@ class TestSync : public QObject {
             QCOMPARE(window->INPUT_ContactSearch->text(), QString());
             QCOMPARE(window->LISTBOX_Contacts->model()->rowCount(), 0);
             QVERIFY(window->TEXT_ContactInfo_1stLine->isHidden());
-            QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QCOMPARE(window->NumberOfContacts, 0);
             QCOMPARE(contactCount(), qint64(5));
         }
+        window->ResetView();
+        QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
     }
 
     void importContacts() {

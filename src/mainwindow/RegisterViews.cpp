@@ -197,8 +197,6 @@ void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
 void WINDOW_MAIN::GetLeasesFree() {
     myFreeRows->Clear();
     NumberOfContacts = records::CountContacts(myConnection);
-    // Counted with the other counters, so a toolbar reset reads them all without a query.
-    NumberOfKeysOut = records::CountKeysOut(myConnection);
 
     NumberOfAvailableKeys = 0;
     auto found = records::FindRows<OBJECT_Key>(records::AvailableKeysNewestFirstQuery(), myConnection);
