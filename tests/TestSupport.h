@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <source_location>
 
 class QListView;
 class QProcess;
@@ -83,12 +84,50 @@ bool AddLeaseRow(records::LeaseStatus status, const QString& keyNumber, const QS
 // Permissions bind only a user other than root: a test run by root drops to "nobody" in a
 // child of its own.
 
-// Gives the folder to the user that BecomeOrdinaryUser becomes, who is let pass through every
-// folder above it up to the temporary folder; nothing is ever taken from their modes. Does
-// nothing for a test that does not run as root.
+// A fresh folder of the user that BecomeOrdinaryUser becomes, which that user can reach
+// whatever the temporary folder is: under the temporary folder when every folder above it
+// lets others pass, otherwise under the first of /tmp, /var/tmp and /dev/shm that does. It
+// is removed with everything in it when the object goes. For a test that does not run as
+// root, simply a fresh temporary folder.
+class OrdinaryUserFolder {
+  public:
+    OrdinaryUserFolder();
+    ~OrdinaryUserFolder();
+    OrdinaryUserFolder(const OrdinaryUserFolder&) = delete;
+    OrdinaryUserFolder& operator=(const OrdinaryUserFolder&) = delete;
+
+    // False when no such folder could be made; errorString() says why.
+    bool isValid() const;
+    QString errorString() const;
+    QString path() const;
+    QString filePath(const QString& name) const;
+
+  private:
+    QString myPath;
+    QString myError;
+};
+
+// Gives a folder made inside an OrdinaryUserFolder to the user that BecomeOrdinaryUser
+// becomes; false when that failed or the user could not reach the folder. Does nothing for
+// a test that does not run as root.
 bool GiveToOrdinaryUser(const QString& folder);
 // Makes this process that user, when it runs as root; true when it runs as another user.
 bool BecomeOrdinaryUser();
+
+// ---- Children ----
+
+// How long a child may take before it counts as hung: only a hang takes so long, on a busy
+// machine as on an idle one.
+constexpr int kChildHangMilliseconds = 120000;
+
+// Waits for the child to end. A child that is still running after the bound fails the
+// current test at once, naming the child, and is killed; false then.
+bool Ends(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
+          std::source_location where = std::source_location::current());
+// Waits until the child has written a whole line, or has ended; a child that does neither
+// within the bound fails the current test in the same way. False when no line came.
+bool SaysLine(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
+              std::source_location where = std::source_location::current());
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 
