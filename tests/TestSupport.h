@@ -133,6 +133,11 @@ bool SaysLine(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
 
 // Watches for the active modal window every 10 ms until take accepts one, then hands it to
 // act once; gives up after the wait. Stopped when it goes out of scope.
+//
+// A window test fails at once, naming the box's text, when a message box comes up that no
+// armed watch takes, and answers it as Escape would (No, or the notice's button); a sheet
+// that nobody takes and that waits in its own exec() fails the test the same way, naming the
+// sheet, and is closed. A sheet the test shows itself is the test's own.
 class ModalWatch {
   public:
     ModalWatch(std::function<bool(QObject*)> take, std::function<void(QObject*)> act, int waitMilliseconds);
@@ -140,8 +145,12 @@ class ModalWatch {
     ModalWatch(const ModalWatch&) = delete;
     ModalWatch& operator=(const ModalWatch&) = delete;
 
+    // True when a watch still armed would take the modal window.
+    static bool Awaits(QObject* modal);
+
   private:
     QTimer* myTimer;
+    std::function<bool(QObject*)> myTake;
 };
 
 // Acts on the first modal window of type T that comes up while it is armed (at most a few

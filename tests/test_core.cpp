@@ -973,7 +973,7 @@ class TestCore : public QObject {
         const auto startOnce = [](const QTemporaryDir& home, int killAfter, QProcess& child) {
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kStartOption), home.path(), QString::number(killAfter)});
-            return child.waitForFinished(60000); // only a hung start takes so long
+            return testsupport::Ends(child);
         };
         int changes = 0;
         {
@@ -1203,7 +1203,7 @@ class TestCore : public QObject {
         const TheCore::StartResult start = TheCore::Start();
         tell();
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
-        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(testsupport::Ends(holder));
         QVERIFY(waited);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
@@ -1277,7 +1277,7 @@ class TestCore : public QObject {
                           "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n"
                           "SELECT Item || '=' || Value FROM Configuration;\n");
             process.closeWriteChannel();
-            process.waitForFinished(30000);
+            testsupport::Ends(process);
             return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         };
         QCOMPARE(runTool("wimbrue"), (QStringList{"Configuration", "Contacts", "Keys", "Leases",

@@ -1198,7 +1198,7 @@ void TestMainWindow::doubleResolutionIcons() {
 
         QProcess child;
         testsupport::StartAtDoubleScale(child, QStringLiteral("doubleResolutionIcons"));
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(testsupport::Ends(child));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         return;
