@@ -793,7 +793,7 @@ class TestLending : public QObject {
                         {QString::fromLatin1(kLoopOption), home.path(),
                          QString::fromLatin1(afterCommit ? "sync" : "change"), QString::number(killAfter),
                          QString::number(kill)});
-            QVERIFY(child.waitForFinished(60000)); // only a hung child takes so long
+            QVERIFY(testsupport::Ends(child));
             const QByteArray said = child.readAllStandardOutput();
             QVERIFY2(said.startsWith("ready\n"), said.constData());
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);

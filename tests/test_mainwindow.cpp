@@ -1089,8 +1089,8 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     // in a child of its own, in user folders of that user's.
     const QByteArray asUser = "FENDREL_TEST_AS_ORDINARY_USER";
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet(asUser)) {
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
             const QString path = home.filePath(QLatin1String(folder));
@@ -1100,14 +1100,13 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
             QVERIFY(testsupport::GiveToOrdinaryUser(path));
             environment.insert(QLatin1String(folder), path);
         }
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
         environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")});
-        QVERIFY(child.waitForFinished(-1));
+        QVERIFY(testsupport::Ends(child));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         return;
@@ -1272,7 +1271,7 @@ void TestMainWindow::doubleResolutionIcons() {
 
         QProcess child;
         testsupport::StartAtDoubleScale(child, QStringLiteral("doubleResolutionIcons"));
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(testsupport::Ends(child));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         return;
