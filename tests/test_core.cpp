@@ -1080,15 +1080,15 @@ class TestCore : public QObject {
         // A register this user may only read is read through a copy in the run's folder. A
         // place for it without room or closed to this user is said as that, with its name, and
         // the temporary folder takes the copy meanwhile; a copy that went is taken again.
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
         const auto child = [&home](const char* option, const QString& step) {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
                           {QString::fromLatin1(option), home.path(), step});
-            process.waitForFinished(-1);
-            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+            const bool ended = testsupport::Ends(process);
+            return std::make_pair(ended ? process.exitCode() : -1,
+                                  QString::fromUtf8(process.readAllStandardOutput()));
         };
         QCOMPARE(child(kAsUserOption, QStringLiteral("make")).first, 0);
         const QByteArray path = QFile::encodeName(home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA")));
