@@ -829,8 +829,8 @@ class TestReport : public QObject {
         // Runs killed outright left their report folders, in the runtime folder and in the
         // temporary folder (where a runtime folder that is named but not there sends them
         // too). The next start knows them by their mark and removes them, and only them: a
-        // live run's folder, copies of runs' folders that the user kept, and whatever is not
-        // a run folder of this user stays as it is, whatever its name.
+        // live run's folder, runs' folders that the user kept as copies or renamed, and
+        // whatever is not a run folder of this user stays as it is, whatever its name.
         QTemporaryDir home;
         const QString runtime = home.filePath(QStringLiteral("runtime"));
         QStringList dead;
@@ -851,10 +851,39 @@ class TestReport : public QObject {
         QVERIFY(QFileInfo(alive).isDir());
 
         // Reports the user kept by copying a run's folder beside it, mark and all.
+        QStringList keptFiles;
         QStringList copies;
         for (const QString& run : {dead.first(), alive}) {
             copies << runtime + QStringLiteral("/fendrel-kept-report") + QString::number(copies.size());
             QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), run, copies.last()}), 0);
+        }
+
+        // Reports kept by other means: a killed run's folder renamed in place, which keeps
+        // its device and inode, and a copy whose mark names the copy's own device and inode,
+        // as a copy carries that got the inode a start had just freed.
+        QProcess renamedRun;
+        const QString renamedFrom = StartReportHolder(renamedRun, RunEnvironment(home.path()));
+        renamedRun.kill();
+        QVERIFY(renamedRun.waitForFinished(kProcessWait));
+        const QString renamed = runtime + QStringLiteral("/fendrel-keep-report");
+        QVERIFY(QDir().rename(renamedFrom, renamed));
+        const QString reused = runtime + QStringLiteral("/fendrel-kept-inode");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dead.at(1), reused}), 0);
+        const auto where = [](const QString& folder) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(folder).constData(), &info) == 0
+                       ? QString::number(info.st_dev) + QLatin1Char(' ') + QString::number(info.st_ino)
+                       : QString();
+        };
+        const QString reusedMark = reused + QStringLiteral("/.fendrel-run");
+        QString mark = readFile(reusedMark);
+        QVERIFY2(mark.contains(where(dead.at(1))), qPrintable(mark));
+        writeFile(reusedMark, mark.replace(where(dead.at(1)), where(reused)).toUtf8());
+        for (const QString& folder : {renamed, reused}) {
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(files.size(), 2); // the report and the mark
+            for (const QString& name : files)
+                keptFiles << folder + QLatin1Char('/') + name;
         }
 
         // A run whose folder was moved away before it ended, with an empty folder made at
@@ -869,7 +898,7 @@ class TestReport : public QObject {
         QVERIFY(QFileInfo(left).isDir());
         const QStringList report = QDir(moved).entryList(QDir::Files);
         QCOMPARE(report.size(), 1);
-        QStringList keptFiles = {moved + QLatin1Char('/') + report.first()};
+        keptFiles << moved + QLatin1Char('/') + report.first();
 
         // The user's own folders of that name, each holding a file.
         QByteArray made = QFile::encodeName(home.filePath(QStringLiteral("tmp/fendrel-XXXXXX"))); // mktemp -d
@@ -893,7 +922,7 @@ class TestReport : public QObject {
         writeFile(file, "x");
         const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
         QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
-        QStringList kept = {alive, link, open, file, otherName, left};
+        QStringList kept = {alive, link, open, file, otherName, left, renamed, reused};
         for (const QString& copy : std::as_const(copies)) {
             const QStringList files = QDir(copy).entryList(QDir::Files | QDir::Hidden);
             QCOMPARE(files.size(), 2); // the report and the mark
