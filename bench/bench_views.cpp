@@ -38,7 +38,6 @@ void FillOverviewFloor(const benchsupport::PlainConnection& plain) {
     plain.Step(records::OpenLeasesOverdueQuery(now));
     plain.Step(records::CountContactsQuery());
     plain.Step(records::AvailableKeysNewestFirstQuery());
-    plain.Step(records::CountKeysOutQuery());
 }
 
 // ---- 1. The open handler: the Overview, all contacts, all keys.

@@ -4,9 +4,12 @@
 #include "core/TheCore.h"
 #include "platform/Clock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 
 #include <grp.h>
 #include <pwd.h>
@@ -14,8 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -119,6 +126,51 @@ void InstallCountingVfs() {
     countingMethods.xFetch = PassOn<&Methods::xFetch, sqlite3_int64, int, void**>;
     countingMethods.xUnfetch = PassOn<&Methods::xUnfetch, sqlite3_int64, void*>;
     sqlite3_vfs_register(&countingVfs, 1);
+}
+
+// ---- Another user ----
+
+const passwd* OrdinaryUser() {
+    return ::getpwnam("nobody");
+}
+
+// True when the user, in no group but their own, may pass through the folder and every
+// folder above it.
+bool Reaches(const passwd& user, const QString& folder) {
+    QString up = QDir(folder).canonicalPath();
+    if (up.isEmpty())
+        return false;
+    for (;;) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(up).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return false;
+        const mode_t pass = status.st_uid == user.pw_uid   ? S_IXUSR
+                            : status.st_gid == user.pw_gid ? S_IXGRP
+                                                           : S_IXOTH;
+        if (!(status.st_mode & pass))
+            return false;
+        if (up == QLatin1String("/"))
+            return true;
+        up = QFileInfo(up).path();
+    }
+}
+
+// The child's program and arguments, to name it in a failure.
+QString Named(const QProcess& child) {
+    return (QStringList{child.program()} + child.arguments()).join(QLatin1Char(' '));
+}
+
+// Fails the current test at the caller's place, for a child that did not end or say a line
+// within the bound, and kills it.
+void FailHung(QProcess& child, int boundMilliseconds, const char* what, const std::source_location& where) {
+    const QString message = QStringLiteral("a child %1 within %2 s, killed: %3 (pid %4)")
+                                .arg(QLatin1String(what))
+                                .arg(boundMilliseconds / 1000)
+                                .arg(Named(child))
+                                .arg(child.processId());
+    child.kill();
+    child.waitForFinished(boundMilliseconds);
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
 
 } // namespace
@@ -268,33 +320,100 @@ bool FillAndDamageRegister(int leases) {
     return true;
 }
 
+OrdinaryUserFolder::OrdinaryUserFolder() {
+    QStringList places{QDir::tempPath()};
+    const passwd* user = nullptr;
+    if (::geteuid() == 0) {
+        user = OrdinaryUser();
+        if (!user) {
+            myError = QStringLiteral("there is no user \"nobody\"");
+            return;
+        }
+        // A private temporary folder (0700, as mktemp -d makes it) is closed to that user.
+        places << QStringLiteral("/tmp") << QStringLiteral("/var/tmp") << QStringLiteral("/dev/shm");
+    }
+    for (const QString& place : std::as_const(places)) {
+        if (user && !Reaches(*user, place))
+            continue;
+        QByteArray name = QFile::encodeName(place + QStringLiteral("/fendrel-test-user-XXXXXX"));
+        if (!::mkdtemp(name.data())) {
+            myError = QStringLiteral("cannot make a folder in %1: %2")
+                          .arg(place, QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        myPath = QFile::decodeName(name);
+        if (user && ::chown(name.constData(), user->pw_uid, user->pw_gid) != 0) {
+            myError = QStringLiteral("cannot give %1 to nobody").arg(myPath);
+            QDir(myPath).removeRecursively();
+            myPath.clear();
+            return;
+        }
+        myError.clear();
+        return;
+    }
+    if (myError.isEmpty())
+        myError = QStringLiteral("none of %1 lets nobody pass").arg(places.join(QStringLiteral(", ")));
+}
+
+OrdinaryUserFolder::~OrdinaryUserFolder() {
+    if (!myPath.isEmpty())
+        QDir(myPath).removeRecursively();
+}
+
+bool OrdinaryUserFolder::isValid() const {
+    return !myPath.isEmpty();
+}
+
+QString OrdinaryUserFolder::errorString() const {
+    return myError;
+}
+
+QString OrdinaryUserFolder::path() const {
+    return myPath;
+}
+
+QString OrdinaryUserFolder::filePath(const QString& name) const {
+    return myPath + QLatin1Char('/') + name;
+}
+
 bool GiveToOrdinaryUser(const QString& folder) {
     if (::geteuid() != 0)
         return true;
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || ::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
-        return false;
-    const QString top = QDir(QDir::tempPath()).canonicalPath();
-    for (QString up = QFileInfo(QDir(folder).canonicalPath()).path(); up.startsWith(top);
-         up = QFileInfo(up).path()) {
-        struct stat status {};
-        const QByteArray name = QFile::encodeName(up);
-        if (::stat(name.constData(), &status) != 0)
-            return false;
-        if (!(status.st_mode & S_IXOTH) && ::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) != 0)
-            return false;
-        if (up == top)
-            break;
-    }
-    return true;
+    const passwd* user = OrdinaryUser();
+    return user && ::chown(QFile::encodeName(folder).constData(), user->pw_uid, user->pw_gid) == 0 &&
+           Reaches(*user, folder);
 }
 
 bool BecomeOrdinaryUser() {
     if (::geteuid() != 0)
         return true;
-    const passwd* nobody = ::getpwnam("nobody");
+    const passwd* nobody = OrdinaryUser();
     return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
            ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
+}
+
+bool Ends(QProcess& child, int boundMilliseconds, std::source_location where) {
+    if (child.error() == QProcess::FailedToStart) {
+        QTest::qFail(qPrintable(QStringLiteral("a child did not start: ") + Named(child)), where.file_name(),
+                     int(where.line()));
+        return false;
+    }
+    if (child.state() == QProcess::NotRunning || child.waitForFinished(boundMilliseconds) ||
+        child.state() == QProcess::NotRunning)
+        return true;
+    FailHung(child, boundMilliseconds, "did not end", where);
+    return false;
+}
+
+bool SaysLine(QProcess& child, int boundMilliseconds, std::source_location where) {
+    const QDeadlineTimer deadline(boundMilliseconds);
+    while (!child.canReadLine() && child.state() != QProcess::NotRunning && !deadline.hasExpired())
+        child.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    if (child.canReadLine())
+        return true;
+    if (child.state() != QProcess::NotRunning)
+        FailHung(child, boundMilliseconds, "said no line", where);
+    return false;
 }
 
 } // namespace testsupport

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <source_location>
 
 class QListView;
 class QProcess;
@@ -86,17 +87,60 @@ bool AddLeaseRow(records::LeaseStatus status, const QString& keyNumber, const QS
 // Permissions bind only a user other than root: a test run by root drops to "nobody" in a
 // child of its own.
 
-// Gives the folder to the user that BecomeOrdinaryUser becomes, who is let pass through every
-// folder above it up to the temporary folder; nothing is ever taken from their modes. Does
-// nothing for a test that does not run as root.
+// A fresh folder of the user that BecomeOrdinaryUser becomes, which that user can reach
+// whatever the temporary folder is: under the temporary folder when every folder above it
+// lets others pass, otherwise under the first of /tmp, /var/tmp and /dev/shm that does. It
+// is removed with everything in it when the object goes. For a test that does not run as
+// root, simply a fresh temporary folder.
+class OrdinaryUserFolder {
+  public:
+    OrdinaryUserFolder();
+    ~OrdinaryUserFolder();
+    OrdinaryUserFolder(const OrdinaryUserFolder&) = delete;
+    OrdinaryUserFolder& operator=(const OrdinaryUserFolder&) = delete;
+
+    // False when no such folder could be made; errorString() says why.
+    bool isValid() const;
+    QString errorString() const;
+    QString path() const;
+    QString filePath(const QString& name) const;
+
+  private:
+    QString myPath;
+    QString myError;
+};
+
+// Gives a folder made inside an OrdinaryUserFolder to the user that BecomeOrdinaryUser
+// becomes; false when that failed or the user could not reach the folder. Does nothing for
+// a test that does not run as root.
 bool GiveToOrdinaryUser(const QString& folder);
 // Makes this process that user, when it runs as root; true when it runs as another user.
 bool BecomeOrdinaryUser();
+
+// ---- Children ----
+
+// How long a child may take before it counts as hung: only a hang takes so long, on a busy
+// machine as on an idle one.
+constexpr int kChildHangMilliseconds = 120000;
+
+// Waits for the child to end. A child that is still running after the bound fails the
+// current test at once, naming the child, and is killed; false then.
+bool Ends(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
+          std::source_location where = std::source_location::current());
+// Waits until the child has written a whole line, or has ended; a child that does neither
+// within the bound fails the current test in the same way. False when no line came.
+bool SaysLine(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
+              std::source_location where = std::source_location::current());
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 
 // Watches for the active modal window every 10 ms until take accepts one, then hands it to
 // act once; gives up after the wait. Stopped when it goes out of scope.
+//
+// A window test fails at once, naming the box's text, when a message box comes up that no
+// armed watch takes, and answers it as Escape would (No, or the notice's button); a sheet
+// that nobody takes and that waits in its own exec() fails the test the same way, naming the
+// sheet, and is closed. A sheet the test shows itself is the test's own.
 class ModalWatch {
   public:
     ModalWatch(std::function<bool(QObject*)> take, std::function<void(QObject*)> act, int waitMilliseconds);
@@ -104,8 +148,12 @@ class ModalWatch {
     ModalWatch(const ModalWatch&) = delete;
     ModalWatch& operator=(const ModalWatch&) = delete;
 
+    // True when a watch still armed would take the modal window.
+    static bool Awaits(QObject* modal);
+
   private:
     QTimer* myTimer;
+    std::function<bool(QObject*)> myTake;
 };
 
 // Acts on the first modal window of type T that comes up while it is armed (at most a few

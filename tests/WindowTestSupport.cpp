@@ -7,19 +7,104 @@
 #include "platform/SearchField.h"
 #include "widgets/ListModels.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QList<const testsupport::ModalWatch*> watches;
+
+// How long an unexpected sheet stays up before it is looked at: long enough for a watch of a
+// test's own that polls for modal windows (every 10 ms or so) to take it first.
+constexpr int kSheetLookMilliseconds = 1000;
+
+QString Quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Watches every modal window that comes up in a window test for those that nobody takes.
+class UnexpectedModals : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(object);
+        if (!window->isWindow() || !window->isModal() || testsupport::ModalWatch::Awaits(window))
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+            Unexpected(box);
+        else if (auto* sheet = qobject_cast<QDialog*>(window))
+            Watch(sheet);
+        return false;
+    }
+
+  private:
+    // A message box that nobody answered in advance and no watch takes would wait forever.
+    static void Unexpected(QMessageBox* box) {
+        QTest::qFail(qPrintable(QStringLiteral("a message box that nobody expected: %1 %2")
+                                    .arg(Quoted(box->text()), Quoted(box->informativeText()))),
+                     __FILE__, __LINE__);
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (QAbstractButton* escape = box->escapeButton())
+                    escape->click();
+                else
+                    box->reject();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // A sheet in its own exec() runs an event loop deeper than the one it was shown from; a
+    // sheet that the test showed itself is seen at that level, and is left alone.
+    static void Watch(QDialog* sheet) {
+        const int shownAt = QThread::currentThread()->loopLevel();
+        auto* look = new QTimer(sheet);
+        QObject::connect(look, &QTimer::timeout, sheet, [sheet, look, shownAt] {
+            if (!sheet->isVisible() || QThread::currentThread()->loopLevel() <= shownAt) {
+                look->deleteLater();
+                return;
+            }
+            if (QApplication::activeModalWidget() != sheet)
+                return; // a window over it first
+            look->deleteLater();
+            QTest::qFail(qPrintable(QStringLiteral("a sheet that nobody expected: %1 %2")
+                                        .arg(QString::fromLatin1(sheet->metaObject()->className()),
+                                             Quoted(sheet->windowTitle()))),
+                         __FILE__, __LINE__);
+            sheet->reject();
+        });
+        look->start(kSheetLookMilliseconds);
+    }
+};
+
+void WatchForUnexpectedModals() {
+    qApp->installEventFilter(new UnexpectedModals(qApp));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(WatchForUnexpectedModals)
 
 namespace testsupport {
 
 ModalWatch::ModalWatch(std::function<bool(QObject*)> take, std::function<void(QObject*)> act,
                        int waitMilliseconds)
-    : myTimer(new QTimer) {
+    : myTimer(new QTimer), myTake(take) {
+    watches.append(this);
     const QDeadlineTimer deadline(waitMilliseconds);
     QTimer* timer = myTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, take, act, deadline] {
@@ -35,7 +120,14 @@ ModalWatch::ModalWatch(std::function<bool(QObject*)> take, std::function<void(QO
 }
 
 ModalWatch::~ModalWatch() {
+    watches.removeOne(this);
     delete myTimer;
+}
+
+bool ModalWatch::Awaits(QObject* modal) {
+    return std::any_of(watches.cbegin(), watches.cend(), [modal](const ModalWatch* watch) {
+        return watch->myTimer->isActive() && watch->myTake(modal);
+    });
 }
 
 void DismissSheet(QWidget* modal) {

@@ -884,6 +884,8 @@ class TestCore : public QObject {
             << "folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
         QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("owned by another user, its empty log private to them")
+            << "owner, private log" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("read-only file, '#', '?' and '%' in its folder's name")
             << "odd name" << P::FileCannotBeWritten << "1" << true;
     }
@@ -895,11 +897,10 @@ class TestCore : public QObject {
         QFETCH(QString, keys);
         QFETCH(bool, givenBack);
         const bool root = ::geteuid() == 0;
-        if (obstacle == "owner" && !root)
+        if (obstacle.startsWith(QLatin1String("owner")) && !root)
             QSKIP("only root can give a file to another user");
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
         // Characters that a path written as an address would take for its query, its
         // fragment or an escape.
         const QString dataHome =
@@ -908,8 +909,9 @@ class TestCore : public QObject {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
                           {QString::fromLatin1(kAsUserOption), dataHome, step});
-            process.waitForFinished(60000);
-            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+            const bool ended = testsupport::Ends(process);
+            return std::make_pair(ended ? process.exitCode() : -1,
+                                  QString::fromUtf8(process.readAllStandardOutput()));
         };
         const bool withLog = obstacle == "log" || obstacle == "no index";
         QCOMPARE(child(withLog ? QStringLiteral("make with log") : QStringLiteral("make")).first, 0);
@@ -949,6 +951,13 @@ class TestCore : public QObject {
             QVERIFY(withSideFiles([](const QByteArray& file) {
                 return ::chown(file.constData(), 0, 0) == 0 && ::chmod(file.constData(), 0644) == 0;
             }));
+            if (obstacle == "owner, private log") {
+                // A log with nothing in it says nothing: that this user may not read it is
+                // no obstacle.
+                const QString log = path + QStringLiteral("-wal");
+                QVERIFY(QFileInfo::exists(log) && QFileInfo(log).size() == 0);
+                QVERIFY(::chmod(QFile::encodeName(log).constData(), 0600) == 0);
+            }
         }
         const auto restoreModes = [&] {
             ::chmod(folderName.constData(), 0700);
@@ -1007,15 +1016,15 @@ class TestCore : public QObject {
         QFETCH(QString, journal);
         if (::geteuid() != 0)
             QSKIP("the reader must be another user than the writer: only root can start one");
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
         const auto asUser = [&home](const QString& step) {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
                           {QString::fromLatin1(kAsUserOption), home.path(), step});
-            process.waitForFinished(-1);
-            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+            const bool ended = testsupport::Ends(process);
+            return std::make_pair(ended ? process.exitCode() : -1,
+                                  QString::fromUtf8(process.readAllStandardOutput()));
         };
         // The reading user's register, which that user may only read; the writer, root, may
         // write it all the same.
@@ -1030,11 +1039,9 @@ class TestCore : public QObject {
                      {QString::fromLatin1(kWriteOption), home.path(), stop, journal});
         const auto stopWriter = qScopeGuard([&] {
             QFile(stop).open(QIODevice::WriteOnly);
-            writer.waitForFinished(-1);
+            testsupport::Ends(writer);
         });
-        QVERIFY(writer.waitForStarted(-1));
-        while (!writer.canReadLine() && writer.state() == QProcess::Running)
-            writer.waitForReadyRead(1000);
+        QVERIFY(testsupport::SaysLine(writer));
         QVERIFY2(writer.readLine() == "ready\n", writer.readAllStandardError().constData());
 
         const auto [exitCode, said] = asUser(QStringLiteral("read while written"));
@@ -1057,7 +1064,7 @@ class TestCore : public QObject {
 
         // The writer done, the reading user's run changes nothing in the file or beside it.
         QFile(stop).open(QIODevice::WriteOnly);
-        QVERIFY(writer.waitForFinished(-1));
+        QVERIFY(testsupport::Ends(writer));
         QCOMPARE(writer.exitCode(), 0);
         const FileState before = Snapshot(path);
         const QStringList files = FilesAndModes(folder);
@@ -1073,15 +1080,15 @@ class TestCore : public QObject {
         // A register this user may only read is read through a copy in the run's folder. A
         // place for it without room or closed to this user is said as that, with its name, and
         // the temporary folder takes the copy meanwhile; a copy that went is taken again.
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        QVERIFY(testsupport::GiveToOrdinaryUser(home.path()));
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
         const auto child = [&home](const char* option, const QString& step) {
             QProcess process;
             process.start(QCoreApplication::applicationFilePath(),
                           {QString::fromLatin1(option), home.path(), step});
-            process.waitForFinished(-1);
-            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+            const bool ended = testsupport::Ends(process);
+            return std::make_pair(ended ? process.exitCode() : -1,
+                                  QString::fromUtf8(process.readAllStandardOutput()));
         };
         QCOMPARE(child(kAsUserOption, QStringLiteral("make")).first, 0);
         const QByteArray path = QFile::encodeName(home.filePath(QStringLiteral("Ostrelin/FENDREL.DATA")));
@@ -1132,7 +1139,7 @@ class TestCore : public QObject {
         const auto startOnce = [](const QTemporaryDir& home, int killAfter, QProcess& child) {
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kStartOption), home.path(), QString::number(killAfter)});
-            return child.waitForFinished(60000); // only a hung start takes so long
+            return testsupport::Ends(child);
         };
         int changes = 0;
         {
@@ -1362,7 +1369,7 @@ class TestCore : public QObject {
         const TheCore::StartResult start = TheCore::Start();
         tell();
         auto during = TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys ORDER BY Shortname"));
-        QVERIFY(holder.waitForFinished(30000));
+        QVERIFY(testsupport::Ends(holder));
         QVERIFY(waited);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);
         QCOMPARE(Column(std::move(during), QStringLiteral("Shortname")), (QStringList{"Tor", "Tür"}));
@@ -1436,7 +1443,7 @@ class TestCore : public QObject {
                           "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n"
                           "SELECT Item || '=' || Value FROM Configuration;\n");
             process.closeWriteChannel();
-            process.waitForFinished(30000);
+            testsupport::Ends(process);
             return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         };
         QCOMPARE(runTool("wimbrue"), (QStringList{"Configuration", "Contacts", "Keys", "Leases",

@@ -1,18 +1,24 @@
 // The database layer over SQLCipher: encrypted files, bound values, the derived-key
-// cache, and that a file which cannot be opened is left exactly as it was.
+// cache, that a file which cannot be opened is left exactly as it was, and the private copies
+// through which a run that may only read the file sees only saved states.
 
 #include "TestSupport.h"
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/RunFolder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -25,6 +31,73 @@ QByteArray fileDigest(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// ---- The read-only tests' register and its other writers ----
+
+constexpr int kKeys = 3000;
+
+// A register of kKeys keys, every other one out, in the log's mode or a rollback journal's,
+// everything in the file itself: a saved state of kKeys keys whose statuses add up to kKeys / 2.
+bool makeRegister(const QString& path, bool log) {
+    SQLiteDatabase db;
+    db.DatabaseFile = path;
+    db.EncryptionKey = "secret";
+    db.MultiUser = log;
+    return db.CreateDatabaseFile() &&
+           db.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER PRIMARY KEY, Status INTEGER, "
+                                        "Name TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                                        "1 FROM n WHERE i < %1) INSERT INTO Keys SELECT i, i % 2, 'Door ' || "
+                                        "i || ' ' || hex(zeroblob(30)) FROM n;")
+                             .arg(kKeys));
+}
+
+// What a connection that may only read the file finds now: the keys and the sum of their
+// statuses, or why it found nothing.
+QString totals(SQLiteDatabase& reader) {
+    if (!reader.Connect())
+        return QStringLiteral("not connected: failure %1").arg(int(reader.LastFailure()));
+    const auto rows = reader.SQLSelect(QStringLiteral("SELECT count(*), sum(Status) FROM Keys"));
+    if (!rows || !rows->HasRow())
+        return QStringLiteral("not read: ") + reader.ErrorMessage();
+    return rows->StringAt(0) + QLatin1Char(' ') + rows->StringAt(1);
+}
+
+const char* const kKilledWriterOption = "--killed-writer";
+
+// Adds 2 to every key's status of the register at path in a rollback journal's commit, and
+// dies by SIGKILL right after the commit's last sync, the file's: the file holds the commit's
+// pages, which were never saved, and the journal beside it the saved ones.
+int WriteAndDie(const QString& path) {
+    // Counting from before the connection opens, so that it goes through the counting layer.
+    testsupport::OnFileStep(testsupport::FileStep::Sync, 0, {});
+    SQLiteDatabase writer;
+    writer.DatabaseFile = path;
+    writer.EncryptionKey = "secret";
+    if (!writer.Connect())
+        return 1;
+    testsupport::OnFileStep(testsupport::FileStep::Sync, 0, {});
+    if (!writer.SQLExecute(QStringLiteral("UPDATE Keys SET Name = 'Door 1' WHERE Identifier = 1")))
+        return 1;
+    const int syncsOfACommit = testsupport::FileSteps();
+    if (syncsOfACommit < 1)
+        return 1;
+    testsupport::KillAfterFileStep(testsupport::FileStep::Sync, syncsOfACommit);
+    writer.SQLExecute(QStringLiteral("UPDATE Keys SET Status = Status + 2"));
+    return 1; // the kill did not come
+}
+
+// The files in a folder, by the name of the database they belong to: its log, its index and
+// its journal go with it.
+QSet<QString> DatabasesIn(const QString& folder) {
+    QSet<QString> databases;
+    for (QString name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            if (name.endsWith(QLatin1String(suffix)))
+                name.chop(int(std::strlen(suffix)));
+        databases.insert(name);
+    }
+    return databases;
 }
 
 } // namespace
@@ -419,6 +492,142 @@ class TestDatabase : public QObject {
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
     }
 
+    void readOnlyRunShowsOnlySavedStates_data() {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("damaged file: said as that file's damage") << "damaged";
+        QTest::newRow("a commit in the log of a writer still open") << "log";
+        QTest::newRow("another program holds the file: busy, not unreadable") << "held";
+        QTest::newRow("a writer killed in the middle of its commit") << "killed";
+        QTest::newRow("four changes: one copy in the run's folder") << "changes";
+    }
+
+    void readOnlyRunShowsOnlySavedStates() {
+        QFETCH(QString, other);
+        const QString path = dir.filePath(QStringLiteral("read-only %1.db").arg(other));
+        const bool log = other == "log" || other == "changes";
+        QVERIFY(makeRegister(path, log));
+        const QString saved = QStringLiteral("%1 %2").arg(kKeys).arg(kKeys / 2);
+        SQLiteDatabase reader;
+        reader.DatabaseFile = path;
+        reader.EncryptionKey = "secret";
+        reader.ReadOnly = true;
+
+        if (other == "damaged") {
+            // Damage in the rows' pages, which the open does not read: the first read of them
+            // finds it, in the copy, and it is said as the file's own.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 pages = file.size() / 4096;
+            QVERIFY(pages >= 20);
+            for (int part = 1; part <= 4; ++part)
+                QVERIFY(file.seek((pages * part / 5) * 4096 + 300) &&
+                        file.write(QByteArray(200, 'Z')) == 200);
+            file.close();
+            QStringList heard;
+            SetDamageHandler([&heard](const QString& damaged) { heard << damaged; });
+            const auto noHandler = qScopeGuard([] { SetDamageHandler(nullptr); });
+            QVERIFY(totals(reader).startsWith(QLatin1String("not read")));
+            QCOMPARE(heard, QStringList{path});
+            QVERIFY(IsDamaged(path));
+            return;
+        }
+
+        if (other == "log") {
+            // The writer keeps its connection open: its commit stays in the log, and the file
+            // itself is as it was.
+            SQLiteDatabase writer;
+            writer.DatabaseFile = path;
+            writer.EncryptionKey = "secret";
+            writer.MultiUser = true;
+            QVERIFY(writer.Connect());
+            QCOMPARE(totals(reader), saved);
+            const QByteArray file = fileDigest(path);
+            QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
+            QVERIFY(QFileInfo(path + "-wal").size() > 0);
+            QCOMPARE(fileDigest(path), file);
+            QCOMPARE(totals(reader), QStringLiteral("%1 %2").arg(kKeys + 1).arg(kKeys / 2 + 1));
+            return;
+        }
+
+        if (other == "held") {
+            // The command-line tool holds the file in a rollback journal's mode until it is
+            // told to let go.
+            const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+            if (shell.isEmpty())
+                QSKIP("no sqlcipher shell");
+            const QString letGo = dir.filePath(QStringLiteral("let go"));
+            QFile::remove(letGo);
+            QProcess holder;
+            holder.start(shell, {path});
+            QVERIFY(holder.waitForStarted());
+            const auto release = qScopeGuard([&] {
+                QFile(letGo).open(QIODevice::WriteOnly);
+                holder.waitForFinished(30000);
+            });
+            holder.write("PRAGMA key='secret';\n"
+                         "BEGIN EXCLUSIVE;\n"
+                         "UPDATE Keys SET Status = Status + 2;\n"
+                         ".print locked\n"
+                         ".shell while [ ! -e '" +
+                         QFile::encodeName(letGo) +
+                         "' ]; do sleep 0.01; done\n"
+                         "COMMIT;\n"
+                         ".quit\n");
+            QByteArray said;
+            while (!said.contains("locked") && holder.waitForReadyRead(30000))
+                said += holder.readAllStandardOutput();
+            QVERIFY2(said.contains("locked"), said.constData());
+            // Held for longer than the reader waits: busy, which a later read gets past, and
+            // never a file that cannot be read.
+            reader.BusyTimeoutMilliseconds = 100;
+            QCOMPARE(totals(reader),
+                     QStringLiteral("not connected: failure %1").arg(int(SQLiteDatabase::Failure::Busy)));
+            QFile(letGo).open(QIODevice::WriteOnly);
+            QVERIFY(holder.waitForFinished(30000));
+            QCOMPARE(holder.exitCode(), 0);
+            QCOMPARE(totals(reader), QStringLiteral("%1 %2").arg(kKeys).arg(kKeys / 2 + 2 * kKeys));
+            return;
+        }
+
+        if (other == "killed") {
+            const QByteArray savedFile = fileDigest(path);
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(kKilledWriterOption), path});
+            QVERIFY(writer.waitForFinished(60000)); // only a hung writer takes so long
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            // The kill landed after the commit wrote the file, before its journal went.
+            QVERIFY(QFileInfo(path + "-journal").size() > 0);
+            const QByteArray file = fileDigest(path);
+            QVERIFY(file != savedFile);
+            const QByteArray journal = fileDigest(path + "-journal");
+            // The journal is rolled back in the copy, as SQLite would roll back the file; the
+            // file and its journal stay as the writer left them.
+            QCOMPARE(totals(reader), saved);
+            QCOMPARE(fileDigest(path), file);
+            QCOMPARE(fileDigest(path + "-journal"), journal);
+            return;
+        }
+
+        // Each change is read through a new copy; the copies that nobody reads any more go.
+        const QString runFolder = RunFolder::OfThisRun();
+        QVERIFY(!runFolder.isEmpty());
+        const QSet<QString> before = DatabasesIn(runFolder);
+        SQLiteDatabase writer;
+        writer.DatabaseFile = path;
+        writer.EncryptionKey = "secret";
+        writer.MultiUser = true;
+        QVERIFY(writer.Connect());
+        QCOMPARE(totals(reader), saved);
+        for (int change = 1; change <= 4; ++change) {
+            QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (0)")));
+            QCOMPARE(totals(reader), QStringLiteral("%1 %2").arg(kKeys + change).arg(kKeys / 2));
+        }
+        reader.Close();
+        const QSet<QString> copies = DatabasesIn(runFolder).subtract(before);
+        QVERIFY2(copies.size() <= 1, qPrintable(QStringList(copies.begin(), copies.end()).join(", ")));
+    }
+
     void likeIgnoresCaseForEveryLetter_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
@@ -606,5 +815,12 @@ class TestDatabase : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabase)
+int main(int argc, char* argv[]) {
+    if (argc >= 3 && std::strcmp(argv[1], kKilledWriterOption) == 0)
+        return WriteAndDie(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication application(argc, argv);
+    TestDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_database.moc"

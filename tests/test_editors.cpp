@@ -301,11 +301,12 @@ class TestEditors : public QObject {
         QTest::mousePress(w->BUTTON_ContactEdit, Qt::LeftButton);
         QVERIFY(act.seen && !act.leftOpen);
 
-        // Saved without a picture of its own: the company picture, not a person's.
+        // Saved without a picture of its own: the double-resolution person picture, as for
+        // every contact saved without one.
         const ContactPtr stored = storedContact(firm->Identifier);
         QVERIFY(!stored->NaturalPerson);
         QVERIFY(stored->Vorname.isEmpty() && stored->Titel.isEmpty());
-        QVERIFY(stored->Image && samePicture(*stored->Image, *factory128x2()));
+        QVERIFY(stored->Image && samePicture(*stored->Image, *user_male128x2()));
     }
 
     void ownPictureKeptOrReplacedByKind() {

@@ -404,8 +404,10 @@ class TestLending : public QObject {
         QCOMPARE(w->NumberOfAvailableKeys, 0);
         QCOMPARE(w->LISTBOX_Pending->model()->rowCount(), list == QLatin1String("pending") ? 1 : 0);
         QCOMPARE(w->LISTBOX_Overdued->model()->rowCount(), list == QLatin1String("overdue") ? 1 : 0);
+        // No key left to hand out: Return is greyed as well; the key comes back from the
+        // Keys menu, its card or the Overview's lease lists.
         QVERIFY(!w->TOOLBAR_Main1->tbNewLease->isEnabled());
-        QVERIFY(w->TOOLBAR_Main1->tbReturn->isEnabled());
+        QVERIFY(!w->TOOLBAR_Main1->tbReturn->isEnabled());
     }
 
     void lendingAKeyThatIsOutFailsAndChangesNothing() {
@@ -519,11 +521,16 @@ class TestLending : public QObject {
         QFETCH(QString, opening);
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         auto gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        // The door came back once before: that lease keeps the day it was returned.
+        const QString earlierEnd = QStringLiteral("2024-02-20 10:00:00");
+        auto earlier = testsupport::AddLease(door, bert, LeaseStatus::Returned, kNow.addDays(-20),
+                                             std::nullopt, kNow.addDays(-10));
         auto doorLease = lent(door, anna, kNow.addDays(-1));
         auto gateLease = lent(gate, bert);
         // Out as well, and found by the door's name.
         QVERIFY(lent(key(QStringLiteral("14"), QStringLiteral("Front door cellar")), bert));
-        QVERIFY(doorLease && gateLease);
+        QVERIFY(earlier && doorLease && gateLease);
+        QCOMPARE(storedEndDate(earlier->Identifier), earlierEnd);
         const qint64 leasesBefore = leaseCount();
         platform::Clock::SetNow(kNow.addSecs(60));
         const QString now = QStringLiteral("2024-03-01 10:01:00");
@@ -581,6 +588,8 @@ class TestLending : public QObject {
             QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_ReturnedMeanwhile());
 
         QCOMPARE(leaseCount(), leasesBefore); // a return never inserts
+        QCOMPARE(leaseStatus(earlier->Identifier), 0);
+        QCOMPARE(storedEndDate(earlier->Identifier), earlierEnd);
         if (opening == QLatin1String("other key")) {
             QCOMPARE(leaseStatus(gateLease->Identifier), 0);
             QCOMPARE(storedEndDate(gateLease->Identifier), now);
@@ -784,7 +793,7 @@ class TestLending : public QObject {
                         {QString::fromLatin1(kLoopOption), home.path(),
                          QString::fromLatin1(afterCommit ? "sync" : "change"), QString::number(killAfter),
                          QString::number(kill)});
-            QVERIFY(child.waitForFinished(60000)); // only a hung child takes so long
+            QVERIFY(testsupport::Ends(child));
             const QByteArray said = child.readAllStandardOutput();
             QVERIFY2(said.startsWith("ready\n"), said.constData());
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);

@@ -324,7 +324,7 @@ class TestPrint : public QObject {
         if (qEnvironmentVariable("QT_SCALE_FACTOR") != QLatin1String("2")) {
             QProcess child;
             testsupport::StartAtDoubleScale(child, QStringLiteral("doubleResolutionIcon"));
-            QVERIFY(child.waitForFinished(60000));
+            QVERIFY(testsupport::Ends(child));
             QCOMPARE(child.exitCode(), 0);
             return;
         }

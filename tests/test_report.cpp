@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -193,6 +194,15 @@ QString fill(ReportEngine& engine, const QString& text) {
 QString fill(const QString& text) {
     ReportEngine engine;
     return fill(engine, text);
+}
+
+// The texts of a filled overview report's table cells, in order.
+QStringList overviewCells(const QString& report) {
+    static const QRegularExpression cell(QStringLiteral("<td valign=\"top\">\\s*(.*?)\\s*</td>"));
+    QStringList cells;
+    for (const QRegularExpressionMatch& match : cell.globalMatch(report))
+        cells << match.captured(1);
+    return cells;
 }
 
 // A content section over one query, between a fixed prefix and suffix.
@@ -545,15 +555,37 @@ class TestReport : public QObject {
         QVERIFY(report.contains(QLatin1String("<meta name=\"SQLcontent\"")));
         QVERIFY(!engine.ReportFileContent.contains(QLatin1String("SQLcontent")));
 
-        const QRegularExpression cell(QStringLiteral("<td valign=\"top\">\\s*(.*?)\\s*</td>"));
-        QStringList cells;
-        for (const QRegularExpressionMatch& match : cell.globalMatch(report))
-            cells << match.captured(1);
-        QCOMPARE(cells,
+        QCOMPARE(overviewCells(report),
                  QStringList({"K-1", "Front door", "Anna Berg", "01.02.24", "01.04.24",                    //
                               "K-3", "&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;table", "03.02.24", "", //
                               "K&amp;4", "Gate", "Zoë", "04.02.24", "20.02.24"}));
         QCOMPARE(report.count(QLatin1String("<tr>")), 3);
+    }
+
+    void overviewShowsTheLocalDayOfZonedTimes() {
+        // Times that another program stored with a zone: in Berlin a late evening in UTC is
+        // already the next day, and just after midnight in Athens still the day before.
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-1"), QStringLiteral("Front door"),
+                            QStringLiteral("Anna Berg"), QStringLiteral("2024-02-01T23:30:00Z"),
+                            QStringLiteral("2024-04-01 23:30:00+00:00")));
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-2"), QStringLiteral("Gate"),
+                            QStringLiteral("Zoë"), QStringLiteral("2024-02-05 00:30:00+02:00"),
+                            QStringLiteral("2024-02-20T09:00:00.000+01:00")));
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        QCOMPARE(overviewCells(fill(Fendrel::REPORT_Overview())),
+                 QStringList({"K-1", "Front door", "Anna Berg", "02.02.24", "02.04.24", //
+                              "K-2", "Gate", "Zoë", "04.02.24", "20.02.24"}));
     }
 
     void overviewWithoutOpenLeases() {
@@ -797,8 +829,8 @@ class TestReport : public QObject {
         // Runs killed outright left their report folders, in the runtime folder and in the
         // temporary folder (where a runtime folder that is named but not there sends them
         // too). The next start knows them by their mark and removes them, and only them: a
-        // live run's folder, copies of runs' folders that the user kept, and whatever is not
-        // a run folder of this user stays as it is, whatever its name.
+        // live run's folder, runs' folders that the user kept as copies or renamed, and
+        // whatever is not a run folder of this user stays as it is, whatever its name.
         QTemporaryDir home;
         const QString runtime = home.filePath(QStringLiteral("runtime"));
         QStringList dead;
@@ -819,10 +851,39 @@ class TestReport : public QObject {
         QVERIFY(QFileInfo(alive).isDir());
 
         // Reports the user kept by copying a run's folder beside it, mark and all.
+        QStringList keptFiles;
         QStringList copies;
         for (const QString& run : {dead.first(), alive}) {
             copies << runtime + QStringLiteral("/fendrel-kept-report") + QString::number(copies.size());
             QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), run, copies.last()}), 0);
+        }
+
+        // Reports kept by other means: a killed run's folder renamed in place, which keeps
+        // its device and inode, and a copy whose mark names the copy's own device and inode,
+        // as a copy carries that got the inode a start had just freed.
+        QProcess renamedRun;
+        const QString renamedFrom = StartReportHolder(renamedRun, RunEnvironment(home.path()));
+        renamedRun.kill();
+        QVERIFY(renamedRun.waitForFinished(kProcessWait));
+        const QString renamed = runtime + QStringLiteral("/fendrel-keep-report");
+        QVERIFY(QDir().rename(renamedFrom, renamed));
+        const QString reused = runtime + QStringLiteral("/fendrel-kept-inode");
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dead.at(1), reused}), 0);
+        const auto where = [](const QString& folder) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(folder).constData(), &info) == 0
+                       ? QString::number(info.st_dev) + QLatin1Char(' ') + QString::number(info.st_ino)
+                       : QString();
+        };
+        const QString reusedMark = reused + QStringLiteral("/.fendrel-run");
+        QString mark = readFile(reusedMark);
+        QVERIFY2(mark.contains(where(dead.at(1))), qPrintable(mark));
+        writeFile(reusedMark, mark.replace(where(dead.at(1)), where(reused)).toUtf8());
+        for (const QString& folder : {renamed, reused}) {
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(files.size(), 2); // the report and the mark
+            for (const QString& name : files)
+                keptFiles << folder + QLatin1Char('/') + name;
         }
 
         // A run whose folder was moved away before it ended, with an empty folder made at
@@ -837,7 +898,7 @@ class TestReport : public QObject {
         QVERIFY(QFileInfo(left).isDir());
         const QStringList report = QDir(moved).entryList(QDir::Files);
         QCOMPARE(report.size(), 1);
-        QStringList keptFiles = {moved + QLatin1Char('/') + report.first()};
+        keptFiles << moved + QLatin1Char('/') + report.first();
 
         // The user's own folders of that name, each holding a file.
         QByteArray made = QFile::encodeName(home.filePath(QStringLiteral("tmp/fendrel-XXXXXX"))); // mktemp -d
@@ -861,7 +922,7 @@ class TestReport : public QObject {
         writeFile(file, "x");
         const QString otherName = runtime + QStringLiteral("/fendrel-test-0123456789"); // a test run's root
         QVERIFY(QDir().mkdir(otherName) && ::chmod(QFile::encodeName(otherName).constData(), 0700) == 0);
-        QStringList kept = {alive, link, open, file, otherName, left};
+        QStringList kept = {alive, link, open, file, otherName, left, renamed, reused};
         for (const QString& copy : std::as_const(copies)) {
             const QStringList files = QDir(copy).entryList(QDir::Files | QDir::Hidden);
             QCOMPARE(files.size(), 2); // the report and the mark

@@ -279,6 +279,30 @@ class TestSync : public QObject {
         QTest::newRow("same name three times, one e-mail address for all")
             << QStringList{"f.vcf=R1,R2,R3"} << QStringList{"f.vcf=R1e,R2e,R3e"}
             << QStringList{"R1>R1e", "R2>R2e", "R3>R3e"} << QStringList() << QStringList();
+        // The first shares its main number with both cards now, the second its address with
+        // the card read first alone: that card is the second's, though the first comes first,
+        // and the first's row (the contact a lease names) keeps its person.
+        QTest::newRow("same name, one card shared with one contact only, read first")
+            << QStringList{"a.vcf=S1", "b.vcf=S2"} << QStringList{"0.vcf=S2m", "a.vcf=S1e"}
+            << QStringList{"S1>S1e", "S2>S2m"} << QStringList() << QStringList();
+        // The cards read second and last each share a value with one contact alone: they go
+        // to them, before the first contact could take the card read first, which shares a
+        // value with each; that card is then a new person's.
+        QTest::newRow("same name, cards shared with one contact only, read after one shared with both")
+            << QStringList{"f.vcf=TP,TQ"} << QStringList{"f.vcf=TY,TX,TZ"} << QStringList{"TP>TX", "TQ>TZ"}
+            << QStringList{"Smith;John;;john@q.example;030 1"} << QStringList();
+        // The second and the third contact share a value with one card each and nothing with
+        // another; the first shares one with both cards. The two get theirs; the first, left
+        // without a card, stays as it was.
+        QTest::newRow("same name, contacts that share values with one card only, numbered after one")
+            << QStringList{"f.vcf=UP,UQ,UR"} << QStringList{"f.vcf=UY,UW"} << QStringList{"UQ>UY", "UR>UW"}
+            << QStringList() << QStringList();
+        // E-mail addresses passed round among four: each shares one value with each of two
+        // cards. Once the first has taken the card read first, the one that shared that card
+        // has one left, and takes it before another chooses.
+        QTest::newRow("same name four times, e-mail addresses passed round")
+            << QStringList{"f.vcf=VP,VQ,VR,VS"} << QStringList{"f.vcf=VA,VB,VC,VD"}
+            << QStringList{"VP>VA", "VQ>VC", "VR>VB", "VS>VD"} << QStringList() << QStringList();
         // Numbers are theirs without their blanks too, as another exporter writes them.
         QTest::newRow("same name, numbers without blanks, reordered")
             << QStringList{"f.vcf=D1,D2"} << QStringList{"f.vcf=D2n,D1n"} << QStringList{"D1>D1n", "D2>D2n"}
@@ -331,6 +355,28 @@ class TestSync : public QObject {
                                            {"R1e", "Roth;Rita;+49 61;rita@drei.example;"},
                                            {"R2e", "Roth;Rita;+49 62;rita@drei.example;"},
                                            {"R3e", "Roth;Rita;;rita@drei.example;"},
+                                           {"S1", "Smith;John;;john@a.example;030 1"},
+                                           {"S2", "Smith;John;;john@b.example;0171 2"},
+                                           {"S1e", "Smith;John;;john@a2.example;030 1"},
+                                           {"S2m", "Smith;John;;john@b.example;030 1"},
+                                           {"TP", "Smith;John;;john@p.example;030 1"},
+                                           {"TQ", "Smith;John;;john@q.example;030 2"},
+                                           {"TY", "Smith;John;;john@q.example;030 1"},
+                                           {"TX", "Smith;John;;john@x.example;030 1"},
+                                           {"TZ", "Smith;John;;john@q.example;030 3"},
+                                           {"UP", "Smith;John;+49 1;john@p.example;030 1"},
+                                           {"UQ", "Smith;John;+49 2;john@q.example;030 2"},
+                                           {"UR", "Smith;John;+49 3;john@r.example;030 3"},
+                                           {"UY", "Smith;John;+49 1;john@q.example;030 9"},
+                                           {"UW", "Smith;John;+49 9;john@p.example;030 3"},
+                                           {"VP", "Voss;Vera;+49 1;vera@p.example;"},
+                                           {"VQ", "Voss;Vera;+49 2;vera@q.example;"},
+                                           {"VR", "Voss;Vera;+49 3;vera@r.example;"},
+                                           {"VS", "Voss;Vera;+49 4;vera@s.example;"},
+                                           {"VA", "Voss;Vera;+49 1;vera@r.example;"},
+                                           {"VB", "Voss;Vera;+49 3;vera@q.example;"},
+                                           {"VC", "Voss;Vera;+49 2;vera@s.example;"},
+                                           {"VD", "Voss;Vera;+49 4;vera@p.example;"},
                                            {"D1", "Dorn;Dana;+49 170 71;;+49 30 71"},
                                            {"D2", "Dorn;Dana;+49 170 72;;+49 30 72"},
                                            {"D1n", "Dorn;Dana;+4917071;;+493071"},
@@ -661,7 +707,8 @@ class TestSync : public QObject {
         QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
 
         // The sync from the Contacts page and from the menu: once the sheet has closed the
-        // search and the list are empty, the card is hidden, and New Lease has a contact.
+        // search and the list are empty and the card is hidden. Nothing else follows the
+        // sheet: New Lease waits for the next refresh to see the new contacts.
         const std::function<void()> starters[] = {
             [&] { QTest::mousePress(window->BUTTON_ContactUpdate, Qt::LeftButton); },
             [&] { window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger(); }};
@@ -682,9 +729,12 @@ class TestSync : public QObject {
             QCOMPARE(window->INPUT_ContactSearch->text(), QString());
             QCOMPARE(window->LISTBOX_Contacts->model()->rowCount(), 0);
             QVERIFY(window->TEXT_ContactInfo_1stLine->isHidden());
-            QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QVERIFY(!window->TOOLBAR_Main1->tbNewLease->isEnabled());
+            QCOMPARE(window->NumberOfContacts, 0);
             QCOMPARE(contactCount(), qint64(5));
         }
+        window->ResetView();
+        QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
     }
 
     void importContacts() {

@@ -236,14 +236,12 @@ void WINDOW_Contact::Save() {
     edited.Description = widgets::RemarksText(INPUT_Description);
 
     // A contact with a picture of its own stores what the canvas shows; one without gets
-    // the default picture of its kind, so a company's card never shows a person.
+    // the double-resolution person picture, a company as well.
     if (edited.Image && !edited.Image->isNull()) {
         if (PIC->Backdrop && !PIC->Backdrop->isNull())
             edited.Image = *PIC->Backdrop;
-    } else {
-        const PicturePtr fallback = edited.NaturalPerson ? user_male128x2() : factory128x2();
-        if (fallback && !fallback->isNull())
-            edited.Image = *fallback;
+    } else if (const PicturePtr fallback = user_male128x2(); fallback && !fallback->isNull()) {
+        edited.Image = *fallback;
     }
 
     // The columns the sheet does not show stay as stored, and nothing is written once

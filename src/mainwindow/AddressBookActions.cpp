@@ -20,8 +20,6 @@ void WINDOW_MAIN::SyncContacts() {
     INPUT_ContactSearch->setText(QString());
     myContactRows->Clear();
     ClearContactData();
-    // The first synced contacts may be what New Lease was waiting for.
-    FollowFile(Follow::Overview);
 }
 
 void WINDOW_MAIN::ImportContacts() {

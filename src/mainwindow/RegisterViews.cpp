@@ -195,14 +195,12 @@ void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
 
 void WINDOW_MAIN::GetLeasesFree() {
     OnOneConnection([this] {
-        // Counted with the other counters, so a toolbar reset reads them all without a query.
+        // Counted with the list, so a toolbar reset reads the counters without a query.
         const auto contacts = records::CountContacts(myConnection);
-        const auto keysOut = records::CountKeysOut(myConnection);
         auto found = records::FindRows<OBJECT_Key>(records::AvailableKeysNewestFirstQuery(), myConnection);
-        if (!contacts || !keysOut || !found)
+        if (!contacts || !found)
             return ReadFailed();
         NumberOfContacts = *contacts;
-        NumberOfKeysOut = *keysOut;
         ShowAvailableKeys(*found);
     });
 }

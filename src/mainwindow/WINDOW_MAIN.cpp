@@ -491,8 +491,9 @@ void WINDOW_MAIN::Event_Open() {
 void WINDOW_MAIN::ResetToolbar() {
     TOOLBAR_Main& bar = *TOOLBAR_Main1;
     bar.tbNewLease->setEnabled(NumberOfAvailableKeys >= 1 && NumberOfContacts >= 1);
-    // Return is possible while a key is out, whether or not others are available.
-    bar.tbReturn->setEnabled(NumberOfKeysOut > 0);
+    // Return counts the available keys, as New Lease does; a key that is out can always be
+    // returned from the Keys menu, the key card or the Overview's lease lists.
+    bar.tbReturn->setEnabled(NumberOfAvailableKeys > 0);
     bar.tbOverview->setChecked(CurrentView == View::Overview);
     bar.tbContacts->setChecked(CurrentView == View::Contacts);
     bar.tbKeys->setChecked(CurrentView == View::Keys);

@@ -64,8 +64,6 @@ class WINDOW_MAIN : public QMainWindow {
     KeyPtr CurrentKey;
     qint32 NumberOfContacts = 0;
     qint32 NumberOfAvailableKeys = 0;
-    // Keys with status 1; counted by GetLeasesFree, read by ResetToolbar to enable Return.
-    qint32 NumberOfKeysOut = 0;
 
     // The controls. Each carries its own name as objectName.
     TOOLBAR_Main* TOOLBAR_Main1 = nullptr;

@@ -79,14 +79,16 @@ void EmptyFolder(int folder, const std::string& keep = {}) {
 
 // A run's folder is known by a file inside, of a name and with a line that no folder of the
 // user's carries by chance: ".fendrel-run" holding "Folder of one run of fendrel ...". A
-// second line names the folder it was made in, by device and inode: a copy of the folder
-// (a report kept with cp -a) carries the mark, but the mark does not fit the copy.
+// second line names the folder it was made as, by device and inode and by its name: a copy
+// of the folder (a report kept with cp -a, which may get the inode that a removal just
+// freed) or the folder renamed to keep it carries the mark, but the mark fits neither.
 QByteArray MarkName(const QString& prefix) {
     return '.' + QFile::encodeName(prefix) + "run";
 }
 
-// What the mark of the open folder holds; "" when the folder cannot be told.
-QByteArray MarkContent(const QString& prefix, int folder) {
+// What the mark of the open folder, which is name in its parent, holds; "" when the folder
+// cannot be told.
+QByteArray MarkContent(const QString& prefix, int folder, const QByteArray& name) {
     struct stat info {};
     if (::fstat(folder, &info) != 0)
         return {};
@@ -95,7 +97,7 @@ QByteArray MarkContent(const QString& prefix, int folder) {
         program.chop(1);
     return "Folder of one run of " + program + "; it goes when that run ends.\n" +
            QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino)) +
-           '\n';
+           ' ' + name + '\n';
 }
 
 // Writes the mark into the open folder; it must not be there yet.
@@ -171,7 +173,7 @@ RunFolder::RunFolder(const QString& base, const QString& prefix) : myMark(MarkNa
             continue;
         }
         errno = 0;
-        if (!Mark(folder, myMark, MarkContent(prefix, folder))) {
+        if (!Mark(folder, myMark, MarkContent(prefix, folder, name))) {
             myError = errno != 0 ? errno : EIO; // a short write says nothing
             RemoveFolder(parent, name.constData(), folder, myMark);
             ::close(folder);
@@ -222,7 +224,7 @@ void RunFolder::RemoveLeftovers(const QString& base, const QString& prefix) {
         // folder without the mark is not a run's, or one that a run is just making. Held
         // here, the lock keeps that run from taking the folder while it goes.
         if (ours && ::flock(folder, LOCK_EX | LOCK_NB) == 0 && SameFolder(parent, name.c_str(), folder) &&
-            Marked(folder, mark, MarkContent(prefix, folder)))
+            Marked(folder, mark, MarkContent(prefix, folder, QByteArray::fromStdString(name))))
             RemoveFolder(parent, name.c_str(), folder, mark);
         ::close(folder);
     }

@@ -28,8 +28,9 @@ class RunFolder {
 
     // Removes from base the folders of this kind whose run is no longer alive. A folder is
     // known by its mark, never by its name alone: only real folders of this user, of mode
-    // 0700, that carry the mark made in them are looked at (a copy's mark names the folder
-    // it was copied from); a link is never followed, and a folder whose lock is held stays.
+    // 0700, that carry the mark made in them under the name they still have (the mark of a
+    // copy or of a renamed folder names another); a link is never followed, and a folder
+    // whose lock is held stays.
     static void RemoveLeftovers(const QString& base, const QString& prefix);
 
     // This run's own folder, "fendrel-" and a random part: made on first use in

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <deque>
 #include <exception>
 #include <map>
 #include <optional>
@@ -165,7 +166,8 @@ int CountOf(const QString& identifier, const QString& identity) {
 // contacts, have its name. The reader numbers such cards in reading order, so a renamed
 // file, cards put in another order, or one of them deleted would hand a contact another
 // person's card. Each card is matched to the stored contact of its name whose values are
-// closest, however many there are; equally close ones go in the order the contacts were
+// closest, however many there are; among equally close ones, a card or a contact that only
+// one other is that close to goes to it first, and the rest go in the order the contacts were
 // numbered and the cards are read. A card that no stored contact is left for gets a number
 // that none has. A name that one card and at most one contact have keeps the reader's
 // identifier, unless that contact is stored under another number of the name: the card
@@ -275,8 +277,12 @@ class Namesakes {
     };
 
     // The closest pairs first: those that share all the values of some kinds, most kinds
-    // first. Cards that share the same values wait in reading order behind a hash of them, so
-    // each card and contact costs a few look-ups however many of the name there are.
+    // first. Among pairs that are equally close, a contact or a card that shares them with
+    // one other only is paired before anyone else chooses: a contact never takes the one card
+    // that another contact alone is that close to. The others go in the order the contacts
+    // were numbered, each to the first card read. Cards and contacts that share the same
+    // values meet in a pool behind a hash of them, so each card and contact costs a few
+    // look-ups however many of the name there are.
     void Match(const QString& identity, const std::vector<Traits>& cards,
                const std::map<int, Traits>& contacts) {
         Group& group = myGroups[identity];
@@ -287,46 +293,156 @@ class Namesakes {
             left.emplace_back(count, &traits);
         }
         std::vector<bool> paired(cards.size(), false);
-        for (int shared = int(std::tuple_size_v<Traits>); shared >= 1 && !left.empty(); --shared) {
-            struct Waiting {
-                std::vector<std::size_t> cards; // in reading order
-                std::size_t front = 0;          // none before it is left
-            };
-            QHash<SharedValues, Waiting> waiting;
-            for (std::size_t card = 0; card < cards.size(); ++card)
-                if (!paired[card])
-                    for (const unsigned kinds : KindsChosen(GivenKinds(cards[card]), shared))
-                        waiting[SharedValues(cards[card], kinds)].cards.push_back(card);
-            if (waiting.isEmpty())
-                continue;
-            // Pairs that share more were made before: those found now share just so many.
-            std::vector<std::pair<int, const Traits*>> unmatched;
-            for (const auto& [count, traits] : left) {
-                std::optional<std::size_t> first;
-                for (const unsigned kinds : KindsChosen(GivenKinds(*traits), shared)) {
-                    const auto same = waiting.find(SharedValues(*traits, kinds));
-                    if (same == waiting.end())
-                        continue;
-                    while (same->front < same->cards.size() && paired[same->cards[same->front]])
-                        ++same->front;
-                    if (same->front < same->cards.size() && (!first || same->cards[same->front] < *first))
-                        first = same->cards[same->front];
-                }
-                if (first) {
-                    paired[*first] = true;
-                    group.identifiers[*first] = Numbered(identity, count);
-                } else {
-                    unmatched.emplace_back(count, traits);
-                }
-            }
-            left.swap(unmatched);
-        }
+        for (int shared = int(std::tuple_size_v<Traits>); shared >= 1 && !left.empty(); --shared)
+            MatchSharing(shared, identity, group, cards, paired, left);
         // What is left shares no value: the contacts go to the cards in reading order.
         auto contact = left.cbegin();
         for (std::size_t card = 0; card < cards.size(); ++card)
             if (!paired[card])
                 group.identifiers[card] =
                     Numbered(identity, contact != left.cend() ? (contact++)->first : group.NextFree());
+    }
+
+    // Pairs the contacts left with the cards not yet paired that share `shared` values with
+    // them (those that share more were paired before); the contacts not paired stay left.
+    static void MatchSharing(int shared, const QString& identity, Group& group,
+                             const std::vector<Traits>& cards, std::vector<bool>& paired,
+                             std::vector<std::pair<int, const Traits*>>& left) {
+        struct Pool {
+            std::vector<std::size_t> cards;    // in reading order
+            std::vector<std::size_t> contacts; // in the order they were numbered
+            std::size_t front = 0;             // no card before it is left
+            std::size_t openCards = 0;         // not yet paired
+            std::size_t openContacts = 0;
+            std::size_t cardSum = 0; // of the open ones: the one left when one is
+            std::size_t contactSum = 0;
+        };
+        std::vector<Pool> pools;
+        QHash<SharedValues, std::size_t> poolOf;
+        std::vector<std::vector<std::size_t>> poolsOfCard(cards.size());
+        for (std::size_t card = 0; card < cards.size(); ++card) {
+            if (paired[card])
+                continue;
+            for (const unsigned kinds : KindsChosen(GivenKinds(cards[card]), shared)) {
+                const SharedValues values(cards[card], kinds);
+                auto at = poolOf.find(values);
+                if (at == poolOf.end()) {
+                    at = poolOf.insert(values, pools.size());
+                    pools.emplace_back();
+                }
+                Pool& pool = pools[*at];
+                pool.cards.push_back(card);
+                ++pool.openCards;
+                pool.cardSum += card;
+                poolsOfCard[card].push_back(*at);
+            }
+        }
+        if (pools.empty())
+            return;
+        std::vector<std::vector<std::size_t>> poolsOfContact(left.size());
+        for (std::size_t contact = 0; contact < left.size(); ++contact)
+            for (const unsigned kinds : KindsChosen(GivenKinds(*left[contact].second), shared)) {
+                const auto at = poolOf.constFind(SharedValues(*left[contact].second, kinds));
+                if (at == poolOf.cend())
+                    continue;
+                Pool& pool = pools[*at];
+                pool.contacts.push_back(contact);
+                ++pool.openContacts;
+                pool.contactSum += contact;
+                poolsOfContact[contact].push_back(*at);
+            }
+
+        std::vector<bool> taken(left.size(), false);
+        // Whom a contact or a card may still be paired with: the only one, or none when
+        // there are none or several.
+        const auto onlyCard = [&](std::size_t contact) -> std::optional<std::size_t> {
+            std::optional<std::size_t> only;
+            for (const std::size_t at : poolsOfContact[contact]) {
+                const Pool& pool = pools[at];
+                if (pool.openCards > 1 || (pool.openCards == 1 && only && *only != pool.cardSum))
+                    return std::nullopt;
+                if (pool.openCards == 1)
+                    only = pool.cardSum;
+            }
+            return only;
+        };
+        const auto onlyContact = [&](std::size_t card) -> std::optional<std::size_t> {
+            std::optional<std::size_t> only;
+            for (const std::size_t at : poolsOfCard[card]) {
+                const Pool& pool = pools[at];
+                if (pool.openContacts > 1 || (pool.openContacts == 1 && only && *only != pool.contactSum))
+                    return std::nullopt;
+                if (pool.openContacts == 1)
+                    only = pool.contactSum;
+            }
+            return only;
+        };
+        // Those whose choice may have narrowed to one, contacts before cards at the start.
+        std::deque<std::pair<bool, std::size_t>> narrowed; // (a card?, which)
+        for (std::size_t contact = 0; contact < left.size(); ++contact)
+            narrowed.emplace_back(false, contact);
+        for (std::size_t card = 0; card < cards.size(); ++card)
+            if (!poolsOfCard[card].empty())
+                narrowed.emplace_back(true, card);
+        const auto pair = [&](std::size_t card, std::size_t contact) {
+            paired[card] = true;
+            taken[contact] = true;
+            group.identifiers[card] = Numbered(identity, left[contact].first);
+            // A pool left with one card or none narrows the choice of its contacts; each
+            // pool comes to that twice at most.
+            for (const std::size_t at : poolsOfCard[card]) {
+                Pool& pool = pools[at];
+                --pool.openCards;
+                pool.cardSum -= card;
+                if (pool.openCards <= 1)
+                    for (const std::size_t other : pool.contacts)
+                        if (!taken[other])
+                            narrowed.emplace_back(false, other);
+            }
+            for (const std::size_t at : poolsOfContact[contact]) {
+                Pool& pool = pools[at];
+                --pool.openContacts;
+                pool.contactSum -= contact;
+                if (pool.openContacts <= 1)
+                    for (const std::size_t other : pool.cards)
+                        if (!paired[other])
+                            narrowed.emplace_back(true, other);
+            }
+        };
+        const auto pairNarrowed = [&] {
+            while (!narrowed.empty()) {
+                const auto [isCard, which] = narrowed.front();
+                narrowed.pop_front();
+                if (isCard && !paired[which]) {
+                    if (const auto contact = onlyContact(which))
+                        pair(which, *contact);
+                } else if (!isCard && !taken[which]) {
+                    if (const auto card = onlyCard(which))
+                        pair(*card, which);
+                }
+            }
+        };
+
+        for (std::size_t contact = 0; contact < left.size(); ++contact) {
+            pairNarrowed();
+            if (taken[contact])
+                continue;
+            std::optional<std::size_t> first;
+            for (const std::size_t at : poolsOfContact[contact]) {
+                Pool& pool = pools[at];
+                while (pool.front < pool.cards.size() && paired[pool.cards[pool.front]])
+                    ++pool.front;
+                if (pool.front < pool.cards.size() && (!first || pool.cards[pool.front] < *first))
+                    first = pool.cards[pool.front];
+            }
+            if (first)
+                pair(*first, contact);
+        }
+        std::vector<std::pair<int, const Traits*>> unmatched;
+        for (std::size_t contact = 0; contact < left.size(); ++contact)
+            if (!taken[contact])
+                unmatched.push_back(left[contact]);
+        left.swap(unmatched);
     }
 
     QHash<QString, Group> myGroups;

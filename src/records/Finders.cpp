@@ -159,10 +159,6 @@ Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter) {
             {pattern, pattern, status}};
 }
 
-Query CountKeysOutQuery() {
-    return {QStringLiteral("SELECT COUNT(*) AS KeysOut FROM Keys WHERE Status = 1"), {}};
-}
-
 Query CountOtherKeysWithNumberQuery(const QString& keyNumber, qint32 ownIdentifier) {
     return {QStringLiteral("SELECT Count(Identifier) FROM Keys WHERE KeyNumber = ? AND Identifier <> ?"),
             {keyNumber, ownIdentifier}};
@@ -227,13 +223,6 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier, platform::SQLiteD
 FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter,
                                     platform::SQLiteDatabase* connection) {
     return Find<OBJECT_Key>(KeysMatchingQuery(text, filter), connection);
-}
-
-std::optional<qint32> CountKeysOut(platform::SQLiteDatabase* connection) {
-    const auto count = Count(CountKeysOutQuery(), connection);
-    if (!count)
-        return std::nullopt;
-    return static_cast<qint32>(*count);
 }
 
 std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,

@@ -78,8 +78,6 @@ FindResult<OBJECT_Lease> OpenLeasesOfKey(qint32 keyIdentifier,
 enum class KeyStatusFilter { Any, Available, Out };
 FindResult<OBJECT_Key> KeysMatching(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any,
                                     platform::SQLiteDatabase* connection = nullptr);
-// The number of keys that are out; std::nullopt when the count failed.
-std::optional<qint32> CountKeysOut(platform::SQLiteDatabase* connection = nullptr);
 // How many keys other than the one with ownIdentifier carry this key number (compared
 // as stored, exactly); std::nullopt when the count failed.
 std::optional<qint32> CountOtherKeysWithNumber(const QString& keyNumber, qint32 ownIdentifier,
@@ -125,7 +123,6 @@ Query OpenLeasesOfKeyQuery(qint32 keyIdentifier);
 // Available keys (status 0), newest first: the Overview's list.
 Query AvailableKeysNewestFirstQuery();
 Query KeysMatchingQuery(const QString& text, KeyStatusFilter filter = KeyStatusFilter::Any);
-Query CountKeysOutQuery();
 Query CountOtherKeysWithNumberQuery(const QString& keyNumber, qint32 ownIdentifier);
 Query ContactsMatchingQuery(const QString& text, ContactOrder order);
 Query CountContactsQuery();
