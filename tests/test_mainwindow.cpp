@@ -23,6 +23,7 @@
 #include "records/OBJECT_Key.h"
 #include "report/WINDOW_Print.h"
 #include "widgets/MainMenuBar.h"
+#include "widgets/UnreadRegister.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -216,6 +217,8 @@ class TestMainWindow : public QObject {
     void readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead();
     void readsThatFailKeepWhatIsShownAndSayWhy_data();
     void readsThatFailKeepWhatIsShownAndSayWhy();
+    void readFailureIsSaidAsItsCause_data();
+    void readFailureIsSaidAsItsCause();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1457,6 +1460,67 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
         QCOMPARE(bytes(), replacedBy);
     }
     closeWindow();
+}
+
+void TestMainWindow::readFailureIsSaidAsItsCause_data() {
+    using Failure = platform::SQLiteDatabase::Failure;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("notARegister");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    const QString file = QStringLiteral("/data/FENDREL.DATA");
+    const QString lists = QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
+    QTest::newRow("busy") << int(Failure::Busy) << false << Fendrel::TEXT_RegisterNotReadNow()
+                          << Fendrel::TEXT_RegisterNotReadNowExplanation();
+    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false
+                                   << Fendrel::TEXT_RegisterCannotBeRead()
+                                   << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + lists;
+    QTest::newRow("not a register") << int(Failure::Statement) << true << Fendrel::TEXT_RegisterCannotBeRead()
+                                    << Fendrel::TEXT_NotADataFile().arg(file) + lists;
+    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << Fendrel::TEXT_RegisterCannotBeRead()
+                                 << Fendrel::TEXT_DataFileCannotBeRead().arg(file) + lists;
+    QTest::newRow("copy folder full")
+        << int(Failure::CopyFolderFull) << false << Fendrel::TEXT_RegisterNotReadNow()
+        << Fendrel::TEXT_CopyFolderFull().arg(QStringLiteral("/run/user"));
+    QTest::newRow("copy folder not writable")
+        << int(Failure::CopyFolderNotWritable) << false << Fendrel::TEXT_RegisterNotReadNow()
+        << Fendrel::TEXT_CopyFolderNotWritable().arg(QStringLiteral("/run/user"));
+    // The gone file has its own notice.
+    QTest::newRow("gone") << int(Failure::Missing) << false << QString() << QString();
+}
+
+void TestMainWindow::readFailureIsSaidAsItsCause() {
+    QFETCH(int, kind);
+    QFETCH(bool, notARegister);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    using Failure = platform::SQLiteDatabase::Failure;
+    const auto failure = Failure(kind);
+    const bool aboutFolder = failure == Failure::CopyFolderFull || failure == Failure::CopyFolderNotWritable;
+    const widgets::ReadFailure read{
+        failure, aboutFolder ? QStringLiteral("/run/user") : QStringLiteral("/data/FENDREL.DATA"),
+        notARegister};
+    QWidget window;
+    widgets::RegisterRead();
+    const int before = platform::MessageBox::questionCount();
+    if (!message.isEmpty())
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    // Said after the step that met it, once however often it is met, until a read succeeds.
+    widgets::SayNotRead(&window, read);
+    QCOMPARE(platform::MessageBox::questionCount(), before);
+    widgets::SayNotRead(&window, read);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + (message.isEmpty() ? 0 : 1));
+    if (message.isEmpty())
+        return;
+    QCOMPARE(platform::MessageBox::lastMessage(), message);
+    QCOMPARE(platform::MessageBox::lastExplanation(), explanation);
+    widgets::RegisterRead();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    widgets::SayNotRead(&window, read);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+    widgets::RegisterRead();
 }
 
 void TestMainWindow::doubleResolutionIcons() {
