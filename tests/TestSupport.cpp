@@ -34,6 +34,7 @@ std::atomic<testsupport::FileStep> countedKind{testsupport::FileStep::Change};
 std::atomic<int> countedSteps{0};
 std::atomic<int> hookedStep{0}; // 0: none
 std::function<void()> stepHook;
+std::atomic<bool> pausesTakeNoTime{false};
 
 void StepDone(testsupport::FileStep kind) {
     if (kind == countedKind && ++countedSteps == hookedStep)
@@ -87,7 +88,7 @@ int DeleteCounted(sqlite3_vfs*, const char* name, int syncFolder) {
 }
 
 int SleepCounted(sqlite3_vfs*, int microseconds) {
-    const int slept = realVfs->xSleep(realVfs, microseconds);
+    const int slept = pausesTakeNoTime ? microseconds : realVfs->xSleep(realVfs, microseconds);
     StepDone(testsupport::FileStep::Wait);
     return slept;
 }
@@ -192,6 +193,11 @@ void KillAfterFileStep(FileStep kind, int killAfter) {
 
 int FileSteps() {
     return countedSteps;
+}
+
+void PausesTakeNoTime(bool none) {
+    InstallCountingVfs();
+    pausesTakeNoTime = none;
 }
 
 void ResetDataFolder() {

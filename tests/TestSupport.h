@@ -45,6 +45,9 @@ void OnFileStep(FileStep kind, int step, std::function<void()> hook);
 void KillAfterFileStep(FileStep kind, int killAfter);
 // The steps counted so far.
 int FileSteps();
+// SQLite's pauses while it waits for a lock take no time (or their time again): its busy
+// timeout counts pauses, so a wait for a lock that stays held is over at once.
+void PausesTakeNoTime(bool none);
 
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its

@@ -23,6 +23,7 @@
 #include "records/OBJECT_Key.h"
 #include "report/WINDOW_Print.h"
 #include "widgets/MainMenuBar.h"
+#include "widgets/UnreadRegister.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -43,8 +44,12 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -154,6 +159,44 @@ const QStringList kControlNames = {"TOOLBAR_Main1",
                                    "SearchTimer",
                                    "LeaseTimer"};
 
+// ---- Another program that holds the data file ----
+
+const char* const kHoldOption = "--hold";
+
+// Opens the file for writing at once, then for each line of its input: "lock" takes the lock
+// that SQLite's exclusive lock is (its pending byte and the shared bytes after it), "unlock"
+// lets it go; each line is said back once done. Ends with its input.
+int HoldFile(const char* path) {
+    const int file = ::open(path, O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return 2;
+    std::printf("open\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        struct flock lock {};
+        lock.l_type = std::strncmp(line, "lock", 4) == 0 ? F_WRLCK : F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        if (::fcntl(file, F_SETLK, &lock) != 0)
+            return 3;
+        std::printf("%s", line);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Tells the holder a line and waits until it is done; false when it could not.
+bool TellHolder(QProcess& holder, const QByteArray& line) {
+    holder.write(line + '\n');
+    QByteArray said;
+    // The bound only tells a holder that died.
+    while (!said.endsWith('\n') && holder.waitForReadyRead(60000))
+        said += holder.readAllStandardOutput();
+    return said == line + '\n';
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -172,6 +215,10 @@ class TestMainWindow : public QObject {
     void damagedDataFileIsSaidOnce();
     void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
     void readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead();
+    void readsThatFailKeepWhatIsShownAndSayWhy_data();
+    void readsThatFailKeepWhatIsShownAndSayWhy();
+    void readFailureIsSaidAsItsCause_data();
+    void readFailureIsSaidAsItsCause();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -205,6 +252,10 @@ class TestMainWindow : public QObject {
     WINDOW_MAIN* openWindow();
     void closeWindow();
     QToolButton* toolButton(WINDOW_MAIN* window, QAction* item);
+    // Permissions bind only another user than root: a test run by root goes on as that user
+    // in a child of its own, in user folders of that user's. True when this is that child, or
+    // no root; otherwise the child has run the test function (its verdict is this one's).
+    bool asOrdinaryUser(const QString& testFunction);
 
     QTemporaryDir myEmptyFolder;
 };
@@ -1084,34 +1135,40 @@ void TestMainWindow::iconButtonsActOnPress() {
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
 }
 
-void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
-    // Permissions bind only another user than root: a test run by root goes on as that user
-    // in a child of its own, in user folders of that user's.
+bool TestMainWindow::asOrdinaryUser(const QString& testFunction) {
     const QByteArray asUser = "FENDREL_TEST_AS_ORDINARY_USER";
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(asUser)) {
-        testsupport::OrdinaryUserFolder home;
-        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString path = home.filePath(QLatin1String(folder));
-            QVERIFY(QDir().mkdir(path) &&
-                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner));
-            QVERIFY(testsupport::GiveToOrdinaryUser(path));
-            environment.insert(QLatin1String(folder), path);
-        }
-        environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")});
-        QVERIFY(testsupport::Ends(child));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        return;
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet(asUser))
+        return testsupport::BecomeOrdinaryUser();
+    testsupport::OrdinaryUserFolder home;
+    if (!home.isValid()) {
+        QTest::qFail(qPrintable(home.errorString()), __FILE__, __LINE__);
+        return false;
     }
-    QVERIFY(testsupport::BecomeOrdinaryUser());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString path = home.filePath(QLatin1String(folder));
+        if (!QDir().mkdir(path) ||
+            !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner) ||
+            !testsupport::GiveToOrdinaryUser(path)) {
+            QTest::qFail("no user folders for the ordinary user", __FILE__, __LINE__);
+            return false;
+        }
+        environment.insert(QLatin1String(folder), path);
+    }
+    environment.insert(QString::fromLatin1(asUser), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {testFunction});
+    if (!testsupport::Ends(child) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        QTest::qFail("the test failed as the ordinary user", __FILE__, __LINE__);
+    return false;
+}
+
+void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
+    if (!asOrdinaryUser(QStringLiteral("readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead")))
+        return;
 
     freshData();
     QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Berger")));
@@ -1174,8 +1231,10 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     }
     window->RefreshLeaseLists();
     QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
-    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
-    QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
+    QCOMPARE(platform::MessageBox::lastExplanation(),
+             Fendrel::TEXT_DataFileCannotBeRead().arg(TheCore::DataFilePath()) + QLatin1Char(' ') +
+                 Fendrel::TEXT_ListsAsReadBefore());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts).size(), 1);
     QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
@@ -1228,7 +1287,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     window->Menus()->PrintMenu->trigger();
     QVERIFY(print.seen);
     QTRY_COMPARE(platform::MessageBox::questionCount(), before + 5);
-    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), keyRows);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contactRows);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
@@ -1257,6 +1316,211 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     closeWindow();
     QVERIFY(::chmod(path.constData(), 0600) == 0);
     QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), 1);
+}
+
+void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("may write") << false;
+    QTest::newRow("read only") << true;
+}
+
+void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
+    QFETCH(bool, readOnly);
+    if (readOnly && !asOrdinaryUser(QStringLiteral("readsThatFailKeepWhatIsShownAndSayWhy:read only")))
+        return;
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const ContactPtr bert = addContact(QStringLiteral("Bert"), QStringLiteral("Keller"));
+    const KeyPtr door = addKey(QStringLiteral("7"), KeyStatus::Out);
+    QVERIFY(anna && bert && door && addKey(QStringLiteral("8"), KeyStatus::Available));
+    QVERIFY(testsupport::AddLease(door, anna, LeaseStatus::Open, QDateTime::currentDateTime()));
+    const QString file = TheCore::DataFilePath();
+    const QByteArray path = QFile::encodeName(file);
+    // Another program, with the file open for writing before this run may only read it.
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
+    QVERIFY(holder.waitForStarted(-1) && holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        ::chmod(path.constData(), 0600);
+        App()->StartupProblem.clear();
+        App()->StartupHeadline.clear();
+        testsupport::PausesTakeNoTime(false);
+    });
+    // A wait for the lock is over at once, where SQLite waits (the run that may write).
+    testsupport::PausesTakeNoTime(true);
+    if (readOnly) {
+        QVERIFY(::chmod(path.constData(), 0444) == 0);
+        App()->Event_Open();
+        QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    }
+    // Each step answers the one notice it expects in advance: a second one fails the test.
+    if (readOnly)
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int start = platform::MessageBox::questionCount();
+    WINDOW_MAIN* window = openWindow();
+    const int before = start + (readOnly ? 1 : 0);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before);
+
+    window->ResetView(WINDOW_MAIN::View::Contacts);
+    window->SearchContacts();
+    testsupport::ClickRow(window->LISTBOX_Contacts,
+                          testsupport::RowOf(window->LISTBOX_Contacts, anna->ListName()));
+    // What the window shows: the Overview's free keys, the key and contact lists, and the
+    // contact card with the keys it holds.
+    const auto shown = [window] {
+        return QList<QStringList>{
+            testsupport::RowTexts(window->LISTBOX_Free),
+            testsupport::RowTexts(window->LISTBOX_Keys),
+            testsupport::RowTexts(window->LISTBOX_Contacts),
+            testsupport::RowTexts(window->LISTBOX_ContactKeyList),
+            {window->TEXT_ContactInfo_1stLine->text(),
+             QString::number(window->CurrentContact ? window->CurrentContact->Identifier : 0)}};
+    };
+    QList<QStringList> seen = shown();
+    QCOMPARE(seen.at(1).size(), 2);
+    QCOMPARE(seen.at(2).size(), 2);
+    QCOMPARE(seen.at(3).size(), 1);
+    QCOMPARE(seen.at(4).last(), QString::number(anna->Identifier));
+    const auto saidOnce = [&](int count, const QString& message, const QString& explanation) {
+        QTRY_COMPARE(platform::MessageBox::questionCount(), count);
+        QCOMPARE(platform::MessageBox::lastMessage(), message);
+        QCOMPARE(platform::MessageBox::lastExplanation(), explanation);
+    };
+
+    // Another program holds the file, in the middle of a change: a search finds nothing
+    // different, a click on another contact leaves the card as it was, and why is said once.
+    QVERIFY(TellHolder(holder, "lock"));
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const struct timespec changed[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), changed, 0) == 0);
+    window->INPUT_KeySearch->setText(QStringLiteral("8"));
+    window->INPUT_ContactSearch->setText(QStringLiteral("Keller"));
+    window->SearchContacts();
+    const int bertRow = testsupport::RowOf(window->LISTBOX_Contacts, bert->ListName());
+    testsupport::ClickRow(window->LISTBOX_Contacts, bertRow);
+    QCOMPARE(shown(), seen);
+    QVERIFY(!window->LISTBOX_Contacts->selectionModel()->isRowSelected(bertRow, {}));
+    saidOnce(before + 1, Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+
+    // Let go: the searches run.
+    QVERIFY(TellHolder(holder, "unlock"));
+    window->SearchKeys();
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.8 Door 8")});
+
+    // So does the search of a lending sheet.
+    testsupport::OnSheet<WINDOW_NewLease> sheet([&](WINDOW_NewLease* lending) {
+        const QStringList available = testsupport::RowTexts(lending->LISTBOX_Keys);
+        QCOMPARE(available.size(), 1);
+        QVERIFY(TellHolder(holder, "lock"));
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        const struct timespec later[2] = {{1100000000, 0}, {1100000000, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), later, 0) == 0);
+        lending->INPUT_KeySearch->setText(QStringLiteral("9"));
+        QCOMPARE(testsupport::RowTexts(lending->LISTBOX_Keys), available);
+        saidOnce(before + 2, Fendrel::TEXT_RegisterNotReadNow(),
+                 Fendrel::TEXT_RegisterNotReadNowExplanation());
+        QVERIFY(TellHolder(holder, "unlock"));
+    });
+    window->TOOLBAR_Main1->tbNewLease->trigger();
+    QVERIFY(sheet.seen);
+
+    // Replaced by another register with another key, then by another program's file with the
+    // same key: each said as what it is, the lists kept, once.
+    seen = shown();
+    const QList<std::pair<QString, QString>> replacements = {
+        {QStringLiteral("another key"), Fendrel::TEXT_DataFileDoesNotOpen()},
+        {TheCore::DatabaseKey(), Fendrel::TEXT_NotADataFile()}};
+    for (int replaced = 0; replaced < replacements.size(); ++replaced) {
+        const auto& [key, cause] = replacements.at(replaced);
+        const QString other = file + QStringLiteral(".other");
+        {
+            platform::SQLiteDatabase replacement;
+            replacement.DatabaseFile = other;
+            replacement.EncryptionKey = key;
+            QVERIFY(replacement.CreateDatabaseFile());
+            QVERIFY(replacement.SQLExecute(QStringLiteral("CREATE TABLE Keys (Identifier INTEGER)")));
+        }
+        QVERIFY(::rename(QFile::encodeName(other).constData(), path.constData()) == 0);
+        const auto bytes = [&file] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray replacedBy = bytes();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            window->FollowFile(WINDOW_MAIN::Follow::Everything);
+            saidOnce(before + 3 + replaced, Fendrel::TEXT_RegisterCannotBeRead(),
+                     cause.arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
+                         Fendrel::TEXT_ListsAsReadBefore());
+            QCOMPARE(shown(), seen);
+        }
+        QCOMPARE(bytes(), replacedBy);
+    }
+    closeWindow();
+}
+
+void TestMainWindow::readFailureIsSaidAsItsCause_data() {
+    using Failure = platform::SQLiteDatabase::Failure;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("notARegister");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    const QString file = QStringLiteral("/data/FENDREL.DATA");
+    const QString lists = QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
+    QTest::newRow("busy") << int(Failure::Busy) << false << Fendrel::TEXT_RegisterNotReadNow()
+                          << Fendrel::TEXT_RegisterNotReadNowExplanation();
+    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false
+                                   << Fendrel::TEXT_RegisterCannotBeRead()
+                                   << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + lists;
+    QTest::newRow("not a register") << int(Failure::Statement) << true << Fendrel::TEXT_RegisterCannotBeRead()
+                                    << Fendrel::TEXT_NotADataFile().arg(file) + lists;
+    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << Fendrel::TEXT_RegisterCannotBeRead()
+                                 << Fendrel::TEXT_DataFileCannotBeRead().arg(file) + lists;
+    QTest::newRow("copy folder full")
+        << int(Failure::CopyFolderFull) << false << Fendrel::TEXT_RegisterNotReadNow()
+        << Fendrel::TEXT_CopyFolderFull().arg(QStringLiteral("/run/user"));
+    QTest::newRow("copy folder not writable")
+        << int(Failure::CopyFolderNotWritable) << false << Fendrel::TEXT_RegisterNotReadNow()
+        << Fendrel::TEXT_CopyFolderNotWritable().arg(QStringLiteral("/run/user"));
+    // The gone file has its own notice.
+    QTest::newRow("gone") << int(Failure::Missing) << false << QString() << QString();
+}
+
+void TestMainWindow::readFailureIsSaidAsItsCause() {
+    QFETCH(int, kind);
+    QFETCH(bool, notARegister);
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    using Failure = platform::SQLiteDatabase::Failure;
+    const auto failure = Failure(kind);
+    const bool aboutFolder = failure == Failure::CopyFolderFull || failure == Failure::CopyFolderNotWritable;
+    const widgets::ReadFailure read{
+        failure, aboutFolder ? QStringLiteral("/run/user") : QStringLiteral("/data/FENDREL.DATA"),
+        notARegister};
+    QWidget window;
+    widgets::RegisterRead();
+    const int before = platform::MessageBox::questionCount();
+    if (!message.isEmpty())
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    // Said after the step that met it, once however often it is met, until a read succeeds.
+    widgets::SayNotRead(&window, read);
+    QCOMPARE(platform::MessageBox::questionCount(), before);
+    widgets::SayNotRead(&window, read);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + (message.isEmpty() ? 0 : 1));
+    if (message.isEmpty())
+        return;
+    QCOMPARE(platform::MessageBox::lastMessage(), message);
+    QCOMPARE(platform::MessageBox::lastExplanation(), explanation);
+    widgets::RegisterRead();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    widgets::SayNotRead(&window, read);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+    widgets::RegisterRead();
 }
 
 void TestMainWindow::doubleResolutionIcons() {
@@ -1308,5 +1572,13 @@ void TestMainWindow::doubleResolutionIcons() {
     QCOMPARE(button.devicePixelRatio(), 2.0);
 }
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
+        return HoldFile(argv[2]);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_mainwindow.moc"

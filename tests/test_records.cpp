@@ -441,7 +441,7 @@ class TestRecords : public QObject {
             const int expected = connection ? 1 : 0;
             QCOMPARE(records::KeysMatching("K-9", records::KeyStatusFilter::Out, connection)->rowCount,
                      expected);
-            QCOMPARE(records::CountContacts(connection), expected);
+            QCOMPARE(records::CountContacts(connection), std::optional<qint32>(expected));
             QCOMPARE(
                 records::ContactsMatching("Carla", records::ContactOrder::ByFamilyNameDescending, connection)
                     ->rowCount,
@@ -460,7 +460,7 @@ class TestRecords : public QObject {
         }
         QVERIFY(db->IsConnected());
         transaction.reset(); // never committed
-        QCOMPARE(records::CountContacts(db.get()), 0);
+        QCOMPARE(records::CountContacts(db.get()), std::optional<qint32>(0));
     }
 
     void conflictTest_data() {

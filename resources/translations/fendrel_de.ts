@@ -603,6 +603,22 @@
         <source>Another program may be writing it at this moment. The lists show the register as it was read before; it is read again at the next refresh.</source>
         <translation>Möglicherweise schreibt gerade ein anderes Programm darin. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
     </message>
+    <message id="Fendrel.TEXT_RegisterCannotBeRead">
+        <source>The key register cannot be read.</source>
+        <translation>Das Schlüsselverzeichnis kann nicht gelesen werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsAsReadBefore">
+        <source>The lists show the register as it was read before; it is read again at the next refresh.</source>
+        <translation>Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_CopyFolderFull">
+        <source>The folder &quot;%1&quot; has no room for the copy of the register that this run reads. The lists show the register as it was read before; it is read again at the next refresh, once there is room.</source>
+        <translation>Im Ordner „%1“ ist kein Platz für die Kopie des Verzeichnisses, die dieser Programmlauf liest. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen, sobald Platz ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_CopyFolderNotWritable">
+        <source>The folder &quot;%1&quot; cannot be written by your user account, so the copy of the register that this run reads cannot be taken there. The lists show the register as it was read before; it is read again at the next refresh.</source>
+        <translation>Ihr Benutzerkonto darf nicht in den Ordner „%1“ schreiben, daher kann die Kopie des Verzeichnisses, die dieser Programmlauf liest, dort nicht angelegt werden. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    </message>
     <message id="Fendrel.TEXT_GiveWriteAccess">
         <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
         <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>

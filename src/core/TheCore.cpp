@@ -52,7 +52,19 @@ struct DataFile {
     // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
     // come back empty under the same name and split the register in two.
     bool found = false;
+    // The file the start found or made (0 when it made none). A file put in its place during
+    // the run is not known as a register: connecting does not switch it to the log, which
+    // would write to it.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+// Whether the file at the path is the one the start found or made.
+bool StartedOn(const DataFile& file) {
+    struct stat status {};
+    return file.inode == 0 || ::stat(QFile::encodeName(file.path).constData(), &status) != 0 ||
+           (status.st_dev == file.device && status.st_ino == file.inode);
+}
 
 std::mutex dataFileMutex;
 std::shared_ptr<const DataFile> fixedDataFile;
@@ -86,7 +98,7 @@ std::shared_ptr<const DataFile> TheDataFile() {
 
 std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
     auto database = std::make_unique<platform::SQLiteDatabase>();
-    database->MultiUser = true;
+    database->MultiUser = StartedOn(file);
     database->EncryptionKey = file.key;
     database->DatabaseFile = file.path;
     database->ReadOnly = file.readOnly;
@@ -631,8 +643,18 @@ TheCore::StartResult TheCore::Start() {
     fixed->refused = refused;
     fixed->readOnly = readOnly;
     fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
+    struct stat status {};
+    if (fixed->found && ::stat(QFile::encodeName(file->path).constData(), &status) == 0) {
+        fixed->device = status.st_dev;
+        fixed->inode = status.st_ino;
+    }
     FixDataFile(fixed);
     return result;
+}
+
+bool TheCore::HoldsNoRegister(platform::SQLiteDatabase& database) {
+    const Content content = ContentOf(database);
+    return content == Content::Foreign || content == Content::Nothing;
 }
 
 void TheCore::SetGoneHandler(std::function<void(const QString& file)> handler) {

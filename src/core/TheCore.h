@@ -106,6 +106,9 @@ class TheCore {
     // The columns of the creation statements, as "Table.Column", that a register may lack:
     // nothing loads them but where a result has them, and nothing writes them.
     static const QStringList& ColumnsARegisterMayLack();
+    // Whether the file the connection opened holds something other than a register, or nothing
+    // at all; reads only. False when that cannot be told.
+    static bool HoldsNoRegister(platform::SQLiteDatabase& database);
     // The columns, in lower case, that each of the register's tables (by its name in lower
     // case) must have for a file to be taken for a register: those of the creation statements
     // but the ones above.

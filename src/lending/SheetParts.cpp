@@ -1,9 +1,11 @@
 #include "lending/SheetParts.h"
 
 #include "core/Fendrel.h"
+#include "core/TheCore.h"
 #include "platform/IconButton.h"
 #include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
+#include "widgets/UnreadRegister.h"
 
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -39,10 +41,12 @@ PickRows ContactsToPick() {
                 auto found = records::FindRows<OBJECT_Contact>(
                     records::ContactsMatchingQuery(text, records::ContactOrder::ByFamilyNameDescending),
                     connection);
-                if (found)
-                    SetFoundRows(&rows, *found, [icon](ContactPtr contact) {
-                        return ListRow{contact->ListName(), std::move(contact), icon};
-                    });
+                if (!found)
+                    return false;
+                SetFoundRows(&rows, *found, [icon](ContactPtr contact) {
+                    return ListRow{contact->ListName(), std::move(contact), icon};
+                });
+                return true;
             }};
 }
 
@@ -56,10 +60,12 @@ PickRows KeysToPick(records::KeyStatusFilter status) {
                      RecordListModel& rows) {
                 auto found =
                     records::FindRows<OBJECT_Key>(records::KeysMatchingQuery(text, status), connection);
-                if (found)
-                    SetFoundRows(&rows, *found, [icon, no = Fendrel::TEXT_No()](KeyPtr key) {
-                        return ListRow{KeyRowText(no, key->Shortname, key->KeyNumber), std::move(key), icon};
-                    });
+                if (!found)
+                    return false;
+                SetFoundRows(&rows, *found, [icon, no = Fendrel::TEXT_No()](KeyPtr key) {
+                    return ListRow{KeyRowText(no, key->Shortname, key->KeyNumber), std::move(key), icon};
+                });
+                return true;
             }};
 }
 
@@ -102,9 +108,24 @@ PickSearch::PickSearch(QDialog* sheet, widgets::FormBuilder& form, const widgets
 }
 
 void PickSearch::Search(platform::SQLiteDatabase* connection) {
-    myRows->Clear();
+    // The search's own connection when none is given, so that a failure is known for what it is.
+    std::unique_ptr<platform::SQLiteDatabase> own;
+    if (!connection || !connection->IsConnected()) {
+        own = TheCore().CreateDatabaseProvider();
+        if (!own)
+            return;
+        if (!own->Connect()) {
+            widgets::SayNotRead(mySheet, widgets::FailureOf(*own));
+            return;
+        }
+        connection = own.get();
+    }
+    // A search that could not run keeps the rows of the last one that did.
     const PicturePtr icon = Twin() ? myPickRows.iconTwin() : myPickRows.icon();
-    myPickRows.find(Field->text(), icon, connection, *myRows);
+    if (myPickRows.find(Field->text(), icon, connection, *myRows))
+        widgets::RegisterRead();
+    else
+        widgets::SayNotRead(mySheet, widgets::FailureOf(*connection));
 }
 
 void PickSearch::ShowOnly(const QString& text, RowTag tag) {

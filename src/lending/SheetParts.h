@@ -28,8 +28,8 @@ namespace lending {
 
 // What a picking list lists: the height of its rows, the picture before a row (the white
 // one for a selected row, each with its double-resolution twin), and how the rows matching
-// a search text go into the list, each with the picture given (none when the search failed;
-// a row is built when the list first shows it).
+// a search text go into the list, each with the picture given (a row is built when the list
+// first shows it); false, the rows left as they are, when the search failed.
 struct PickRows {
     using Picture = PicturePtr (*)();
     int rowHeight;
@@ -37,7 +37,7 @@ struct PickRows {
     Picture iconTwin;
     Picture selectedIcon;
     Picture selectedIconTwin;
-    std::function<void(const QString& text, const PicturePtr& icon, platform::SQLiteDatabase* connection,
+    std::function<bool(const QString& text, const PicturePtr& icon, platform::SQLiteDatabase* connection,
                        RecordListModel& rows)>
         find;
 };
@@ -66,8 +66,9 @@ class PickSearch : public QObject {
     QListView* List = nullptr;
 
     const RecordListModel& Rows() const { return *myRows; }
-    // Lists the rows matching the field's text; a failed search leaves the list empty.
-    // On the connection when one is given (the opening of the sheet asks both lists on one).
+    // Lists the rows matching the field's text; a search that failed leaves the list as it
+    // was and says why over the sheet. On the connection when one is given (the opening of
+    // the sheet asks both lists on one).
     void Search(platform::SQLiteDatabase* connection = nullptr);
     // Lists this one row, selected, in place of any search's; the list's icon goes before it.
     // Selecting it picks it as a click would.

@@ -17,6 +17,7 @@
 #include "records/Finders.h"
 #include "records/OBJECT_Lease.h"
 #include "widgets/ListModels.h"
+#include "widgets/UnreadRegister.h"
 #include "widgets/WaitCursor.h"
 
 #include <QLabel>
@@ -171,10 +172,9 @@ void WINDOW_MAIN::SetUpRegisterViews() {
 // Overview lists
 
 void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
-    myPendingRows->Clear();
     auto found = records::FindRows<OBJECT_Lease>(records::OpenLeasesPendingQuery(now), myConnection);
     if (!found)
-        return;
+        return ReadFailed();
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
     const QString no = Fendrel::TEXT_No();
     SetFoundRows(myPendingRows, *found, [icon, no](LeasePtr lease) {
@@ -183,10 +183,9 @@ void WINDOW_MAIN::GetLeasesPending(const QDateTime& now) {
 }
 
 void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
-    myOverduedRows->Clear();
     auto found = records::FindRows<OBJECT_Lease>(records::OpenLeasesOverdueQuery(now), myConnection);
     if (!found)
-        return;
+        return ReadFailed();
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25whitex2() : key25white();
     const QString no = Fendrel::TEXT_No();
     SetFoundRows(myOverduedRows, *found, [icon, no](LeasePtr lease) {
@@ -195,72 +194,66 @@ void WINDOW_MAIN::GetLeasesOverdued(const QDateTime& now) {
 }
 
 void WINDOW_MAIN::GetLeasesFree() {
-    myFreeRows->Clear();
-    NumberOfContacts = records::CountContacts(myConnection);
+    OnOneConnection([this] {
+        // Counted with the list, so a toolbar reset reads the counters without a query.
+        const auto contacts = records::CountContacts(myConnection);
+        auto found = records::FindRows<OBJECT_Key>(records::AvailableKeysNewestFirstQuery(), myConnection);
+        if (!contacts || !found)
+            return ReadFailed();
+        NumberOfContacts = *contacts;
+        ShowAvailableKeys(*found);
+    });
+}
 
-    NumberOfAvailableKeys = 0;
-    auto found = records::FindRows<OBJECT_Key>(records::AvailableKeysNewestFirstQuery(), myConnection);
-    if (!found)
-        return;
+void WINDOW_MAIN::ShowAvailableKeys(const records::FoundRows<OBJECT_Key>& found) {
     const PicturePtr icon = ScalingFactor() > 1.0 ? key25x2() : key25();
     const QString no = Fendrel::TEXT_No();
     const QString serialNo = Fendrel::TEXT_SerialNo();
     // The counter counts the rows the query gave, the ones the record refused included.
-    NumberOfAvailableKeys = found->rowCount;
-    SetFoundRows(myFreeRows, *found, [icon, no, serialNo](KeyPtr key) {
+    NumberOfAvailableKeys = found.rowCount;
+    SetFoundRows(myFreeRows, found, [icon, no, serialNo](KeyPtr key) {
         return ListRow{FreeKeyRowText(no, serialNo, *key), std::move(key), icon};
     });
 }
 
 void WINDOW_MAIN::RefreshLeaseLists() {
-    OnOneConnection(
-        [this] {
-            // One moment for both lists, so no lease shows in both or in neither.
-            const QDateTime now = platform::Clock::Now();
-            GetLeasesPending(now);
-            GetLeasesOverdued(now);
-            GetLeasesFree();
-        },
-        true);
+    OnOneConnection([this] {
+        // One moment for both lists, so no lease shows in both or in neither.
+        const QDateTime now = platform::Clock::Now();
+        GetLeasesPending(now);
+        GetLeasesOverdued(now);
+        GetLeasesFree();
+    });
 }
 
-void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation, bool refresh) {
+void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
     if (myConnection) {
         operation();
         return;
     }
+    // No register to read in this run: the start has said why.
     std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-    if (connection && !connection->Connect()) {
-        // Another program writing a register that this run may only read can keep it from
-        // being read for a while: an empty register would be a state that was never saved.
-        if (refresh && connection->ReadOnly &&
-            connection->LastFailure() != platform::SQLiteDatabase::Failure::Missing) {
-            RegisterNotRead();
-            return;
-        }
-        connection.reset();
+    if (!connection)
+        return;
+    // A register that cannot be read (held by another program, replaced, gone) shows as it
+    // was read before: an empty list or card would be a state that was never saved.
+    if (!connection->Connect()) {
+        widgets::SayNotRead(this, widgets::FailureOf(*connection));
+        return;
     }
-    if (connection)
-        myRegisterNotReadSaid = false;
-    // Without a connection of their own the finders open one per statement, with the
-    // same results.
     myConnection = connection.get();
+    myReadFailure.reset();
     operation();
     myConnection = nullptr;
+    if (myReadFailure)
+        widgets::SayNotRead(this, *myReadFailure);
+    else
+        widgets::RegisterRead();
 }
 
-void WINDOW_MAIN::RegisterNotRead() {
-    if (myRegisterNotReadSaid)
-        return;
-    myRegisterNotReadSaid = true;
-    // Said once the refresh is over, with the toolbar set for the view it asked for.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_RegisterNotReadNow(),
-                                       Fendrel::TEXT_RegisterNotReadNowExplanation(), Fendrel::BUTTON_Ok());
-        },
-        Qt::QueuedConnection);
+void WINDOW_MAIN::ReadFailed() {
+    if (!myReadFailure && myConnection)
+        myReadFailure = widgets::FailureOf(*myConnection);
 }
 
 void WINDOW_MAIN::LeaseTimer_Action() {
@@ -290,16 +283,18 @@ void WINDOW_MAIN::LISTBOX_Free_CellClick(int row) {
 // Contact search and list
 
 void WINDOW_MAIN::SearchContacts() {
-    myContactRows->Clear();
     SearchTimer->stop();
-    auto found = records::FindRows<OBJECT_Contact>(
-        records::ContactsMatchingQuery(INPUT_ContactSearch->text(),
-                                       records::ContactOrder::ByFamilyThenGivenName),
-        myConnection);
-    if (!found)
-        return;
-    SetFoundRows(myContactRows, *found, [](ContactPtr contact) {
-        return ListRow{contact->ListName(), std::move(contact), nullptr};
+    OnOneConnection([this] {
+        // A search that could not run keeps the rows of the last one that did.
+        auto found = records::FindRows<OBJECT_Contact>(
+            records::ContactsMatchingQuery(INPUT_ContactSearch->text(),
+                                           records::ContactOrder::ByFamilyThenGivenName),
+            myConnection);
+        if (!found)
+            return ReadFailed();
+        SetFoundRows(myContactRows, *found, [](ContactPtr contact) {
+            return ListRow{contact->ListName(), std::move(contact), nullptr};
+        });
     });
 }
 
@@ -335,10 +330,20 @@ void WINDOW_MAIN::LISTBOX_Contacts_CellClick(int row) {
     ContactPtr contact = myContactRows->ContactAt(row);
     if (!contact)
         return;
-    CurrentContact = contact;
-    // A contact deleted elsewhere since the list was filled does not stay current.
-    if (!GetInfoOfContact(CurrentContact))
+    // A contact deleted elsewhere since the list was filled does not stay current; while the
+    // register cannot be read, the card stays on the contact it shows.
+    switch (ShowContactCardOf(contact)) {
+    case records::Lookup::Found:
+        CurrentContact = contact;
+        break;
+    case records::Lookup::NotFound:
         CurrentContact.reset();
+        break;
+    case records::Lookup::Failed:
+        // The row clicked is not what the card shows.
+        LISTBOX_Contacts->clearSelection();
+        break;
+    }
 }
 
 void WINDOW_MAIN::LISTBOX_Contacts_DoubleClick() {
@@ -364,18 +369,38 @@ void WINDOW_MAIN::ClearContactData() {
 }
 
 bool WINDOW_MAIN::GetInfoOfContact(ContactPtr contact) {
-    bool stored = false;
-    OnOneConnection([&] { stored = ShowContactCard(contact); });
-    return stored;
+    return ShowContactCardOf(contact) != records::Lookup::NotFound;
 }
 
-bool WINDOW_MAIN::ShowContactCard(const ContactPtr& contact) {
+records::Lookup WINDOW_MAIN::ShowContactCardOf(const ContactPtr& contact) {
+    auto shown = records::Lookup::Failed;
+    OnOneConnection([&] { shown = ShowContactCard(contact); });
+    return shown;
+}
+
+records::Lookup WINDOW_MAIN::ShowContactCard(const ContactPtr& contact) {
+    if (!contact || contact->Identifier <= 0) {
+        ClearContactData();
+        return records::Lookup::NotFound;
+    }
+    // The card always shows what is stored: the row's record and the keys it holds are read
+    // again, and the card changes only once both are known.
+    auto stored = std::make_shared<OBJECT_Contact>();
+    const records::Lookup found = records::ContactByIdentifier(contact->Identifier, *stored, myConnection);
+    if (found == records::Lookup::NotFound)
+        ClearContactData();
+    if (found != records::Lookup::Found) {
+        if (found == records::Lookup::Failed)
+            ReadFailed();
+        return found;
+    }
+    auto held = records::OpenLeasesOfContact(contact->Identifier, myConnection);
+    if (!held) {
+        ReadFailed();
+        return records::Lookup::Failed;
+    }
+    *contact = *stored;
     ClearContactData();
-    if (!contact || contact->Identifier <= 0)
-        return false;
-    // The card always shows what is stored: the row's record is read again.
-    if (records::ContactByIdentifier(contact->Identifier, *contact, myConnection) != records::Lookup::Found)
-        return false;
 
     for (QWidget* control : std::initializer_list<QWidget*>{
              TEXT_ContactInfo_1stLine, TEXT_ContactInfo_2ndLine, TEXT_ContactInfo_Email,
@@ -401,17 +426,13 @@ bool WINDOW_MAIN::ShowContactCard(const ContactPtr& contact) {
         PIC_ContactInfo_Picture->Backdrop = std::make_shared<QImage>(*contact->Image);
     PIC_ContactInfo_Picture->update();
 
-    myContactKeyRows->Clear();
-    auto found = records::OpenLeasesOfContact(contact->Identifier, myConnection);
-    if (!found)
-        return true;
-    myContactKeyRows->SetRows(ListRows(*found, [](LeasePtr lease) {
+    myContactKeyRows->SetRows(ListRows(*held, [](LeasePtr lease) {
         const QString text = Fendrel::TEXT_Key() + QLatin1Char(' ') + lease->KeyNumber.trimmed() +
                              QStringLiteral(" (") + ShortDate(lease->StartDate) + QLatin1Char(')');
         return ListRow{text, std::move(lease), nullptr};
     }));
     TEXT_PendingKeys->setVisible(myContactKeyRows->RowCount() > 0);
-    return true;
+    return records::Lookup::Found;
 }
 
 void WINDOW_MAIN::PIC_ContactInfo_Picture_Paint(QPainter& g) {
@@ -467,16 +488,18 @@ void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
 // Key search and list
 
 void WINDOW_MAIN::SearchKeys() {
-    myKeyRows->Clear();
     // The timer is the contact search's: a key search drops a contact search still waiting.
     SearchTimer->stop();
-    auto found = records::FindRows<OBJECT_Key>(
-        records::KeysMatchingQuery(INPUT_KeySearch->text(), records::KeyStatusFilter::Any), myConnection);
-    if (!found)
-        return;
-    const QString no = Fendrel::TEXT_No();
-    SetFoundRows(myKeyRows, *found, [no](KeyPtr key) {
-        return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
+    OnOneConnection([this] {
+        // A search that could not run keeps the rows of the last one that did.
+        auto found = records::FindRows<OBJECT_Key>(
+            records::KeysMatchingQuery(INPUT_KeySearch->text(), records::KeyStatusFilter::Any), myConnection);
+        if (!found)
+            return ReadFailed();
+        const QString no = Fendrel::TEXT_No();
+        SetFoundRows(myKeyRows, *found, [no](KeyPtr key) {
+            return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
+        });
     });
 }
 
@@ -505,8 +528,12 @@ void WINDOW_MAIN::LISTBOX_Keys_CellClick(int row) {
     KeyPtr key = myKeyRows->KeyAt(row);
     if (!key)
         return;
-    CurrentKey = key;
-    GetInfoOfKey(CurrentKey);
+    // While the register cannot be read, the card stays on the key it shows, and the row
+    // clicked is not selected.
+    if (ShowKeyCard(key))
+        CurrentKey = key;
+    else
+        LISTBOX_Keys->clearSelection();
 }
 
 void WINDOW_MAIN::LISTBOX_Keys_DoubleClick() {
@@ -530,9 +557,23 @@ void WINDOW_MAIN::ClearKeyData() {
 }
 
 void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
+    ShowKeyCard(key);
+}
+
+bool WINDOW_MAIN::ShowKeyCard(const KeyPtr& key) {
+    if (!key) {
+        ClearKeyData();
+        return true;
+    }
+    std::optional<records::Found<OBJECT_Lease>> history;
+    OnOneConnection([&] {
+        history = records::LeasesOfKey(key->Identifier, myConnection);
+        if (!history)
+            ReadFailed();
+    });
+    if (!history)
+        return false;
     ClearKeyData();
-    if (!key)
-        return;
     // Lease and Return are offered whatever the key's status.
     for (QWidget* control : std::initializer_list<QWidget*>{
              TEXT_KeyInfo_1stLine, TEXT_KeyInfo_2ndLine, TEXT_KeyDescription, LISTBOX_KeyContactList,
@@ -542,12 +583,8 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
     TEXT_KeyInfo_2ndLine->setText(key->Serial);
     TEXT_KeyDescription->setText(key->Description);
 
-    myKeyContactRows->Clear();
-    auto found = records::LeasesOfKey(key->Identifier, myConnection);
-    if (!found)
-        return;
     const bool twin = ScalingFactor() > 1.0;
-    myKeyContactRows->SetRows(ListRows(*found, [twin](LeasePtr lease) {
+    myKeyContactRows->SetRows(ListRows(*history, [twin](LeasePtr lease) {
         QString text;
         PicturePtr picture;
         if (lease->Status == records::LeaseStatus::Open) {
@@ -563,6 +600,7 @@ void WINDOW_MAIN::GetInfoOfKey(KeyPtr key) {
         return ListRow{text, lease->ContactID, picture};
     }));
     TEXT_KeyHistory->setVisible(myKeyContactRows->RowCount() > 0);
+    return true;
 }
 
 void WINDOW_MAIN::LISTBOX_KeyContactList_CellClick(int row) {
@@ -570,8 +608,15 @@ void WINDOW_MAIN::LISTBOX_KeyContactList_CellClick(int row) {
     if (identifier <= 0)
         return;
     auto contact = std::make_shared<OBJECT_Contact>();
-    // A contact deleted since the history was shown opens nothing.
-    if (!contact->GetObject(identifier, QString()))
+    // A contact deleted since the history was shown opens nothing, nor does one that cannot
+    // be read.
+    auto found = records::Lookup::Failed;
+    OnOneConnection([&] {
+        found = records::ContactByIdentifier(identifier, *contact, myConnection);
+        if (found == records::Lookup::Failed)
+            ReadFailed();
+    });
+    if (found != records::Lookup::Found)
         return;
     CurrentContact = contact;
     GetInfoOfContact(contact);

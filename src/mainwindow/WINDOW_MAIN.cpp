@@ -465,6 +465,9 @@ void WINDOW_MAIN::Event_Open() {
         SetLanguage();
         ClearContactData();
         ShowPage();
+        if (!App()->StartupProblem.isEmpty() &&
+            App()->StartupHeadline != Fendrel::TEXT_DataFileReadOnlyHeadline())
+            widgets::FileUnusableSaidAtStart();
         FollowFile(Follow::Everything); // every list, on one connection
         if (!LeaseTimer->isActive())
             LeaseTimer->start();
@@ -511,26 +514,25 @@ void WINDOW_MAIN::ResetToolbar() {
 
 void WINDOW_MAIN::FollowFile(Follow parts) {
     const widgets::WaitCursor busy(this);
-    OnOneConnection(
-        [this, parts] {
-            if (parts == Follow::ToolbarOnly)
-                return;
-            RefreshLeaseLists();
-            if (parts != Follow::Everything)
-                return;
-            // The key list right after the Overview's available keys, while the pages of the
-            // keys those read are still in the connection's cache.
-            SearchKeys();
-            SearchContacts();
-            FollowCards();
-        },
-        true);
+    OnOneConnection([this, parts] {
+        if (parts == Follow::ToolbarOnly)
+            return;
+        RefreshLeaseLists();
+        if (parts != Follow::Everything)
+            return;
+        // The key list right after the Overview's available keys, while the pages of the
+        // keys those read are still in the connection's cache.
+        SearchKeys();
+        SearchContacts();
+        FollowCards();
+    });
     ResetToolbar();
 }
 
 void WINDOW_MAIN::FollowCards() {
     // A card that is hidden stays hidden (the sync empties the contact card on purpose).
-    if (CurrentContact && !BUTTON_ContactEdit->isHidden() && !ShowContactCard(CurrentContact))
+    if (CurrentContact && !BUTTON_ContactEdit->isHidden() &&
+        ShowContactCard(CurrentContact) == records::Lookup::NotFound)
         CurrentContact.reset(); // gone: ShowContactCard has emptied the card
     if (CurrentKey && !BUTTON_KeyEdit->isHidden()) {
         auto stored = std::make_shared<OBJECT_Key>();
@@ -544,6 +546,7 @@ void WINDOW_MAIN::FollowCards() {
             ClearKeyData();
             break;
         case records::Lookup::Failed: // nothing known: the card stays as it was
+            ReadFailed();
             break;
         }
     }

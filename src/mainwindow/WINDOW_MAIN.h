@@ -7,9 +7,11 @@
 // WINDOW_MAIN.cpp; the register views (searches, cards, lease lists, the list handlers)
 // live in RegisterViews.cpp.
 
+#include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
 #include "widgets/TypingPause.h"
+#include "widgets/UnreadRegister.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -135,7 +137,8 @@ class WINDOW_MAIN : public QMainWindow {
     void ResetView(std::optional<View> view = std::nullopt);
     void SearchContacts();
     void SyncContacts();
-    // False when the contact is no longer stored; the card then stays empty.
+    // False when the contact is no longer stored; the card then stays empty. A contact that
+    // could not be read leaves the card as it was.
     bool GetInfoOfContact(ContactPtr contact);
     void ClearContactData();
     void GetInfoOfKey(KeyPtr key);
@@ -196,12 +199,14 @@ class WINDOW_MAIN : public QMainWindow {
     // Says that a query found the data file gone.
     void DataFileGone(const QString& file);
 
-    // Runs the operation's queries on one connection, opened for it unless one is open. A
-    // refresh of a register this run may only read runs only when the register can be read:
-    // otherwise the lists keep what they show, and why is said once.
-    void OnOneConnection(const std::function<void()>& operation, bool refresh = false);
-    // Says that a refresh could not read the register, once until one can again.
-    void RegisterNotRead();
+    // Runs the operation's queries on one connection, opened for it unless one is open. It
+    // runs only when the register opens; a read of it that fails leaves what it would have
+    // replaced as it is and calls ReadFailed. Why the register could not be read is said once
+    // the operation is over, once until a read succeeds.
+    void OnOneConnection(const std::function<void()>& operation);
+    void ReadFailed();
+    // The free keys' list and its counter from what the query found.
+    void ShowAvailableKeys(const records::FoundRows<OBJECT_Key>& found);
 
     // Overview lists.
     void GetLeasesPending(const QDateTime& now);
@@ -214,7 +219,12 @@ class WINDOW_MAIN : public QMainWindow {
     void DeselectOverviewRow(QListView* list, int row);
 
     // Contacts.
-    bool ShowContactCard(const ContactPtr& contact);
+    // The card of the contact as stored, on a connection of its own; a contact no longer
+    // stored empties it, and one that could not be read leaves it as it is.
+    records::Lookup ShowContactCardOf(const ContactPtr& contact);
+    records::Lookup ShowContactCard(const ContactPtr& contact);
+    // The same for a key's card (its history is read); false when it could not be read.
+    bool ShowKeyCard(const KeyPtr& key);
     void INPUT_ContactSearch_TextChange();
     void INPUT_ContactSearch_KeyUp(const QString& key);
     void LISTBOX_Contacts_CellClick(int row);
@@ -265,8 +275,8 @@ class WINDOW_MAIN : public QMainWindow {
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.
     bool myQuitting = false;
-    // A refresh could not read the register, and it was said.
-    bool myRegisterNotReadSaid = false;
+    // Why a read of the operation in progress failed, its first failure.
+    std::optional<widgets::ReadFailure> myReadFailure;
     // The rows of the seven lists; the views' models own their records.
     RecordListModel* myContactRows = nullptr;
     RecordListModel* myKeyRows = nullptr;

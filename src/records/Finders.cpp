@@ -238,8 +238,11 @@ FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder or
     return Find<OBJECT_Contact>(ContactsMatchingQuery(text, order), connection);
 }
 
-qint32 CountContacts(platform::SQLiteDatabase* connection) {
-    return static_cast<qint32>(Count(CountContactsQuery(), connection).value_or(0));
+std::optional<qint32> CountContacts(platform::SQLiteDatabase* connection) {
+    const auto count = Count(CountContactsQuery(), connection);
+    if (!count)
+        return std::nullopt;
+    return static_cast<qint32>(*count);
 }
 
 Lookup ContactByCustomerNumber(const QString& customerNumber, OBJECT_Contact& contact,

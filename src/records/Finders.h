@@ -92,8 +92,8 @@ enum class ContactOrder {
 // contact for an empty text).
 FindResult<OBJECT_Contact> ContactsMatching(const QString& text, ContactOrder order,
                                             platform::SQLiteDatabase* connection = nullptr);
-// The number of contacts; 0 when the query fails.
-qint32 CountContacts(platform::SQLiteDatabase* connection = nullptr);
+// The number of contacts; std::nullopt when the count failed.
+std::optional<qint32> CountContacts(platform::SQLiteDatabase* connection = nullptr);
 // The contact that came from the address-book card with this identifier. Found: the
 // contact; NotFound: no contact has it; Failed: the query failed, so nothing is known.
 enum class Lookup { Found, NotFound, Failed };

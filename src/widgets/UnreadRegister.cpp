@@ -1,0 +1,103 @@
+#include "widgets/UnreadRegister.h"
+
+#include "core/Fendrel.h"
+#include "core/TheCore.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+namespace widgets {
+namespace {
+
+using Failure = platform::SQLiteDatabase::Failure;
+
+struct Notice {
+    QString headline;
+    QString explanation;
+    bool lasting = false; // about the file itself, not a passing state of it
+    bool operator==(const Notice&) const = default;
+};
+
+Notice NoticeOf(const ReadFailure& failure) {
+    const QString place = QDir::toNativeSeparators(failure.place);
+    const auto lasting = [](const QString& cause) {
+        return Notice{Fendrel::TEXT_RegisterCannotBeRead(),
+                      cause + QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore(), true};
+    };
+    if (failure.notARegister && !platform::IsDamaged(failure.place))
+        return lasting(Fendrel::TEXT_NotADataFile().arg(place));
+    switch (failure.kind) {
+    case Failure::Busy:
+        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation()};
+    case Failure::DoesNotOpen:
+        // A file damaged since it was last read says so itself.
+        if (platform::IsDamaged(failure.place))
+            return {};
+        return lasting(Fendrel::TEXT_DataFileDoesNotOpen().arg(place));
+    case Failure::CannotRead:
+    case Failure::Statement:
+        if (platform::IsDamaged(failure.place))
+            return {};
+        return lasting(Fendrel::TEXT_DataFileCannotBeRead().arg(place));
+    case Failure::CopyFolderFull:
+        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderFull().arg(place)};
+    case Failure::CopyFolderNotWritable:
+        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderNotWritable().arg(place)};
+    case Failure::None:
+    case Failure::Missing: // the file gone is said when a query finds it gone
+    case Failure::CannotCreate:
+        return {};
+    }
+    return {};
+}
+
+// The notice said last, until a read succeeds, and whether the start said that the file
+// cannot be used. Windows read on the main thread only.
+struct Said {
+    Notice notice;
+    bool atStart = false;
+};
+
+Said& said() {
+    static Said state;
+    return state;
+}
+
+} // namespace
+
+ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
+    const Failure kind = connection.LastFailure();
+    const bool aboutFolder = kind == Failure::CopyFolderFull || kind == Failure::CopyFolderNotWritable;
+    ReadFailure failure{kind, aboutFolder ? connection.FailurePlace() : connection.DatabaseFile};
+    // A file replaced by another that opens with the same key fails at its first statement.
+    if (kind == Failure::Statement && connection.IsConnected())
+        failure.notARegister = TheCore::HoldsNoRegister(connection);
+    return failure;
+}
+
+void SayNotRead(QWidget* window, const ReadFailure& failure) {
+    const Notice notice = NoticeOf(failure);
+    if (notice.headline.isEmpty() || notice == said().notice || (notice.lasting && said().atStart))
+        return;
+    said().notice = notice;
+    // Said once the step is over, with the window set as the step left it.
+    QMetaObject::invokeMethod(
+        window,
+        [window = QPointer<QWidget>(window), notice] {
+            platform::MessageBox::Warn(window, Fendrel::TEXT_Warning(), notice.headline, notice.explanation,
+                                       Fendrel::BUTTON_Ok());
+        },
+        Qt::QueuedConnection);
+}
+
+void RegisterRead() {
+    said() = {};
+}
+
+void FileUnusableSaidAtStart() {
+    said().atStart = true;
+}
+
+} // namespace widgets

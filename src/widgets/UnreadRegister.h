@@ -1,0 +1,36 @@
+#pragma once
+// What a window says when it could not read the register: the true cause, after the step
+// that met it, and once for the whole program until a read succeeds again. The lists and
+// cards keep what they show meanwhile; that is the window's part.
+
+#include "platform/Database.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace widgets {
+
+// Why a read failed, and the file or folder that is about.
+struct ReadFailure {
+    platform::SQLiteDatabase::Failure kind = platform::SQLiteDatabase::Failure::None;
+    QString place;
+    // The file opens with the key but holds something other than a register.
+    bool notARegister = false;
+};
+
+// The failure of the connection's last step, connecting included; a statement that failed
+// has the file looked at once more.
+ReadFailure FailureOf(platform::SQLiteDatabase& connection);
+
+// Says why the register could not be read, over the window once its step is over; nothing
+// when the same was said and no read has succeeded since, and nothing for a file that is
+// gone or damaged (their own notices say that) or for a failure that is no read's.
+void SayNotRead(QWidget* window, const ReadFailure& failure);
+// A read succeeded: the next failure is said again.
+void RegisterRead();
+// The start has said that the file cannot be used: what is wrong with the file itself is not
+// said again until a read succeeds.
+void FileUnusableSaidAtStart();
+
+} // namespace widgets
