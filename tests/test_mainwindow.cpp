@@ -747,6 +747,21 @@ void TestMainWindow::toolbarItems() {
     const QImage shown = toolbar->tbContacts->icon().pixmap(QSize(32, 32)).toImage();
     QCOMPARE(asComparable(shown), asComparable(*group32()));
 
+    // Refreshes keep the icons the items have: Qt keeps a pixmap cache key for every icon a
+    // button has drawn, so a new icon at each refresh would grow the run without end.
+    const auto icons = [toolbar] {
+        QList<qint64> keys;
+        for (int index = 0; index < toolbar->Count(); ++index)
+            keys.append(toolbar->Item(index)->icon().cacheKey());
+        return keys;
+    };
+    const QList<qint64> before = icons();
+    for (QAction* view : {toolbar->tbKeys, toolbar->tbContacts, toolbar->tbOverview})
+        view->trigger();
+    window->FollowFile(WINDOW_MAIN::Follow::Everything);
+    window->ResetToolbar();
+    QCOMPARE(icons(), before);
+
     // Help opens the support page and still resets the view.
     UrlCatcher catcher;
     window->ResetView(WINDOW_MAIN::View::Keys);

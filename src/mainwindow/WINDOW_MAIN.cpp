@@ -89,6 +89,20 @@ QIcon IconOf(const PicturePtr& picture, double factor) {
     return QIcon(pixmap);
 }
 
+// What an item's icon was made from: the picture and whether it stands for twice its points.
+const char* const kIconMadeFrom = "IconMadeFrom";
+
+// Gives the item a new icon only when its picture changed. Qt keeps a key in its pixmap
+// cache for every icon a toolbar button has drawn, and never gives it back: a new icon at
+// every toolbar reset made each refresh keep more than a kilobyte.
+void ShowPicture(QAction* item, const PicturePtr& picture, double factor) {
+    const QVariantList madeFrom{picture ? picture->cacheKey() : 0, factor > 1.0};
+    if (item->property(kIconMadeFrom).toList() == madeFrom)
+        return;
+    item->setProperty(kIconMadeFrom, madeFrom);
+    item->setIcon(IconOf(picture, factor));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -508,7 +522,7 @@ void WINDOW_MAIN::ResetToolbar() {
         {bar.tbHelp, platform::PictureForScale(help32(), help32x2(), factor)},
     };
     for (const auto& [item, picture] : pictures)
-        item->setIcon(IconOf(picture, factor));
+        ShowPicture(item, picture, factor);
     bar.update();
 }
 
