@@ -354,28 +354,24 @@ class Namesakes {
 
         std::vector<bool> taken(left.size(), false);
         // Whom a contact or a card may still be paired with: the only one, or none when
-        // there are none or several.
-        const auto onlyCard = [&](std::size_t contact) -> std::optional<std::size_t> {
+        // there are none or several. open and sum count the other side's members of a pool.
+        const auto onlyOne = [&pools](const std::vector<std::size_t>& poolsOfOne, std::size_t Pool::*open,
+                                      std::size_t Pool::*sum) -> std::optional<std::size_t> {
             std::optional<std::size_t> only;
-            for (const std::size_t at : poolsOfContact[contact]) {
+            for (const std::size_t at : poolsOfOne) {
                 const Pool& pool = pools[at];
-                if (pool.openCards > 1 || (pool.openCards == 1 && only && *only != pool.cardSum))
+                if (pool.*open > 1 || (pool.*open == 1 && only && *only != pool.*sum))
                     return std::nullopt;
-                if (pool.openCards == 1)
-                    only = pool.cardSum;
+                if (pool.*open == 1)
+                    only = pool.*sum;
             }
             return only;
         };
-        const auto onlyContact = [&](std::size_t card) -> std::optional<std::size_t> {
-            std::optional<std::size_t> only;
-            for (const std::size_t at : poolsOfCard[card]) {
-                const Pool& pool = pools[at];
-                if (pool.openContacts > 1 || (pool.openContacts == 1 && only && *only != pool.contactSum))
-                    return std::nullopt;
-                if (pool.openContacts == 1)
-                    only = pool.contactSum;
-            }
-            return only;
+        const auto onlyCard = [&](std::size_t contact) {
+            return onlyOne(poolsOfContact[contact], &Pool::openCards, &Pool::cardSum);
+        };
+        const auto onlyContact = [&](std::size_t card) {
+            return onlyOne(poolsOfCard[card], &Pool::openContacts, &Pool::contactSum);
         };
         // Those whose choice may have narrowed to one, contacts before cards at the start.
         std::deque<std::pair<bool, std::size_t>> narrowed; // (a card?, which)
