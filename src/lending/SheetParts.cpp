@@ -1,7 +1,6 @@
 #include "lending/SheetParts.h"
 
 #include "core/Fendrel.h"
-#include "core/TheCore.h"
 #include "platform/IconButton.h"
 #include "platform/ScaleFactor.h"
 #include "platform/SearchField.h"
@@ -111,13 +110,9 @@ void PickSearch::Search(platform::SQLiteDatabase* connection) {
     // The search's own connection when none is given, so that a failure is known for what it is.
     std::unique_ptr<platform::SQLiteDatabase> own;
     if (!connection || !connection->IsConnected()) {
-        own = TheCore().CreateDatabaseProvider();
+        own = widgets::ConnectToRead(mySheet);
         if (!own)
             return;
-        if (!own->Connect()) {
-            widgets::SayNotRead(mySheet, widgets::FailureOf(*own));
-            return;
-        }
         connection = own.get();
     }
     // A search that could not run keeps the rows of the last one that did.

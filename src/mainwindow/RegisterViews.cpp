@@ -8,7 +8,6 @@
 
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
-#include "core/TheCore.h"
 #include "platform/Clock.h"
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
@@ -231,16 +230,11 @@ void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
         operation();
         return;
     }
-    // No register to read in this run: the start has said why.
-    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-    if (!connection)
-        return;
     // A register that cannot be read (held by another program, replaced, gone) shows as it
     // was read before: an empty list or card would be a state that was never saved.
-    if (!connection->Connect()) {
-        widgets::SayNotRead(this, widgets::FailureOf(*connection));
+    const std::unique_ptr<platform::SQLiteDatabase> connection = widgets::ConnectToRead(this);
+    if (!connection)
         return;
-    }
     myConnection = connection.get();
     myReadFailure.reset();
     operation();

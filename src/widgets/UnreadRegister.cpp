@@ -92,6 +92,15 @@ void SayNotRead(QWidget* window, const ReadFailure& failure) {
         Qt::QueuedConnection);
 }
 
+std::unique_ptr<platform::SQLiteDatabase> ConnectToRead(QWidget* window) {
+    std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
+    if (connection && !connection->Connect()) {
+        SayNotRead(window, FailureOf(*connection));
+        connection.reset();
+    }
+    return connection;
+}
+
 void RegisterRead() {
     said() = {};
 }

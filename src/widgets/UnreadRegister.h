@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace widgets {
@@ -27,6 +29,9 @@ ReadFailure FailureOf(platform::SQLiteDatabase& connection);
 // when the same was said and no read has succeeded since, and nothing for a file that is
 // gone or damaged (their own notices say that) or for a failure that is no read's.
 void SayNotRead(QWidget* window, const ReadFailure& failure);
+// A connection to the register for a window's reads; nullptr when there is none to read in
+// this run (the start has said why) or it did not open, which is then said over the window.
+std::unique_ptr<platform::SQLiteDatabase> ConnectToRead(QWidget* window);
 // A read succeeded: the next failure is said again.
 void RegisterRead();
 // The start has said that the file cannot be used: what is wrong with the file itself is not
