@@ -202,6 +202,8 @@ void PausesTakeNoTime(bool none) {
 
 void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
+    // A new file there is another file than the one an earlier start found.
+    TheCore::ForgetStart();
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
     App()->StartupHeadline.clear();

@@ -652,6 +652,10 @@ TheCore::StartResult TheCore::Start() {
     return result;
 }
 
+void TheCore::ForgetStart() {
+    FixDataFile(nullptr);
+}
+
 bool TheCore::HoldsNoRegister(platform::SQLiteDatabase& database) {
     const Content content = ContentOf(database);
     return content == Content::Foreign || content == Content::Nothing;

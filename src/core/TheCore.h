@@ -42,6 +42,9 @@ class TheCore {
     // before any window or second thread; every later access uses the values fixed here.
     // A file that is only busy is no problem: its queries wait for it or fail one by one.
     static StartResult Start();
+    // Forgets what a start fixed, as before the first start of a process: the place and key
+    // are taken afresh and no file is known as found. For a test that begins a run anew.
+    static void ForgetStart();
     // Hears that the data file the start found or made is no longer there, once each time it
     // goes: a file put back and gone again is heard again. On the thread whose query found it
     // gone. A file found gone while no handler was set is heard by the next one set, unless it
