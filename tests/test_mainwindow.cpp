@@ -1443,13 +1443,10 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
     QVERIFY(sheet.seen);
 
     // Replaced by another register with another key, then by another program's file with the
-    // same key: each said as what it is, the lists kept, once.
+    // same key: neither is read nor written, whatever it holds; said once, the lists kept.
     seen = shown();
-    const QList<std::pair<QString, QString>> replacements = {
-        {QStringLiteral("another key"), Fendrel::TEXT_DataFileDoesNotOpen()},
-        {TheCore::DatabaseKey(), Fendrel::TEXT_NotADataFile()}};
-    for (int replaced = 0; replaced < replacements.size(); ++replaced) {
-        const auto& [key, cause] = replacements.at(replaced);
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    for (const QString& key : {QStringLiteral("another key"), TheCore::DatabaseKey()}) {
         const QString other = file + QStringLiteral(".other");
         {
             platform::SQLiteDatabase replacement;
@@ -1464,11 +1461,10 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
             return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         };
         const QByteArray replacedBy = bytes();
-        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         for (int refresh = 0; refresh < 2; ++refresh) {
             window->FollowFile(WINDOW_MAIN::Follow::Everything);
-            saidOnce(before + 3 + replaced, Fendrel::TEXT_RegisterCannotBeRead(),
-                     cause.arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
+            saidOnce(before + 3, Fendrel::TEXT_RegisterCannotBeRead(),
+                     Fendrel::TEXT_DataFileReplaced().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
                          Fendrel::TEXT_ListsAsReadBefore());
             QCOMPARE(shown(), seen);
         }

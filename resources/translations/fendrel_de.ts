@@ -371,6 +371,10 @@
         <source>The data file is no longer there. Put it back in its place, or quit and start the program again.</source>
         <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
     </message>
+    <message id="Fendrel.TEXT_SaveFailedFileReplaced">
+        <source>Another file has been put in the place of the data file. Nothing is written to it; put the data file back, or quit and start the program again to work on the file now there.</source>
+        <translation>An die Stelle der Datendatei wurde eine andere Datei gelegt. In sie wird nichts geschrieben; legen Sie die Datendatei zurück, oder beenden Sie das Programm und starten Sie es erneut, um mit der Datei zu arbeiten, die jetzt dort liegt.</translation>
+    </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
         <translation>Dies kann nicht geöffnet werden.</translation>
@@ -578,6 +582,10 @@
     <message id="Fendrel.TEXT_DataFileGoneExplanation">
         <source>Until it is back, nothing is saved and the lists may stay empty. Put the file back in its place to go on working. If it is lost for good, quit and start the program again: it then begins a new, empty register.</source>
         <translation>Bis sie zurück ist, wird nichts gespeichert, und die Listen bleiben womöglich leer. Legen Sie die Datei an ihren Platz zurück, um weiterzuarbeiten. Ist sie endgültig verloren, beenden Sie das Programm und starten Sie es erneut: Es beginnt dann ein neues, leeres Verzeichnis.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileReplaced">
+        <source>The data file &quot;%1&quot; was replaced by another file while the program ran. Nothing is read from or written to that file, and nothing is saved until the data file is back in its place; starting the program again opens the file now there.</source>
+        <translation>Die Datendatei „%1“ wurde während des Programmlaufs durch eine andere Datei ersetzt. Aus dieser Datei wird nichts gelesen und in sie nichts geschrieben, und gespeichert wird erst wieder, wenn die Datendatei an ihrem Platz ist; ein Neustart des Programms öffnet die Datei, die jetzt dort liegt.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileNoAccess">
         <source>The data file &quot;%1&quot; cannot be opened: your user account may not read and write it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder. It is left as it is.</source>

@@ -52,19 +52,12 @@ struct DataFile {
     // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
     // come back empty under the same name and split the register in two.
     bool found = false;
-    // The file the start found or made (0 when it made none). A file put in its place during
-    // the run is not known as a register: connecting does not switch it to the log, which
-    // would write to it.
+    // The file the start found or made (0 when it made none). The run works on that file only:
+    // another put in its place during the run (renamed over it, a link) is neither read nor
+    // written, whatever it holds, until that file is back.
     dev_t device = 0;
     ino_t inode = 0;
 };
-
-// Whether the file at the path is the one the start found or made.
-bool StartedOn(const DataFile& file) {
-    struct stat status {};
-    return file.inode == 0 || ::stat(QFile::encodeName(file.path).constData(), &status) != 0 ||
-           (status.st_dev == file.device && status.st_ino == file.inode);
-}
 
 std::mutex dataFileMutex;
 std::shared_ptr<const DataFile> fixedDataFile;
@@ -98,7 +91,9 @@ std::shared_ptr<const DataFile> TheDataFile() {
 
 std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
     auto database = std::make_unique<platform::SQLiteDatabase>();
-    database->MultiUser = StartedOn(file);
+    database->MultiUser = true;
+    database->FileDevice = file.device;
+    database->FileInode = file.inode;
     database->EncryptionKey = file.key;
     database->DatabaseFile = file.path;
     database->ReadOnly = file.readOnly;

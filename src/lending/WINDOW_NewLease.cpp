@@ -9,6 +9,7 @@
 #include "records/Lending.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/Sheets.h"
+#include "widgets/UnreadRegister.h"
 #include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
@@ -110,10 +111,12 @@ void WINDOW_NewLease::Event_Open() {
     const widgets::WaitCursor busy(this);
     SearchTimer->stop();
     SetLanguage();
-    // Both lists are filled on one connection.
-    const std::unique_ptr<platform::SQLiteDatabase> connection = TheCore().Connection();
-    myContactSearch->Search(connection.get());
-    myKeySearch->Search(connection.get());
+    // Both lists are filled on one connection, from one saved state.
+    if (const std::unique_ptr<platform::SQLiteDatabase> connection = widgets::ConnectToRead(this)) {
+        const platform::ReadTransaction oneState(*connection);
+        myContactSearch->Search(connection.get());
+        myKeySearch->Search(connection.get());
+    }
     CheckSubmitButton();
 }
 

@@ -237,7 +237,12 @@ void WINDOW_MAIN::OnOneConnection(const std::function<void()>& operation) {
         return;
     myConnection = connection.get();
     myReadFailure.reset();
-    operation();
+    {
+        // All that one step shows comes from one saved state: three lists read while another
+        // program lends and returns would otherwise show a key in two of them, or in none.
+        const platform::ReadTransaction oneState(*connection);
+        operation();
+    }
     myConnection = nullptr;
     if (myReadFailure)
         widgets::SayNotRead(this, *myReadFailure);

@@ -251,9 +251,25 @@ void markDamaged(const QString& file, const std::shared_ptr<Connection>& connect
         handler(file);
 }
 
+// Set once a read has waited out the busy timeout and still met another program's lock;
+// cleared by the next read that gets through. Meanwhile reads try once: a window that reads
+// a dozen times at start or at every keystroke would otherwise freeze for a wait each time.
+std::atomic<bool> readsHeldOff{false};
+
+bool isBusy(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 // A copy that reads as damaged stands for a damaged file only while the file is as it was
 // copied: nothing has changed it since.
 void noteResult(int rc, const std::shared_ptr<Connection>& connection) {
+    if (isBusy(rc)) {
+        // The rest of this connection's statements try once too; a write transaction begun
+        // on it waits again.
+        readsHeldOff = true;
+        sqlite3_busy_timeout(connection->db, 0);
+        return;
+    }
     if (!isDamage(rc))
         return;
     if (connection->copy && !CopyStillTrue(*connection->copy)) {
@@ -284,6 +300,10 @@ bool writesToDamaged(sqlite3_stmt* statement, const Connection& connection) {
 }
 
 } // namespace
+
+bool ReadsHeldOff() {
+    return readsHeldOff.load();
+}
 
 bool IsDamaged(const QString& file) {
     if (!anyDamage.load(std::memory_order_relaxed))
@@ -876,6 +896,10 @@ bool SQLiteDatabase::Connect() {
     const QFileInfo info(DatabaseFile);
     if (DatabaseFile.isEmpty() || !info.exists())
         SetError(Failure::Missing, QStringLiteral("the database file does not exist"));
+    else if (!IsTheFile())
+        // Renamed over it, or a link to another file put in its place: that file is not this
+        // run's register, whatever it holds, and nothing reads or writes it.
+        SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
     else if (!info.isFile())
         SetError(Failure::CannotRead, QStringLiteral("the database file is not a file"));
     else if (info.size() < kSmallestDatabase)
@@ -891,22 +915,44 @@ bool SQLiteDatabase::Connect() {
                       qUtf8Printable(errorMessage_));
         return false;
     }
-    return Open(false);
+    if (!Open(false)) {
+        if (failure_ == Failure::Busy)
+            readsHeldOff = true;
+        return false;
+    }
+    readsHeldOff = false;
+    return true;
+}
+
+bool SQLiteDatabase::IsTheFile() const {
+    if (FileInode == 0)
+        return true;
+    struct stat status {};
+    return ::stat(QFile::encodeName(DatabaseFile).constData(), &status) != 0 ||
+           (quint64(status.st_dev) == FileDevice && quint64(status.st_ino) == FileInode);
 }
 
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
     const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
+    // Connecting reads the file; while reads are held off it tries once.
+    const int wait = !create && readsHeldOff ? 0 : BusyTimeoutMilliseconds;
     std::shared_ptr<const RegisterCopy> copy;
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
         QString why;
         QString place;
-        copy = CopyToRead(file, BusyTimeoutMilliseconds, failure, why, place);
+        copy = CopyToRead(file, wait, failure, why, place);
         if (!copy) {
             SetError(failure, why);
             failurePlace_ = place;
             qCWarning(lcDatabase, "cannot read %s: %s", qUtf8Printable(DatabaseFile), qUtf8Printable(why));
+            return false;
+        }
+        // Taken of a file put in place meanwhile: not this run's register.
+        if (FileInode != 0 && (quint64(copy->taken.file.device) != FileDevice ||
+                               quint64(copy->taken.file.inode) != FileInode)) {
+            SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
             return false;
         }
     }
@@ -915,7 +961,7 @@ bool SQLiteDatabase::Open(bool create) {
     Attempt attempt;
 
     if (create || passphrase.isEmpty()) {
-        attempt = openWithKey(opened, create, passphrase, BusyTimeoutMilliseconds);
+        attempt = openWithKey(opened, create, passphrase, wait);
     } else {
         const auto stamp = fileStamp(file);
         {
@@ -943,7 +989,7 @@ bool SQLiteDatabase::Open(bool create) {
             rawKey = deriveRawKey(passphrase, salt);
 
         if (!rawKey.isEmpty()) {
-            attempt = openWithKey(opened, false, rawKey, BusyTimeoutMilliseconds);
+            attempt = openWithKey(opened, false, rawKey, wait);
             if (attempt.db && !known) {
                 std::lock_guard lock(keyCache().mutex);
                 keyCache().keys[{file, passphrase, salt}] = rawKey;
@@ -953,10 +999,11 @@ bool SQLiteDatabase::Open(bool create) {
         // still opens the file, only more slowly. A busy or unreadable file says nothing
         // about the key, so neither is tried again nor remembered.
         if (rawKey.isEmpty() || attempt.failure == Failure::DoesNotOpen) {
-            attempt = openWithKey(opened, false, passphrase, BusyTimeoutMilliseconds);
+            attempt = openWithKey(opened, false, passphrase, wait);
             // Its salt is unchanged and this key opened it before in this run: it is the same
             // file, and it has been damaged since (a copy: unless the file changed meanwhile).
-            if (!attempt.db && known && isDamage(attempt.code) && (!copy || CopyStillTrue(*copy)))
+            // A file put in its place with the same salt (a copy given another key) is not it.
+            if (!attempt.db && known && isDamage(attempt.code) && (copy ? CopyStillTrue(*copy) : IsTheFile()))
                 markDamaged(file, nullptr);
             std::lock_guard lock(keyCache().mutex);
             if (attempt.db && !salt.isEmpty() && !known)
@@ -976,6 +1023,14 @@ bool SQLiteDatabase::Open(bool create) {
     }
 
     sqlite3* db = attempt.db;
+    // Put in place while it was opened: not a byte of it is written, not even its journal mode.
+    if (!copy && !create && !IsTheFile()) {
+        SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    if (wait != BusyTimeoutMilliseconds)
+        sqlite3_busy_timeout(db, BusyTimeoutMilliseconds);
     // A copy is read as the file was, and nothing is written to it: a save fails as it would
     // on the file.
     if (copy && sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -1152,8 +1207,12 @@ bool SQLiteDatabase::InTransaction() const {
 Transaction::Transaction(SQLiteDatabase& database) : database_(database) {
     // Nothing is begun on a damaged file: its writes are refused anyway, and a write lock
     // taken there would only keep others waiting.
-    active_ = database_.IsConnected() && sqlite3_get_autocommit(database_.connection_->db) &&
-              !damagedFile(*database_.connection_) && database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!database_.IsConnected() || !sqlite3_get_autocommit(database_.connection_->db) ||
+        damagedFile(*database_.connection_))
+        return;
+    // A write waits out another writer's commit, also where a read on this connection did not.
+    sqlite3_busy_timeout(database_.connection_->db, database_.BusyTimeoutMilliseconds);
+    active_ = database_.SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
@@ -1180,6 +1239,22 @@ void Transaction::Rollback() {
         return;
     active_ = false;
     if (database_.IsConnected() && !sqlite3_get_autocommit(database_.connection_->db))
+        sqlite3_exec(database_.connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// ReadTransaction
+
+ReadTransaction::ReadTransaction(SQLiteDatabase& database) : database_(database) {
+    // Deferred: nothing is locked or read until the first statement, which fixes the state.
+    active_ = database_.IsConnected() && sqlite3_get_autocommit(database_.connection_->db) &&
+              sqlite3_exec(database_.connection_->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!active_ || !database_.IsConnected() || sqlite3_get_autocommit(database_.connection_->db))
+        return;
+    if (sqlite3_exec(database_.connection_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(database_.connection_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

@@ -187,8 +187,15 @@ class SQLiteDatabase {
     // fail as writes to a file that cannot be written.
     bool ReadOnly = false;
     // How long a statement waits for another connection's lock, set on every connection
-    // before anything reads the file.
+    // before anything reads the file. Reads wait it out once: after a read has waited it out
+    // and still met the lock, the reads that follow (in any connection of the run) try once,
+    // until one gets through. Writes always wait it out.
     int BusyTimeoutMilliseconds = 5000;
+    // The file this run works on, by device and inode; none (0) takes whatever file is there.
+    // Another file put under the name is neither read nor written (Failure::Replaced) until
+    // this one is back.
+    quint64 FileDevice = 0;
+    quint64 FileInode = 0;
 
     // Why the last operation failed.
     enum class Failure {
@@ -203,6 +210,8 @@ class SQLiteDatabase {
         // or this user may not write that folder. FailurePlace() names the folder.
         CopyFolderFull,
         CopyFolderNotWritable,
+        // Another file stands under the name of the file this run works on.
+        Replaced,
     };
 
     // Creates a new database file, private to its user (0600, and so its side files),
@@ -241,7 +250,10 @@ class SQLiteDatabase {
 
   private:
     friend class Transaction;
+    friend class ReadTransaction;
     bool Open(bool create);
+    // Whether the file under the name is the one this run works on (or none is named).
+    bool IsTheFile() const;
     void SetError(Failure failure, const QString& message);
     void ClearError();
     // Logs a failed statement with SQLite's message and the statement's text.
@@ -276,6 +288,26 @@ class Transaction {
     SQLiteDatabase& database_;
     bool active_ = false;
 };
+
+// One saved state for several reads: while it lives, every statement on the connection reads
+// the file as one commit left it, whatever another program commits meanwhile (in the WAL
+// journal it reads one snapshot; in a rollback journal it holds off writers until it ends).
+// It writes nothing. Made on a connection without an open transaction; else it does nothing.
+class ReadTransaction {
+  public:
+    explicit ReadTransaction(SQLiteDatabase& database);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  private:
+    SQLiteDatabase& database_;
+    bool active_ = false;
+};
+
+// Whether reads try once instead of waiting for a lock: another program held the file
+// through a whole wait, and no read has got through since.
+bool ReadsHeldOff();
 
 // Forgets every derived key (tests use it to measure a cold open).
 void ClearKeyCache();

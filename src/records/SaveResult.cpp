@@ -10,6 +10,8 @@ SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
         return SaveFailure::Busy;
     case platform::SQLiteDatabase::Failure::Missing:
         return SaveFailure::FileGone;
+    case platform::SQLiteDatabase::Failure::Replaced:
+        return SaveFailure::FileReplaced;
     default:
         return SaveFailure::NotWritten;
     }
@@ -46,6 +48,8 @@ QString FailureText(SaveFailure failure) {
         return Fendrel::TEXT_SaveFailedNotWritten();
     case SaveFailure::FileGone:
         return Fendrel::TEXT_SaveFailedFileGone();
+    case SaveFailure::FileReplaced:
+        return Fendrel::TEXT_SaveFailedFileReplaced();
     }
     return QString();
 }

@@ -20,6 +20,7 @@ enum class SaveFailure {
     ChangedElsewhere, // the stored row changed after the sheet read it
     NotWritten,       // no connection, or the file refused the write
     FileGone,         // the data file is no longer there
+    FileReplaced,     // another file stands in the data file's place
 };
 
 // True when the save stored everything; otherwise why it stored nothing.

@@ -4,6 +4,7 @@
 #include "core/TheCore.h"
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +42,8 @@ Notice NoticeOf(const ReadFailure& failure) {
         if (platform::IsDamaged(failure.place))
             return {};
         return lasting(Fendrel::TEXT_DataFileCannotBeRead().arg(place));
+    case Failure::Replaced:
+        return lasting(Fendrel::TEXT_DataFileReplaced().arg(place));
     case Failure::CopyFolderFull:
         return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderFull().arg(place)};
     case Failure::CopyFolderNotWritable:
@@ -86,6 +89,9 @@ void SayNotRead(QWidget* window, const ReadFailure& failure) {
     QMetaObject::invokeMethod(
         window,
         [window = QPointer<QWidget>(window), notice] {
+            // Keys typed while the read waited go where they were typed, not to the notice: a
+            // Return meant for a search would close it unseen.
+            QCoreApplication::processEvents();
             platform::MessageBox::Warn(window, Fendrel::TEXT_Warning(), notice.headline, notice.explanation,
                                        Fendrel::BUTTON_Ok());
         },
