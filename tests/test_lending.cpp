@@ -634,6 +634,76 @@ class TestLending : public QObject {
         QCOMPARE(keyStatus(door->Identifier), 0);
     }
 
+    // Another register put in the place of the data file while a sheet is open: it is not this
+    // run's register, so nothing is written to it, whatever it holds; once the data file is
+    // back, the same sheet saves into it.
+    void aRegisterPutInPlaceTakesNoSave_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("renamed over the data file") << false;
+        QTest::newRow("a link to it in the data file's place") << true;
+    }
+
+    void aRegisterPutInPlaceTakesNoSave() {
+        QFETCH(bool, link);
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(anna);
+        sheet.AssignKey(door);
+        QVERIFY(sheet.BUTTON_Ok->isEnabled());
+
+        // A copy of the register, with the same key, contact and key rows: a save would succeed
+        // in it.
+        const QString file = TheCore::DataFilePath();
+        const QString kept = file + QStringLiteral(".kept");
+        const QString other = QDir(QFileInfo(file).path()).filePath(QStringLiteral("other.data"));
+        QVERIFY(Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        QVERIFY(QFile::copy(file, other));
+        QVERIFY(QFile::rename(file, kept));
+        auto putBack = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::rename(kept, file);
+            QFile::remove(other);
+        });
+        QVERIFY(link ? QFile::link(other, file) : QFile::rename(other, file));
+        const QString target = link ? other : file;
+        const auto bytes = [&target] {
+            QFile in(target);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        // What lies beside it: the log of the data file's name, or nothing beside the link's file.
+        const auto sides = [&target] {
+            QStringList sizes;
+            for (const char* side : {"-wal", "-shm", "-journal"}) {
+                const QFileInfo info(target + QLatin1String(side));
+                sizes << (info.exists() ? QString::number(info.size()) : QStringLiteral("none"));
+            }
+            return sizes;
+        };
+        const QStringList besides = sides();
+
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileReplaced());
+        QCOMPARE(door->Delete(0).Failure(), records::SaveFailure::FileReplaced);
+        QCOMPARE(bytes(), before);
+        QCOMPARE(sides(), besides);
+
+        // The data file back in its place: the sheet's save goes there.
+        putBack.dismiss();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(kept, file));
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(leaseCount(), 1);
+        QCOMPARE(keyStatus(door->Identifier), 1);
+        if (link) {
+            QCOMPARE(bytes(), before);
+            QVERIFY(QFile::remove(other));
+        }
+    }
+
     // ---- Every place that opens a sheet ----
 
     void openers_data() {

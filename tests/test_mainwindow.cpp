@@ -219,6 +219,7 @@ class TestMainWindow : public QObject {
     void readsThatFailKeepWhatIsShownAndSayWhy();
     void readFailureIsSaidAsItsCause_data();
     void readFailureIsSaidAsItsCause();
+    void refreshShowsOneSavedState();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1469,6 +1470,59 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
             QCOMPARE(shown(), seen);
         }
         QCOMPARE(bytes(), replacedBy);
+    }
+    closeWindow();
+}
+
+// Another program lends and returns while the window refreshes: whichever read of the refresh
+// its commit lands after, the three Overview lists show one state that was saved, every key
+// in exactly one of them.
+void TestMainWindow::refreshShowsOneSavedState() {
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const KeyPtr lent = addKey(QStringLiteral("1"), KeyStatus::Out);
+    const KeyPtr moving = addKey(QStringLiteral("2"), KeyStatus::Available);
+    QVERIFY(anna && lent && moving && addKey(QStringLiteral("3"), KeyStatus::Available));
+    QVERIFY(testsupport::AddLease(lent, anna, LeaseStatus::Open, QDateTime::currentDateTime()));
+    WINDOW_MAIN* window = openWindow();
+    const auto keysShown = [window] {
+        return testsupport::RowTexts(window->LISTBOX_Pending).size() +
+               testsupport::RowTexts(window->LISTBOX_Overdued).size() +
+               testsupport::RowTexts(window->LISTBOX_Free).size();
+    };
+    QCOMPARE(keysShown(), 3);
+
+    // Key 2 goes out and comes back, each time as the lending sheets store it: the lease and the
+    // key's status in one commit.
+    bool out = false;
+    const auto lendOrReturn = [&] {
+        const auto connection = TheCore().Connection();
+        QVERIFY(connection);
+        platform::Transaction change(*connection);
+        if (out)
+            QVERIFY(connection->SQLExecute(QStringLiteral("UPDATE Leases SET Status = 0 WHERE KeyID = ?"),
+                                           {moving->Identifier}));
+        else
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral(
+                    "INSERT INTO Leases (KeyID, ContactID, Status, Shortname) VALUES (?, ?, 1, ?)"),
+                {moving->Identifier, anna->Identifier, moving->Shortname}));
+        QVERIFY(connection->SQLExecute(QStringLiteral("UPDATE Keys SET Status = ? WHERE Identifier = ?"),
+                                       {out ? 0 : 1, moving->Identifier}));
+        QVERIFY(change.Commit());
+        out = !out;
+    };
+    const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Read, 0, {}); });
+    testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+    window->RefreshLeaseLists();
+    const int reads = testsupport::FileSteps();
+    QVERIFY(reads > 3);
+    for (int read = 1; read <= reads; ++read) {
+        testsupport::OnFileStep(testsupport::FileStep::Read, read, lendOrReturn);
+        window->RefreshLeaseLists();
+        QVERIFY2(testsupport::FileSteps() >= read, qPrintable(QString::number(read)));
+        QVERIFY2(keysShown() == 3,
+                 qPrintable(QStringLiteral("the commit after read %1 of %2").arg(read).arg(reads)));
     }
     closeWindow();
 }
