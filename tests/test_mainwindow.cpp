@@ -220,6 +220,7 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause_data();
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
+    void aHeldFileIsWaitedForOnce();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1524,6 +1525,61 @@ void TestMainWindow::refreshShowsOneSavedState() {
         QVERIFY2(keysShown() == 3,
                  qPrintable(QStringLiteral("the commit after read %1 of %2").arg(read).arg(reads)));
     }
+    closeWindow();
+}
+
+// Another program holds the file across a start, a word typed into the key search and three
+// view clicks: the reads wait for it once in all, and once it lets go the next read gets
+// through at once.
+void TestMainWindow::aHeldFileIsWaitedForOnce() {
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    const QString file = TheCore::DataFilePath();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
+    QVERIFY(holder.waitForStarted(-1) && holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        testsupport::PausesTakeNoTime(false);
+    });
+    // A wait is over at once and counted in pauses; one wait is the pauses of one read.
+    testsupport::PausesTakeNoTime(true);
+    QVERIFY(TellHolder(holder, "lock"));
+    testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+    QVERIFY(!TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
+    const int oneWait = testsupport::FileSteps();
+    QVERIFY(oneWait > 0);
+    QVERIFY(TellHolder(holder, "unlock"));
+    QVERIFY(TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
+    QVERIFY(TellHolder(holder, "lock"));
+
+    testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    App()->Event_Open();
+    QVERIFY(App()->StartupHeadline.isEmpty());
+    WINDOW_MAIN* window = openWindow();
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    window->TOOLBAR_Main1->tbKeys->trigger();
+    QTest::keyClicks(window->INPUT_KeySearch, QStringLiteral("xyz"));
+    window->SearchKeys();
+    window->TOOLBAR_Main1->tbContacts->trigger();
+    window->TOOLBAR_Main1->tbOverview->trigger();
+    QCOMPARE(testsupport::FileSteps(), oneWait);
+    QCOMPARE(window->INPUT_KeySearch->text(), QStringLiteral("xyz"));
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+
+    // Let go: the next read gets through without a wait.
+    QVERIFY(TellHolder(holder, "unlock"));
+    window->TOOLBAR_Main1->tbKeys->trigger();
+    window->INPUT_KeySearch->setText(QStringLiteral("7"));
+    window->SearchKeys();
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.7 Door 7")});
+    QCOMPARE(testsupport::FileSteps(), oneWait);
     closeWindow();
 }
 
