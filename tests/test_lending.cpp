@@ -639,12 +639,16 @@ class TestLending : public QObject {
     // back, the same sheet saves into it.
     void aRegisterPutInPlaceTakesNoSave_data() {
         QTest::addColumn<bool>("link");
-        QTest::newRow("renamed over the data file") << false;
-        QTest::newRow("a link to it in the data file's place") << true;
+        QTest::addColumn<bool>("rekeyed");
+        QTest::newRow("renamed over the data file") << false << false;
+        QTest::newRow("a link to it in the data file's place") << true << false;
+        // It keeps the register's salt: it must not be taken for the register, damaged.
+        QTest::newRow("a copy given another key, renamed over") << false << true;
     }
 
     void aRegisterPutInPlaceTakesNoSave() {
         QFETCH(bool, link);
+        QFETCH(bool, rekeyed);
         auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
         WINDOW_NewLease sheet;
         sheet.AssignContact(anna);
@@ -658,6 +662,13 @@ class TestLending : public QObject {
         const QString other = QDir(QFileInfo(file).path()).filePath(QStringLiteral("other.data"));
         QVERIFY(Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
         QVERIFY(QFile::copy(file, other));
+        if (rekeyed) {
+            platform::SQLiteDatabase copy;
+            copy.DatabaseFile = other;
+            copy.EncryptionKey = TheCore::DatabaseKey();
+            QVERIFY(copy.Connect());
+            QVERIFY(copy.SQLExecute(QStringLiteral("PRAGMA rekey = 'another key'")));
+        }
         QVERIFY(QFile::rename(file, kept));
         auto putBack = qScopeGuard([&] {
             QFile::remove(file);
@@ -689,6 +700,7 @@ class TestLending : public QObject {
         QCOMPARE(door->Delete(0).Failure(), records::SaveFailure::FileReplaced);
         QCOMPARE(bytes(), before);
         QCOMPARE(sides(), besides);
+        QVERIFY(!platform::IsDamaged(file));
 
         // The data file back in its place: the sheet's save goes there.
         putBack.dismiss();
