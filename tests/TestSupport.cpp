@@ -205,6 +205,7 @@ void ResetDataFolder() {
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
     App()->StartupHeadline.clear();
+    App()->StartupCopyFolders.clear();
     App()->DatabaseEngine = "SQLlite";
 }
 

@@ -479,6 +479,7 @@ void WINDOW_MAIN::Event_Open() {
         SetLanguage();
         ClearContactData();
         ShowPage();
+        widgets::WindowOpensOnTheStart(App()->StartupCopyFolders);
         if (!App()->StartupProblem.isEmpty() &&
             App()->StartupHeadline != Fendrel::TEXT_DataFileReadOnlyHeadline())
             widgets::FileUnusableSaidAtStart();

@@ -825,7 +825,7 @@ void SQLiteDatabase::ClearError() {
     error_ = false;
     failure_ = Failure::None;
     errorMessage_.clear();
-    failurePlace_.clear();
+    failurePlaces_.clear();
 }
 
 void SQLiteDatabase::StatementFailed(const QString& message, const char* statement) {
@@ -901,11 +901,11 @@ bool SQLiteDatabase::Open(bool create) {
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
         QString why;
-        QString place;
-        copy = CopyToRead(file, BusyTimeoutMilliseconds, failure, why, place);
+        QList<CopyFolderFailure> places;
+        copy = CopyToRead(file, BusyTimeoutMilliseconds, failure, why, places);
         if (!copy) {
             SetError(failure, why);
-            failurePlace_ = place;
+            failurePlaces_ = places;
             qCWarning(lcDatabase, "cannot read %s: %s", qUtf8Printable(DatabaseFile), qUtf8Printable(why));
             return false;
         }
