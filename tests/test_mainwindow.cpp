@@ -221,6 +221,7 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause_data();
     void readFailureIsSaidAsItsCause();
     void noFolderForTheCopyIsSaidOnceAtStart();
+    void stepThatReadsNothingIsNoReadThatSucceeded();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1619,6 +1620,37 @@ void TestMainWindow::noFolderForTheCopyIsSaidOnceAtStart() {
              folders + QStringLiteral("\n\n") + Fendrel::TEXT_ListsAsReadBefore());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
     closeWindow();
+}
+
+void TestMainWindow::stepThatReadsNothingIsNoReadThatSucceeded() {
+    freshData();
+    QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Berger"), QStringLiteral("urn:uuid:anna")));
+    WINDOW_MAIN* window = openWindow();
+    window->ResetView(WINDOW_MAIN::View::Contacts);
+    window->SearchContacts();
+    testsupport::ClickRow(window->LISTBOX_Contacts, 0);
+    QVERIFY(!window->BUTTON_EditInAdressbook->isHidden());
+    const widgets::ReadFailure busy{
+        platform::SQLiteDatabase::Failure::Busy, TheCore::DataFilePath(), false, {}};
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    widgets::SayNotRead(window, busy);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+
+    // Showing the card in the address book reads nothing of the register: the same cause is
+    // not said again.
+    UrlCatcher catcher;
+    QTest::mouseClick(window->BUTTON_EditInAdressbook, Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    widgets::SayNotRead(window, busy);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+
+    // A read that succeeds: said again.
+    window->RefreshLeaseLists();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    widgets::SayNotRead(window, busy);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
 }
 
 void TestMainWindow::doubleResolutionIcons() {
