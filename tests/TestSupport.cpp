@@ -207,6 +207,7 @@ void ResetDataFolder() {
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
     App()->StartupHeadline.clear();
+    App()->StartupCopyFolders.clear();
     App()->DatabaseEngine = "SQLlite";
 }
 

@@ -223,9 +223,12 @@ const char* const kCopyPlacesOption = "--copy-places";
 
 // As an ordinary user, on the register under dataHome that this user may only read, with
 // "runtime" and "tmp" under it as $XDG_RUNTIME_DIR and the temporary folder. "start": says
-// what the start found. "places": starts with neither place writable, then reads while the
+// what the start found. "start without a place": the same with no runtime folder and a
+// temporary folder that is not there, "start with tmp a file" with a file in its place, and
+// "start with both full" with neither place having room; each says the folders the start
+// found took no copy. "places": starts with neither place writable, then reads while the
 // places change as a user, a full disk or a cleaner of temporary folders changes them, and
-// says after each read where the copies are, or why the read failed and which place that is.
+// says after each read where the copies are, or why the read failed and which places that is.
 int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
     if (!testsupport::BecomeOrdinaryUser()) {
         std::printf("cannot become an ordinary user\n");
@@ -233,21 +236,56 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
     }
     const QString home = QString::fromLocal8Bit(dataHome);
     const QString runtime = home + QStringLiteral("/runtime");
-    const QString temporary = home + QStringLiteral("/tmp");
+    QString temporary = home + QStringLiteral("/tmp");
     if (!QDir().mkpath(runtime) || !QDir().mkpath(temporary))
         return 2;
     qputenv("XDG_DATA_HOME", dataHome);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    if (step == "start without a place" || step == "start with tmp a file") {
+        qunsetenv("XDG_RUNTIME_DIR");
+        temporary = home + QStringLiteral("/missing");
+        if (step == "start with tmp a file") {
+            temporary = home + QStringLiteral("/a file");
+            QFile file(temporary);
+            if (!file.open(QIODevice::WriteOnly))
+                return 2;
+        }
+    }
     qputenv("TMPDIR", QFile::encodeName(temporary));
     const auto open = [](const QString& folder, bool writable) {
         ::chmod(QFile::encodeName(folder).constData(), writable ? 0700 : 0500);
     };
     open(runtime, step != "places");
     open(temporary, step != "places");
+    const auto full = [](const QString& place, const QByteArray& suffix = {}) {
+        platform::SetCopyWriteFault([place = QFile::encodeName(place), suffix](const QByteArray& path) {
+            return (place.isEmpty() || path.startsWith(place)) && path.endsWith(suffix) ? ENOSPC : 0;
+        });
+    };
+    if (step == "start with both full")
+        full({});
+    const auto nameOf = [&](const QString& place) {
+        return place == runtime ? QStringLiteral("runtime") : QFileInfo(place).fileName();
+    };
+    const auto said = [&nameOf](const QList<platform::CopyFolderFailure>& folders) {
+        QStringList places;
+        for (const auto& [folder, error] : folders) {
+            const QString why = error == ENOSPC    ? QStringLiteral("full")
+                                : error == EACCES  ? QStringLiteral("closed")
+                                : error == ENOENT  ? QStringLiteral("missing")
+                                : error == ENOTDIR ? QStringLiteral("no folder")
+                                                   : QString::number(error);
+            places << QStringLiteral("%1 (%2)").arg(nameOf(folder), why);
+        }
+        return places.join(QStringLiteral(", "));
+    };
     QCoreApplication application(argc, argv);
     App()->DatabaseEngine = QStringLiteral("SQLlite");
     const TheCore::StartResult start = TheCore::Start();
-    std::printf("start: %d\n", int(start.problem));
+    if (start.copyFolders.isEmpty())
+        std::printf("start: %d\n", int(start.problem));
+    else
+        std::printf("start: %d, no copy in %s\n", int(start.problem), qPrintable(said(start.copyFolders)));
     if (step != "places")
         return 0;
 
@@ -266,32 +304,22 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
         }
         return copies;
     };
-    const auto nameOf = [&](const QString& place) {
-        return place == runtime     ? QStringLiteral("runtime")
-               : place == temporary ? QStringLiteral("tmp")
-                                    : place;
-    };
     const auto read = [&](const char* after) {
         const std::unique_ptr<SQLiteDatabase> connection = TheCore().CreateDatabaseProvider();
-        QString said = QStringLiteral("refused");
+        QString outcome = QStringLiteral("refused");
         if (connection && connection->Connect())
-            said = QStringLiteral("copies in runtime %1, in tmp %2")
-                       .arg(copiesIn(runtime).size())
-                       .arg(copiesIn(temporary).size());
+            outcome = QStringLiteral("copies in runtime %1, in tmp %2")
+                          .arg(copiesIn(runtime).size())
+                          .arg(copiesIn(temporary).size());
         else if (connection)
-            said = QStringLiteral("failed %1 in %2")
-                       .arg(int(connection->LastFailure()))
-                       .arg(nameOf(connection->FailurePlace()));
-        std::printf("%s: %s\n", after, qPrintable(said));
+            outcome = QStringLiteral("failed %1 in %2")
+                          .arg(int(connection->LastFailure()))
+                          .arg(said(connection->FailurePlaces()));
+        std::printf("%s: %s\n", after, qPrintable(outcome));
     };
     const auto removeCopies = [&copiesIn](const QString& place) {
         for (const QString& copy : copiesIn(place))
             QFile::remove(copy);
-    };
-    const auto full = [](const QString& place) {
-        platform::SetCopyWriteFault([place = QFile::encodeName(place)](const QByteArray& path) {
-            return place.isEmpty() || path.startsWith(place) ? ENOSPC : 0;
-        });
     };
 
     read("neither writable");
@@ -312,6 +340,23 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
     for (const QString& folder : runFolders(runtime))
         QDir(folder).removeRecursively();
     read("the run folder removed");
+    // SQLite makes the log's index beside the copy when it opens it.
+    full(runtime, "-shm");
+    removeCopies(runtime);
+    read("runtime without room for the index");
+    QDir(runtime).removeRecursively();
+    full(temporary);
+    removeCopies(temporary);
+    read("runtime gone, tmp full");
+    qunsetenv("XDG_RUNTIME_DIR");
+    platform::SetCopyWriteFault({});
+    QDir(temporary).removeRecursively();
+    read("no runtime, tmp gone");
+    QFile(temporary).open(QIODevice::WriteOnly);
+    read("tmp a file");
+    QFile::remove(temporary);
+    QDir().mkpath(temporary);
+    read("tmp back");
     std::fflush(stdout);
     return 0;
 }
@@ -1112,20 +1157,40 @@ class TestCore : public QObject {
         lock.l_type = F_UNLCK;
         QVERIFY(::fcntl(holder, F_SETLK, &lock) == 0);
 
+        // A start that finds no place for the copy says that the file can only be read, and
+        // which places took no copy and why: the file itself is not at fault.
+        const QList<std::pair<QString, QString>> starts = {
+            {QStringLiteral("start without a place"), QStringLiteral("missing (missing)")},
+            {QStringLiteral("start with tmp a file"), QStringLiteral("a file (no folder)")},
+            {QStringLiteral("start with both full"), QStringLiteral("runtime (full), tmp (full)")},
+        };
+        for (const auto& [step, places] : starts) {
+            const auto [startCode, started] = child(kCopyPlacesOption, step);
+            QCOMPARE(startCode, 0);
+            QCOMPARE(started, QStringLiteral("start: %1, no copy in %2\n").arg(readOnly, places));
+        }
+
         const auto [code, said] = child(kCopyPlacesOption, QStringLiteral("places"));
         QCOMPARE(code, 0);
         using Failure = SQLiteDatabase::Failure;
+        const QString full = QString::number(int(Failure::CopyFolderFull));
+        const QString notTaken = QString::number(int(Failure::CopyFolderNotWritable));
         const QStringList expected = {
-            QStringLiteral("start: %1").arg(readOnly),
-            QStringLiteral("neither writable: failed %1 in runtime").arg(int(Failure::CopyFolderNotWritable)),
+            QStringLiteral("start: %1, no copy in runtime (closed), tmp (closed)").arg(readOnly),
+            QStringLiteral("neither writable: failed %1 in runtime (closed), tmp (closed)").arg(notTaken),
             QStringLiteral("tmp writable: copies in runtime 0, in tmp 1"),
             QStringLiteral("reports in: tmp"),
             QStringLiteral("runtime writable, the copy removed: copies in runtime 1, in tmp 0"),
             QStringLiteral("runtime full, the copy removed: copies in runtime 0, in tmp 1"),
-            QStringLiteral("both full, the copy removed: failed %1 in runtime")
-                .arg(int(Failure::CopyFolderFull)),
+            QStringLiteral("both full, the copy removed: failed %1 in runtime (full), tmp (full)").arg(full),
             QStringLiteral("room made: copies in runtime 1, in tmp 0"),
             QStringLiteral("the run folder removed: copies in runtime 1, in tmp 0"),
+            QStringLiteral("runtime without room for the index: copies in runtime 0, in tmp 1"),
+            QStringLiteral("runtime gone, tmp full: failed %1 in runtime (missing), tmp (full)")
+                .arg(notTaken),
+            QStringLiteral("no runtime, tmp gone: failed %1 in tmp (missing)").arg(notTaken),
+            QStringLiteral("tmp a file: failed %1 in tmp (no folder)").arg(notTaken),
+            QStringLiteral("tmp back: copies in runtime 0, in tmp 1"),
         };
         QCOMPARE(said.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }

@@ -16,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -31,6 +34,38 @@ QByteArray fileDigest(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// ---- The child of the changing-cause test ----
+
+const char* const kChangingCauseOption = "--changing-cause";
+
+// As an ordinary user, for whom permissions bind: a file of this user's in folder that does
+// not open with the key, then taken from this user (its bytes and times as they were), then
+// given back. Says each connect's failure.
+int ConnectAsTheCauseChanges(const QString& folder) {
+    if (!testsupport::BecomeOrdinaryUser())
+        return 2;
+    const QString path = folder + QStringLiteral("/not a register.db");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'x')) != 4096)
+        return 2;
+    file.close();
+    const auto connect = [&path] {
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.Connect();
+        std::printf("%d\n", int(db.LastFailure()));
+    };
+    const QByteArray name = QFile::encodeName(path);
+    connect();
+    connect(); // known by now as a file that does not open
+    ::chmod(name.constData(), 0);
+    connect();
+    ::chmod(name.constData(), 0600);
+    connect();
+    return 0;
 }
 
 // ---- The read-only tests' register and its other writers ----
@@ -197,6 +232,25 @@ class TestDatabase : public QObject {
         db.EncryptionKey = "secret";
         QVERIFY(db.Connect());
         QVERIFY(db.SQLSelect("SELECT count(*) FROM t"));
+    }
+
+    void causeThatChangesIsToldWhereTheBytesAndTimesStay() {
+        // A file that did not open with the key, and that this user then may no longer read:
+        // its bytes, size and times of change as they were.
+        testsupport::OrdinaryUserFolder home;
+        QVERIFY2(home.isValid(), qPrintable(home.errorString()));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kChangingCauseOption), home.path()});
+        QVERIFY(testsupport::Ends(child));
+        QCOMPARE(child.exitCode(), 0);
+        using Failure = SQLiteDatabase::Failure;
+        const QStringList expected = {
+            QString::number(int(Failure::DoesNotOpen)), QString::number(int(Failure::DoesNotOpen)),
+            QString::number(int(Failure::CannotRead)), QString::number(int(Failure::DoesNotOpen))};
+        QCOMPARE(
+            QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            expected);
     }
 
     void connectNeverCreatesAFile() {
@@ -818,6 +872,8 @@ class TestDatabase : public QObject {
 int main(int argc, char* argv[]) {
     if (argc >= 3 && std::strcmp(argv[1], kKilledWriterOption) == 0)
         return WriteAndDie(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], kChangingCauseOption) == 0)
+        return ConnectAsTheCauseChanges(QString::fromLocal8Bit(argv[2]));
     QCoreApplication application(argc, argv);
     TestDatabase test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -18,6 +18,7 @@
 #include "platform/IconButton.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
+#include "platform/RegisterCopy.h"
 #include "platform/SearchField.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
@@ -221,6 +222,8 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
+    void noFolderForTheCopyIsSaidOnceAtStart();
+    void stepThatReadsNothingIsNoReadThatSucceeded();
     void welcomePictureFollowsLanguageAndScale_data();
     void welcomePictureFollowsLanguageAndScale();
     void closeQuestion();
@@ -1587,42 +1590,65 @@ void TestMainWindow::readFailureIsSaidAsItsCause_data() {
     using Failure = platform::SQLiteDatabase::Failure;
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("notARegister");
+    QTest::addColumn<bool>("readBefore");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("explanation");
     const QString file = QStringLiteral("/data/FENDREL.DATA");
     const QString lists = QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
-    QTest::newRow("busy") << int(Failure::Busy) << false << Fendrel::TEXT_RegisterNotReadNow()
+    // Nothing read since the window opened: nothing is shown as read before.
+    const QString empty = QLatin1Char(' ') + Fendrel::TEXT_ListsEmptyUntilRead();
+    QTest::newRow("busy") << int(Failure::Busy) << false << true << Fendrel::TEXT_RegisterNotReadNow()
                           << Fendrel::TEXT_RegisterNotReadNowExplanation();
-    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false
+    QTest::newRow("busy, nothing read")
+        << int(Failure::Busy) << false << false << Fendrel::TEXT_RegisterNotReadNow()
+        << Fendrel::TEXT_AnotherProgramMayWrite() + empty;
+    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false << true
                                    << Fendrel::TEXT_RegisterCannotBeRead()
                                    << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + lists;
-    QTest::newRow("not a register") << int(Failure::Statement) << true << Fendrel::TEXT_RegisterCannotBeRead()
+    QTest::newRow("does not open, nothing read")
+        << int(Failure::DoesNotOpen) << false << false << Fendrel::TEXT_RegisterCannotBeRead()
+        << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + empty;
+    QTest::newRow("not a register") << int(Failure::Statement) << true << true
+                                    << Fendrel::TEXT_RegisterCannotBeRead()
                                     << Fendrel::TEXT_NotADataFile().arg(file) + lists;
-    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << Fendrel::TEXT_RegisterCannotBeRead()
+    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << true
+                                 << Fendrel::TEXT_RegisterCannotBeRead()
                                  << Fendrel::TEXT_DataFileCannotBeRead().arg(file) + lists;
-    QTest::newRow("copy folder full")
-        << int(Failure::CopyFolderFull) << false << Fendrel::TEXT_RegisterNotReadNow()
-        << Fendrel::TEXT_CopyFolderFull().arg(QStringLiteral("/run/user"));
-    QTest::newRow("copy folder not writable")
-        << int(Failure::CopyFolderNotWritable) << false << Fendrel::TEXT_RegisterNotReadNow()
-        << Fendrel::TEXT_CopyFolderNotWritable().arg(QStringLiteral("/run/user"));
+    // Each folder tried, with its own cause, in one notice.
+    const QString folders =
+        Fendrel::TEXT_CopyNotTaken() + QLatin1Char('\n') +
+        Fendrel::TEXT_CopyPlaceFull().arg(QStringLiteral("/run/user")) + QLatin1Char('\n') +
+        Fendrel::TEXT_CopyPlaceMissing().arg(QStringLiteral("/tmp/a")) + QLatin1Char('\n') +
+        Fendrel::TEXT_CopyPlaceNotWritable().arg(QStringLiteral("/tmp/b")) + QStringLiteral("\n\n");
+    QTest::newRow("no folder takes the copy")
+        << int(Failure::CopyFolderFull) << false << true << Fendrel::TEXT_RegisterNotReadNow()
+        << folders + Fendrel::TEXT_ListsAsReadBefore();
+    QTest::newRow("no folder takes the copy, nothing read")
+        << int(Failure::CopyFolderNotWritable) << false << false << Fendrel::TEXT_RegisterNotReadNow()
+        << folders + Fendrel::TEXT_ListsEmptyUntilRead();
     // The gone file has its own notice.
-    QTest::newRow("gone") << int(Failure::Missing) << false << QString() << QString();
+    QTest::newRow("gone") << int(Failure::Missing) << false << true << QString() << QString();
 }
 
 void TestMainWindow::readFailureIsSaidAsItsCause() {
     QFETCH(int, kind);
     QFETCH(bool, notARegister);
+    QFETCH(bool, readBefore);
     QFETCH(QString, message);
     QFETCH(QString, explanation);
     using Failure = platform::SQLiteDatabase::Failure;
     const auto failure = Failure(kind);
     const bool aboutFolder = failure == Failure::CopyFolderFull || failure == Failure::CopyFolderNotWritable;
-    const widgets::ReadFailure read{
-        failure, aboutFolder ? QStringLiteral("/run/user") : QStringLiteral("/data/FENDREL.DATA"),
-        notARegister};
+    QList<platform::CopyFolderFailure> folders;
+    if (aboutFolder)
+        folders = {{QStringLiteral("/run/user"), ENOSPC},
+                   {QStringLiteral("/tmp/a"), ENOTDIR},
+                   {QStringLiteral("/tmp/b"), EACCES}};
+    const widgets::ReadFailure read{failure, QStringLiteral("/data/FENDREL.DATA"), notARegister, folders};
     QWidget window;
-    widgets::RegisterRead();
+    widgets::WindowOpensOnTheStart({});
+    if (readBefore)
+        widgets::RegisterRead();
     const int before = platform::MessageBox::questionCount();
     if (!message.isEmpty())
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
@@ -1642,6 +1668,95 @@ void TestMainWindow::readFailureIsSaidAsItsCause() {
     QCoreApplication::processEvents();
     QCOMPARE(platform::MessageBox::questionCount(), before + 2);
     widgets::RegisterRead();
+}
+
+void TestMainWindow::noFolderForTheCopyIsSaidOnceAtStart() {
+    if (!asOrdinaryUser(QStringLiteral("noFolderForTheCopyIsSaidOnceAtStart")))
+        return;
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    const QByteArray path = QFile::encodeName(TheCore::DataFilePath());
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    const auto restore = qScopeGuard([&path] {
+        platform::SetCopyWriteFault({});
+        ::chmod(path.constData(), 0600);
+        testsupport::ResetDataFolder();
+    });
+    const auto full = [](bool noRoom) {
+        platform::SetCopyWriteFault([noRoom](const QByteArray&) { return noRoom ? ENOSPC : 0; });
+    };
+    // Neither place has room for the copy when the run starts.
+    full(true);
+    App()->Event_Open();
+    const QString folders = TheCore::CopyNotTaken(
+        {{QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")), ENOSPC}, {QDir::tempPath(), ENOSPC}});
+    QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    QVERIFY2(App()->StartupProblem.contains(folders + QStringLiteral("\n\n") +
+                                            Fendrel::TEXT_ListsEmptyUntilRead()),
+             qPrintable(App()->StartupProblem));
+
+    // Said once, by the start, and nothing shown said as read before.
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    WINDOW_MAIN* window = openWindow();
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+    window->RefreshLeaseLists();
+    bool over = false;
+    QMetaObject::invokeMethod(
+        qApp, [&over] { over = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(over);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileReadOnlyHeadline());
+    QVERIFY(!platform::MessageBox::lastExplanation().contains(Fendrel::TEXT_ListsAsReadBefore()));
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), QStringList());
+
+    // Room made: read. Then none again, for a changed file: said, as read before.
+    full(false);
+    window->RefreshLeaseLists();
+    const QStringList keys = testsupport::RowTexts(window->LISTBOX_Free);
+    QCOMPARE(keys.size(), 1);
+    full(true);
+    const struct timespec changed[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), changed, 0) == 0);
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    window->RefreshLeaseLists();
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(platform::MessageBox::lastExplanation(),
+             folders + QStringLiteral("\n\n") + Fendrel::TEXT_ListsAsReadBefore());
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    closeWindow();
+}
+
+void TestMainWindow::stepThatReadsNothingIsNoReadThatSucceeded() {
+    freshData();
+    QVERIFY(addContact(QStringLiteral("Anna"), QStringLiteral("Berger"), QStringLiteral("urn:uuid:anna")));
+    WINDOW_MAIN* window = openWindow();
+    window->ResetView(WINDOW_MAIN::View::Contacts);
+    window->SearchContacts();
+    testsupport::ClickRow(window->LISTBOX_Contacts, 0);
+    QVERIFY(!window->BUTTON_EditInAdressbook->isHidden());
+    const widgets::ReadFailure busy{
+        platform::SQLiteDatabase::Failure::Busy, TheCore::DataFilePath(), false, {}};
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    widgets::SayNotRead(window, busy);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+
+    // Showing the card in the address book reads nothing of the register: the same cause is
+    // not said again.
+    UrlCatcher catcher;
+    QTest::mouseClick(window->BUTTON_EditInAdressbook, Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    widgets::SayNotRead(window, busy);
+    QCoreApplication::processEvents();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+
+    // A read that succeeds: said again.
+    window->RefreshLeaseLists();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    widgets::SayNotRead(window, busy);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
 }
 
 void TestMainWindow::doubleResolutionIcons() {

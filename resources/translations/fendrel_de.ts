@@ -619,13 +619,33 @@
         <source>The lists show the register as it was read before; it is read again at the next refresh.</source>
         <translation>Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
     </message>
-    <message id="Fendrel.TEXT_CopyFolderFull">
-        <source>The folder &quot;%1&quot; has no room for the copy of the register that this run reads. The lists show the register as it was read before; it is read again at the next refresh, once there is room.</source>
-        <translation>Im Ordner „%1“ ist kein Platz für die Kopie des Verzeichnisses, die dieser Programmlauf liest. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen, sobald Platz ist.</translation>
+    <message id="Fendrel.TEXT_CopyNotTaken">
+        <source>This run reads a copy of the register in a folder of its own, and no folder could take it:</source>
+        <translation>Dieser Programmlauf liest eine Kopie des Verzeichnisses in einem eigenen Ordner, und kein Ordner konnte sie aufnehmen:</translation>
     </message>
-    <message id="Fendrel.TEXT_CopyFolderNotWritable">
-        <source>The folder &quot;%1&quot; cannot be written by your user account, so the copy of the register that this run reads cannot be taken there. The lists show the register as it was read before; it is read again at the next refresh.</source>
-        <translation>Ihr Benutzerkonto darf nicht in den Ordner „%1“ schreiben, daher kann die Kopie des Verzeichnisses, die dieser Programmlauf liest, dort nicht angelegt werden. Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    <message id="Fendrel.TEXT_CopyPlaceFull">
+        <source>The folder &quot;%1&quot; has no room for it.</source>
+        <translation>Im Ordner „%1“ ist kein Platz dafür.</translation>
+    </message>
+    <message id="Fendrel.TEXT_CopyPlaceNotWritable">
+        <source>The folder &quot;%1&quot; cannot be written by your user account.</source>
+        <translation>Ihr Benutzerkonto darf nicht in den Ordner „%1“ schreiben.</translation>
+    </message>
+    <message id="Fendrel.TEXT_CopyPlaceMissing">
+        <source>There is no folder &quot;%1&quot;.</source>
+        <translation>Es gibt keinen Ordner „%1“.</translation>
+    </message>
+    <message id="Fendrel.TEXT_CopyPlaceFailed">
+        <source>The folder &quot;%1&quot; cannot take it: %2.</source>
+        <translation>Der Ordner „%1“ kann sie nicht aufnehmen: %2.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsEmptyUntilRead">
+        <source>The lists stay empty until the register can be read; it is read again at the next refresh.</source>
+        <translation>Die Listen bleiben leer, bis das Verzeichnis gelesen werden kann; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_AnotherProgramMayWrite">
+        <source>Another program may be writing it at this moment.</source>
+        <translation>Möglicherweise schreibt gerade ein anderes Programm darin.</translation>
     </message>
     <message id="Fendrel.TEXT_GiveWriteAccess">
         <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>

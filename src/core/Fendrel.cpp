@@ -16,6 +16,7 @@ void Fendrel::Event_Open() {
         ShowWelcomeWindow = true;
     StartupProblem = start.Explanation();
     StartupHeadline = start.Headline();
+    StartupCopyFolders = start.copyFolders;
     TheCore().ReadAllConfig();
     ShutDownFlag = false;
 }

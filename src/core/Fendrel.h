@@ -2,6 +2,9 @@
 // The application object: the run-wide values of one process and the localized texts.
 // It holds no window; main() creates the QApplication beside it.
 
+#include "platform/Database.h"
+
+#include <QList>
 #include <QString>
 
 class Fendrel {
@@ -37,6 +40,9 @@ class Fendrel {
     // when it can. Fixed at start.
     QString StartupProblem;
     QString StartupHeadline; // what the main window says first about it
+    // The folders that took no copy of a file this run may only read, at start: the start
+    // has said so, and the window does not say it again until a read succeeds.
+    QList<platform::CopyFolderFailure> StartupCopyFolders;
 
     // The localized text constants: Fendrel::TEXT_Warning() and so on. Each looks up
     // "Fendrel." + its name in the installed translation and falls back to its built-in

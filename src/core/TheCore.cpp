@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -493,15 +494,46 @@ QString TheCore::StartResult::Explanation() const {
         what = Fendrel::TEXT_DataFileNoAccess();
         break;
     case StartupProblem::FileCannotBeWritten:
+        // Nothing is read yet: where no copy could be taken, nothing is shown either.
         return Fendrel::TEXT_DataFileReadOnly().arg(QDir::toNativeSeparators(place)) +
-               QStringLiteral("\n\n") + Fendrel::TEXT_DataShownReadOnly() + QLatin1Char(' ') +
-               Fendrel::TEXT_GiveWriteAccess();
+               QStringLiteral("\n\n") +
+               (copyFolders.isEmpty() ? Fendrel::TEXT_DataShownReadOnly()
+                                      : TheCore::CopyNotTaken(copyFolders) + QStringLiteral("\n\n") +
+                                            Fendrel::TEXT_ListsEmptyUntilRead()) +
+               QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
     }
     QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
                           Fendrel::TEXT_DataUnusableUntilMended();
     if (problem == StartupProblem::NoAccess)
         explanation += QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
     return explanation;
+}
+
+QString TheCore::CopyNotTaken(const QList<platform::CopyFolderFailure>& folders) {
+    QString said = Fendrel::TEXT_CopyNotTaken();
+    for (const auto& [folder, error] : folders) {
+        const QString name = QDir::toNativeSeparators(folder);
+        said += QLatin1Char('\n');
+        switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            said += Fendrel::TEXT_CopyPlaceFull().arg(name);
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            said += Fendrel::TEXT_CopyPlaceNotWritable().arg(name);
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            said += Fendrel::TEXT_CopyPlaceMissing().arg(name);
+            break;
+        default:
+            said += Fendrel::TEXT_CopyPlaceFailed().arg(name, QString::fromLocal8Bit(std::strerror(error)));
+            break;
+        }
+    }
+    return said;
 }
 
 namespace {
@@ -569,8 +601,10 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly
         case Failure::CopyFolderNotWritable:
             // In use elsewhere, or no room for this run's copy of it: not unusable, and a
             // file this user may not write is said as one that can only be read all the same.
-            if (!writable)
+            if (!writable) {
                 result.problem = StartupProblem::FileCannotBeWritten;
+                result.copyFolders = database->FailurePlaces();
+            }
             break;
         case Failure::DoesNotOpen:
             result.problem = StartupProblem::FileDoesNotOpen;

@@ -31,6 +31,8 @@ class TheCore {
         bool created = false; // this start made the data file
         StartupProblem problem = StartupProblem::None;
         QString place; // the folder or file the problem is about
+        // A file this run may only read, of which no folder took the copy that it reads.
+        QList<platform::CopyFolderFailure> copyFolders;
         // What the main window tells the user, empty when there is no problem: its headline
         // (the register cannot be opened, or can only be read) and the explanation.
         QString Headline() const;
@@ -112,6 +114,9 @@ class TheCore {
     // Whether the file the connection opened holds something other than a register, or nothing
     // at all; reads only. False when that cannot be told.
     static bool HoldsNoRegister(platform::SQLiteDatabase& database);
+    // Why no copy of a file this run may only read was taken: each folder tried, with its own
+    // cause, one to a line.
+    static QString CopyNotTaken(const QList<platform::CopyFolderFailure>& folders);
     // The columns, in lower case, that each of the register's tables (by its name in lower
     // case) must have for a file to be taken for a register: those of the creation statements
     // but the ones above.

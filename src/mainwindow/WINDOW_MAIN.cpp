@@ -479,6 +479,7 @@ void WINDOW_MAIN::Event_Open() {
         SetLanguage();
         ClearContactData();
         ShowPage();
+        widgets::WindowOpensOnTheStart(App()->StartupCopyFolders);
         if (!App()->StartupProblem.isEmpty() &&
             App()->StartupHeadline != Fendrel::TEXT_DataFileReadOnlyHeadline())
             widgets::FileUnusableSaidAtStart();
@@ -528,9 +529,13 @@ void WINDOW_MAIN::ResetToolbar() {
 
 void WINDOW_MAIN::FollowFile(Follow parts) {
     const widgets::WaitCursor busy(this);
+    // The toolbar alone reads nothing from the file: a step that reads nothing is no read
+    // that succeeded.
+    if (parts == Follow::ToolbarOnly) {
+        ResetToolbar();
+        return;
+    }
     OnOneConnection([this, parts] {
-        if (parts == Follow::ToolbarOnly)
-            return;
         RefreshLeaseLists();
         if (parts != Follow::Everything)
             return;

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -107,19 +108,20 @@ struct KeyCache {
     // (file, passphrase, salt) -> raw key text for sqlite3_key, or empty when the
     // derived key turned out not to open the file (then the passphrase is used).
     std::map<std::tuple<QString, QByteArray, QByteArray>, QByteArray> keys;
-    // Files that opened with neither key, by their identity, size and time of change:
-    // trying both keys again costs two key derivations on every query.
-    std::map<std::pair<QString, QByteArray>, std::tuple<qint64, qint64, qint64, qint64>> unopenable;
+    // Files that opened with neither key, by their identity, size, time of change and time
+    // of status change: trying both keys again costs two key derivations on every query. A
+    // file that may no longer be read, with the same bytes, is another cause.
+    std::map<std::pair<QString, QByteArray>, std::array<qint64, 6>> unopenable;
 };
 
 // Read with stat() itself: a QDateTime in local time would read the time zone on every
 // open, on every thread.
-std::tuple<qint64, qint64, qint64, qint64> fileStamp(const QString& file) {
+std::array<qint64, 6> fileStamp(const QString& file) {
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-        return {-1, -1, -1, -1};
-    return {qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-            qint64(info.st_mtim.tv_nsec)};
+        return {-1, -1, -1, -1, -1, -1};
+    return {qint64(info.st_ino),          qint64(info.st_size),        qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)};
 }
 
 KeyCache& keyCache() {
@@ -845,7 +847,7 @@ void SQLiteDatabase::ClearError() {
     error_ = false;
     failure_ = Failure::None;
     errorMessage_.clear();
-    failurePlace_.clear();
+    failurePlaces_.clear();
 }
 
 void SQLiteDatabase::StatementFailed(const QString& message, const char* statement) {
@@ -941,11 +943,11 @@ bool SQLiteDatabase::Open(bool create) {
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
         QString why;
-        QString place;
-        copy = CopyToRead(file, wait, failure, why, place);
+        QList<CopyFolderFailure> places;
+        copy = CopyToRead(file, wait, failure, why, places);
         if (!copy) {
             SetError(failure, why);
-            failurePlace_ = place;
+            failurePlaces_ = places;
             qCWarning(lcDatabase, "cannot read %s: %s", qUtf8Printable(DatabaseFile), qUtf8Printable(why));
             return false;
         }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,14 @@ OptionalDate DateFromSQL(const QString& text);
 using SQLParameters = QVariantList;
 
 class Connection;
+
+// A folder that took no private copy of a file this run may only read, and why: an errno
+// (ENOSPC: no room; EACCES: not this user's to write; ENOENT, ENOTDIR: not there, no folder).
+struct CopyFolderFailure {
+    QString folder;
+    int error = 0;
+    bool operator==(const CopyFolderFailure&) const = default;
+};
 
 // The rows of one statement. It owns its connection: the connection stays open as long
 // as the record set lives. It starts on the first row (or at its end when there is none).
@@ -206,8 +215,9 @@ class SQLiteDatabase {
         Busy,         // another connection held a lock longer than the busy timeout
         CannotCreate, // a new file could not be made
         Statement,    // a statement failed, or no connection to run it on
-        // The private copy of a file this run may only read: no room for it in its folder,
-        // or this user may not write that folder. FailurePlace() names the folder.
+        // The private copy of a file this run may only read: no folder took it. The first
+        // folder tried had no room for it, or could not take it for another reason (not this
+        // user's to write, not there, no folder). FailurePlaces() names each folder tried.
         CopyFolderFull,
         CopyFolderNotWritable,
         // Another file stands under the name of the file this run works on.
@@ -245,8 +255,8 @@ class SQLiteDatabase {
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
     Failure LastFailure() const { return failure_; }
-    // The folder the last failure is about; empty when it is about none.
-    QString FailurePlace() const { return failurePlace_; }
+    // The folders the last failure is about, in the order tried; empty when it is about none.
+    const QList<CopyFolderFailure>& FailurePlaces() const { return failurePlaces_; }
 
   private:
     friend class Transaction;
@@ -263,7 +273,7 @@ class SQLiteDatabase {
     bool error_ = false;
     QString errorMessage_;
     Failure failure_ = Failure::None;
-    QString failurePlace_;
+    QList<CopyFolderFailure> failurePlaces_;
 };
 
 // A transaction on one connection. It begins when it is made (BEGIN IMMEDIATE, so that

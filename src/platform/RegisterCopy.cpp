@@ -156,6 +156,49 @@ bool copyBytes(int from, const QByteArray& to, CopyError& failed) {
     }
 }
 
+// The index SQLite makes beside a copy in the log's mode when it opens it: 32 KB for the first
+// 4,062 frames of the log and for each 4,096 more.
+constexpr off_t kIndexRegion = 32768;
+
+off_t indexSizeFor(const FileState::Part& log) {
+    if (log.size <= 32 || log.head.size() < 12)
+        return kIndexRegion;
+    const auto byte = [&log](int at) { return off_t(quint8(log.head.at(at))); };
+    const off_t pageSize = byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11);
+    const off_t frames = (log.size - 32) / ((pageSize > 0 ? pageSize : 512) + 24);
+    return kIndexRegion * (frames < 4062 ? 1 : 2 + (frames - 4062) / 4096);
+}
+
+// Whether the folder of the copy has room for the index of its log, written here as SQLite
+// will write it when it opens the copy, and taken away again: SQLite makes its own.
+bool roomForIndex(const QByteArray& copy, off_t size, CopyError& failed) {
+    std::function<int(const QByteArray&)> fault;
+    {
+        std::lock_guard lock(copyFault().mutex);
+        fault = copyFault().fault;
+    }
+    const QByteArray index = copy + "-shm";
+    const Descriptor out(
+        ::open(index.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.fd < 0) {
+        failed = {true, errno};
+        return false;
+    }
+    const std::vector<char> zeros(size_t(kIndexRegion), '\0');
+    for (off_t written = 0; written < size;) {
+        const int error = fault ? fault(index) : 0;
+        const ssize_t put = error ? -1 : ::write(out.fd, zeros.data(), zeros.size());
+        if (put < 0 && (error || errno != EINTR)) {
+            failed = {true, error ? error : errno};
+            ::unlink(index.constData());
+            return false;
+        }
+        written += put > 0 ? put : 0;
+    }
+    ::unlink(index.constData());
+    return true;
+}
+
 const char* const kCopySideFiles[] = {"-wal", "-shm", "-journal"};
 
 void removeCopy(const QByteArray& path) {
@@ -242,6 +285,9 @@ CopyOutcome tryCopy(const QByteArray& file, const QByteArray& target, FileState&
             return failed(error, "the journal cannot be read: ");
     }
 
+    if (!roomForIndex(target, indexSizeFor(before.log), error))
+        return failed(error, "");
+
     // The locks kept the file itself still; without the index's, so must the log have stayed.
     const FileState after = stateOf(file);
     if (after.file != before.file || after.index != before.index ||
@@ -264,19 +310,10 @@ Copies& copies() {
     return all;
 }
 
-// What a folder that cannot take a copy is said as.
+// What a folder that cannot take a copy is said as: whatever keeps it from taking the copy
+// is the folder's trouble, never the file's.
 Failure folderFailureOf(int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return Failure::CopyFolderFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return Failure::CopyFolderNotWritable;
-    default:
-        return Failure::CannotRead;
-    }
+    return error == ENOSPC || error == EDQUOT ? Failure::CopyFolderFull : Failure::CopyFolderNotWritable;
 }
 
 } // namespace
@@ -287,7 +324,7 @@ void SetCopyWriteFault(std::function<int(const QByteArray& path)> fault) {
 }
 
 std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTimeout, Failure& failure,
-                                               QString& why, QString& place) {
+                                               QString& why, QList<CopyFolderFailure>& places) {
     std::lock_guard lock(copies().mutex);
     const QByteArray name = QFile::encodeName(file);
     std::shared_ptr<const RegisterCopy>& latest = copies().latest[file];
@@ -295,25 +332,26 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
     if (latest && stateOf(name) == latest->taken &&
         partOf(QFile::encodeName(latest->path), 0) == latest->copy)
         return latest;
-    // A place that cannot take the copy (no room, not this user's to write) gives way to the
-    // next; when none takes it, the first one's trouble is said.
+    // A place that cannot take the copy (no room, not this user's to write, not there, no
+    // folder) gives way to the next; when none takes it, each one's trouble is said.
     failure = Failure::None;
+    places.clear();
+    why.clear();
     QElapsedTimer waited;
     waited.start();
     const auto cannotTake = [&](const QString& folder, int error, const QString& what) {
-        if (failure != Failure::None)
-            return;
-        failure = folderFailureOf(error);
-        place = folder;
-        why = what;
+        if (failure == Failure::None)
+            failure = folderFailureOf(error);
+        places.append({folder, error});
+        why += (why.isEmpty() ? QString() : QStringLiteral("; ")) + folder + QStringLiteral(": ") + what;
     };
     for (const QString& base : RunFolder::Places()) {
         int error = 0;
         const QString folder = RunFolder::OfThisRunIn(base, &error);
         if (folder.isEmpty()) {
             cannotTake(base, error,
-                       QStringLiteral("no private folder for a copy of the file in %1: %2")
-                           .arg(base, QString::fromLocal8Bit(std::strerror(error))));
+                       QStringLiteral("no private folder for a copy of the file: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(error))));
             continue;
         }
         for (int pause = 1;; pause = std::min(pause * 2, 16)) {
@@ -326,13 +364,13 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
                 const FileState::Part copy = partOf(QFile::encodeName(path), 0);
                 latest = std::make_shared<const RegisterCopy>(file, path, std::move(taken), copy);
                 failure = Failure::None;
-                place.clear();
+                places.clear();
                 why.clear();
                 return latest;
             }
             case CopyOutcome::Failed:
                 failure = Failure::CannotRead;
-                place.clear();
+                places.clear();
                 why = failed;
                 return nullptr;
             case CopyOutcome::Unwritten:
@@ -341,7 +379,7 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
             case CopyOutcome::Changed:
                 if (waited.hasExpired(busyTimeout)) {
                     failure = Failure::Busy;
-                    place.clear();
+                    places.clear();
                     why = QStringLiteral("another program kept writing the file");
                     return nullptr;
                 }

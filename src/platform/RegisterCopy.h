@@ -63,12 +63,13 @@ bool CopyStillTrue(const RegisterCopy& copy);
 
 // The copy of the file to read now: the last one taken while the file is as it was then and
 // the copy still there, else a new one in this run's folder, in the first of its places that
-// takes it. Tries again while writers hold the file, up to the busy timeout. Where no place
-// takes it, failure says why of the first (CopyFolderFull, CopyFolderNotWritable) and place
-// names it.
+// takes it with the side files SQLite makes beside it (its log and the log's index). Tries
+// again while writers hold the file, up to the busy timeout. Where no place takes it, failure
+// says why of the first (CopyFolderFull, CopyFolderNotWritable) and places names each place
+// tried with its own cause.
 std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTimeout,
                                                SQLiteDatabase::Failure& failure, QString& why,
-                                               QString& place);
+                                               QList<CopyFolderFailure>& places);
 
 // For tests: asked before each write of a copy with the copy's path, fault gives an errno to
 // fail that write with (ENOSPC for a folder without room), or 0. An empty one asks nothing.

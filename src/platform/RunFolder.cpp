@@ -238,11 +238,17 @@ const QString kRunPrefix = QStringLiteral("fendrel-");
 } // namespace
 
 QStringList RunFolder::Places() {
+    // Each place as it is named, also where it is not there or no folder: such a place takes
+    // no folder and gives way to the next, and is named when none takes one.
     QStringList places;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+    if (!runtime.isEmpty())
         places << QDir::cleanPath(runtime);
-    const QString temporary = QDir::cleanPath(QDir::tempPath());
+    // Qt names no temporary folder where $TMPDIR is not there.
+    QString temporary = QDir::tempPath();
+    if (temporary.isEmpty())
+        temporary = qEnvironmentVariable("TMPDIR");
+    temporary = QDir::cleanPath(temporary);
     if (!places.contains(temporary))
         places << temporary;
     return places;

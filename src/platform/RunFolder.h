@@ -40,7 +40,7 @@ class RunFolder {
     // read) name who holds keys.
     static QString OfThisRun();
     // The places of this run's folder, in the order they are tried: $XDG_RUNTIME_DIR where
-    // there is one, then the temporary folder.
+    // it is set, then the temporary folder; either may be missing or no folder.
     static QStringList Places();
     // This run's own folder in one of those places, as above; "" when it cannot be made
     // there, and then error (where given) says why, an errno.

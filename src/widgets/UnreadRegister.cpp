@@ -21,17 +21,20 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
-Notice NoticeOf(const ReadFailure& failure) {
+// read: a read has succeeded since the window opened, so that the lists show what it read.
+Notice NoticeOf(const ReadFailure& failure, bool read) {
     const QString place = QDir::toNativeSeparators(failure.place);
-    const auto lasting = [](const QString& cause) {
-        return Notice{Fendrel::TEXT_RegisterCannotBeRead(),
-                      cause + QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore(), true};
+    const QString lists = read ? Fendrel::TEXT_ListsAsReadBefore() : Fendrel::TEXT_ListsEmptyUntilRead();
+    const auto lasting = [&lists](const QString& cause) {
+        return Notice{Fendrel::TEXT_RegisterCannotBeRead(), cause + QLatin1Char(' ') + lists, true};
     };
     if (failure.notARegister && !platform::IsDamaged(failure.place))
         return lasting(Fendrel::TEXT_NotADataFile().arg(place));
     switch (failure.kind) {
     case Failure::Busy:
-        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation()};
+        return {Fendrel::TEXT_RegisterNotReadNow(),
+                read ? Fendrel::TEXT_RegisterNotReadNowExplanation()
+                     : Fendrel::TEXT_AnotherProgramMayWrite() + QLatin1Char(' ') + lists};
     case Failure::DoesNotOpen:
         // A file damaged since it was last read says so itself.
         if (platform::IsDamaged(failure.place))
@@ -45,9 +48,9 @@ Notice NoticeOf(const ReadFailure& failure) {
     case Failure::Replaced:
         return lasting(Fendrel::TEXT_DataFileReplaced().arg(place));
     case Failure::CopyFolderFull:
-        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderFull().arg(place)};
     case Failure::CopyFolderNotWritable:
-        return {Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_CopyFolderNotWritable().arg(place)};
+        return {Fendrel::TEXT_RegisterNotReadNow(),
+                TheCore::CopyNotTaken(failure.folders) + QStringLiteral("\n\n") + lists};
     case Failure::None:
     case Failure::Missing: // the file gone is said when a query finds it gone
     case Failure::CannotCreate:
@@ -61,6 +64,7 @@ Notice NoticeOf(const ReadFailure& failure) {
 struct Said {
     Notice notice;
     bool atStart = false;
+    bool read = false; // since the main window opened
 };
 
 Said& said() {
@@ -72,8 +76,7 @@ Said& said() {
 
 ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
     const Failure kind = connection.LastFailure();
-    const bool aboutFolder = kind == Failure::CopyFolderFull || kind == Failure::CopyFolderNotWritable;
-    ReadFailure failure{kind, aboutFolder ? connection.FailurePlace() : connection.DatabaseFile};
+    ReadFailure failure{kind, connection.DatabaseFile, false, connection.FailurePlaces()};
     // A file replaced by another that opens with the same key fails at its first statement.
     if (kind == Failure::Statement && connection.IsConnected())
         failure.notARegister = TheCore::HoldsNoRegister(connection);
@@ -81,7 +84,7 @@ ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
 }
 
 void SayNotRead(QWidget* window, const ReadFailure& failure) {
-    const Notice notice = NoticeOf(failure);
+    const Notice notice = NoticeOf(failure, said().read);
     if (notice.headline.isEmpty() || notice == said().notice || (notice.lasting && said().atStart))
         return;
     said().notice = notice;
@@ -109,6 +112,13 @@ std::unique_ptr<platform::SQLiteDatabase> ConnectToRead(QWidget* window) {
 
 void RegisterRead() {
     said() = {};
+    said().read = true;
+}
+
+void WindowOpensOnTheStart(const QList<platform::CopyFolderFailure>& copyFolders) {
+    said() = {};
+    if (!copyFolders.isEmpty())
+        said().notice = NoticeOf({Failure::CopyFolderNotWritable, {}, false, copyFolders}, false);
 }
 
 void FileUnusableSaidAtStart() {

@@ -5,6 +5,7 @@
 
 #include "platform/Database.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,8 @@ struct ReadFailure {
     QString place;
     // The file opens with the key but holds something other than a register.
     bool notARegister = false;
+    // The folders that took no copy of a file this run may only read, each with its cause.
+    QList<platform::CopyFolderFailure> folders;
 };
 
 // The failure of the connection's last step, connecting included; a statement that failed
@@ -34,6 +37,9 @@ void SayNotRead(QWidget* window, const ReadFailure& failure);
 std::unique_ptr<platform::SQLiteDatabase> ConnectToRead(QWidget* window);
 // A read succeeded: the next failure is said again.
 void RegisterRead();
+// The main window opens: nothing is read into it yet. Where the start said that no folder
+// took the copy of the file, the same is not said again until a read succeeds.
+void WindowOpensOnTheStart(const QList<platform::CopyFolderFailure>& copyFolders);
 // The start has said that the file cannot be used: what is wrong with the file itself is not
 // said again until a read succeeds.
 void FileUnusableSaidAtStart();
