@@ -440,10 +440,29 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
+    file.close();
+
+    // A cause that changes is said: the file replaced by another since the start.
+    if (!folderBlocked) {
+        const QString other = place + QStringLiteral(".other");
+        {
+            QFile replacement(other);
+            QVERIFY(replacement.open(QIODevice::WriteOnly));
+            replacement.write(QByteArray(4096, 'y'));
+        }
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(place).constData()) == 0);
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        window->findChild<QAction*>(QStringLiteral("tbKeys"))->trigger();
+        QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
+        QVERIFY(platform::MessageBox::lastExplanation().startsWith(
+            Fendrel::TEXT_DataFileReplaced().arg(QDir::toNativeSeparators(place))));
+    }
 
     closeWindow();
     QVERIFY(QFile::remove(place));
     App()->StartupProblem.clear();
+    App()->StartupKind = TheCore::StartupProblem::None;
 }
 
 void TestMainWindow::damagedDataFileIsSaidOnce() {

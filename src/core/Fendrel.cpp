@@ -16,6 +16,7 @@ void Fendrel::Event_Open() {
         ShowWelcomeWindow = true;
     StartupProblem = start.Explanation();
     StartupHeadline = start.Headline();
+    StartupKind = start.problem;
     StartupCopyFolders = start.copyFolders;
     TheCore().ReadAllConfig();
     ShutDownFlag = false;

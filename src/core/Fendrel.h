@@ -2,6 +2,7 @@
 // The application object: the run-wide values of one process and the localized texts.
 // It holds no window; main() creates the QApplication beside it.
 
+#include "core/TheCore.h"
 #include "platform/Database.h"
 
 #include <QList>
@@ -40,6 +41,7 @@ class Fendrel {
     // when it can. Fixed at start.
     QString StartupProblem;
     QString StartupHeadline; // what the main window says first about it
+    TheCore::StartupProblem StartupKind = TheCore::StartupProblem::None;
     // The folders that took no copy of a file this run may only read, at start: the start
     // has said so, and the window does not say it again until a read succeeds.
     QList<platform::CopyFolderFailure> StartupCopyFolders;

@@ -472,6 +472,28 @@ void WINDOW_MAIN::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// The failure of a read that the start's notice about the file itself stands for; none where
+// the start said nothing of the file's content.
+std::optional<widgets::ReadFailure> StartFailure() {
+    using Problem = TheCore::StartupProblem;
+    using Failure = platform::SQLiteDatabase::Failure;
+    const QString file = TheCore::DataFilePath();
+    switch (App()->StartupKind) {
+    case Problem::FileDoesNotOpen:
+        return widgets::ReadFailure{Failure::DoesNotOpen, file};
+    case Problem::FileCannotBeRead:
+        return widgets::ReadFailure{Failure::CannotRead, file};
+    case Problem::NotADataFile:
+        return widgets::ReadFailure{Failure::Statement, file, true};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void WINDOW_MAIN::Event_Open() {
     {
         const widgets::WaitCursor busy(this);
@@ -480,9 +502,8 @@ void WINDOW_MAIN::Event_Open() {
         ClearContactData();
         ShowPage();
         widgets::WindowOpensOnTheStart(App()->StartupCopyFolders);
-        if (!App()->StartupProblem.isEmpty() &&
-            App()->StartupHeadline != Fendrel::TEXT_DataFileReadOnlyHeadline())
-            widgets::FileUnusableSaidAtStart();
+        if (const std::optional<widgets::ReadFailure> said = StartFailure())
+            widgets::FileUnusableSaidAtStart(*said);
         FollowFile(Follow::Everything); // every list, on one connection
         if (!LeaseTimer->isActive())
             LeaseTimer->start();

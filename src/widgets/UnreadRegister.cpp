@@ -59,11 +59,10 @@ Notice NoticeOf(const ReadFailure& failure, bool read) {
     return {};
 }
 
-// The notice said last, until a read succeeds, and whether the start said that the file
-// cannot be used. Windows read on the main thread only.
+// The notice said last (by the start too), until a read succeeds. Windows read on the main
+// thread only.
 struct Said {
     Notice notice;
-    bool atStart = false;
     bool read = false; // since the main window opened
 };
 
@@ -85,7 +84,7 @@ ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
 
 void SayNotRead(QWidget* window, const ReadFailure& failure) {
     const Notice notice = NoticeOf(failure, said().read);
-    if (notice.headline.isEmpty() || notice == said().notice || (notice.lasting && said().atStart))
+    if (notice.headline.isEmpty() || notice == said().notice)
         return;
     said().notice = notice;
     // Said once the step is over, with the window set as the step left it.
@@ -121,8 +120,8 @@ void WindowOpensOnTheStart(const QList<platform::CopyFolderFailure>& copyFolders
         said().notice = NoticeOf({Failure::CopyFolderNotWritable, {}, false, copyFolders}, false);
 }
 
-void FileUnusableSaidAtStart() {
-    said().atStart = true;
+void FileUnusableSaidAtStart(const ReadFailure& failure) {
+    said().notice = NoticeOf(failure, false);
 }
 
 } // namespace widgets

@@ -40,8 +40,8 @@ void RegisterRead();
 // The main window opens: nothing is read into it yet. Where the start said that no folder
 // took the copy of the file, the same is not said again until a read succeeds.
 void WindowOpensOnTheStart(const QList<platform::CopyFolderFailure>& copyFolders);
-// The start has said that the file cannot be used: what is wrong with the file itself is not
-// said again until a read succeeds.
-void FileUnusableSaidAtStart();
+// The start has said that the file cannot be used, and why: that cause is not said again until
+// a read succeeds; another cause of the file (made unreadable since, say) is.
+void FileUnusableSaidAtStart(const ReadFailure& failure);
 
 } // namespace widgets
