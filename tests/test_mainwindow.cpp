@@ -188,6 +188,14 @@ int HoldFile(const char* path) {
     return 0;
 }
 
+// Starts a holder of the file; false when it did not start or did not open the file.
+bool StartHolder(QProcess& holder, const QString& file) {
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
+    // The bound only tells a holder that died.
+    return holder.waitForStarted(-1) && holder.waitForReadyRead(60000) &&
+           holder.readAllStandardOutput() == "open\n";
+}
+
 // Tells the holder a line and waits until it is done; false when it could not.
 bool TellHolder(QProcess& holder, const QByteArray& line) {
     holder.write(line + '\n');
@@ -1377,9 +1385,7 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
     const QByteArray path = QFile::encodeName(file);
     // Another program, with the file open for writing before this run may only read it.
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
-    QVERIFY(holder.waitForStarted(-1) && holder.waitForReadyRead(60000));
-    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+    QVERIFY(StartHolder(holder, file));
     const auto restore = qScopeGuard([&] {
         holder.closeWriteChannel();
         holder.waitForFinished(-1);
@@ -1558,9 +1564,7 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
     const QString file = TheCore::DataFilePath();
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
-    QVERIFY(holder.waitForStarted(-1) && holder.waitForReadyRead(60000));
-    QCOMPARE(holder.readAllStandardOutput(), QByteArray("open\n"));
+    QVERIFY(StartHolder(holder, file));
     const auto restore = qScopeGuard([&] {
         holder.closeWriteChannel();
         holder.waitForFinished(-1);
