@@ -22,7 +22,7 @@
 
 namespace {
 
-QList<const testsupport::ModalWatch*> watches;
+QList<testsupport::ModalWatch*> watches;
 
 // How long an unexpected sheet stays up before it is looked at: long enough for a watch of a
 // test's own that polls for modal windows (every 10 ms or so) to take it first.
@@ -107,9 +107,9 @@ ModalWatch::ModalWatch(std::function<bool(QObject*)> take, std::function<void(QO
     watches.append(this);
     const QDeadlineTimer deadline(waitMilliseconds);
     QTimer* timer = myTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, take, act, deadline] {
+    QObject::connect(timer, &QTimer::timeout, [this, timer, take, act, deadline] {
         QWidget* modal = QApplication::activeModalWidget();
-        const bool taken = modal && take(modal);
+        const bool taken = modal && Free(modal) && take(modal);
         if (!taken && !deadline.hasExpired())
             return;
         timer->stop();
@@ -125,9 +125,21 @@ ModalWatch::~ModalWatch() {
 }
 
 bool ModalWatch::Awaits(QObject* modal) {
-    return std::any_of(watches.cbegin(), watches.cend(), [modal](const ModalWatch* watch) {
-        return watch->myTimer->isActive() && watch->myTake(modal);
+    return std::any_of(watches.cbegin(), watches.cend(), [modal](ModalWatch* watch) {
+        if (!watch->myTimer->isActive() || !watch->Free(modal) || !watch->myTake(modal))
+            return false;
+        watch->myPromised = modal;
+        return true;
     });
+}
+
+bool ModalWatch::Free(QObject* modal) const {
+    // A watch acts once: a second window that comes up over the one it answers for would
+    // otherwise be taken in its place, and the first would wait for nobody.
+    if (myPromised.isNull() || myPromised == modal)
+        return true;
+    const auto* promised = qobject_cast<const QWidget*>(myPromised.data());
+    return promised && !promised->isVisible();
 }
 
 void DismissSheet(QWidget* modal) {

@@ -399,6 +399,11 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // The next test starts from a data folder that can be made, whatever this one found.
+    const auto restore = qScopeGuard([&place] {
+        QFile::remove(place);
+        App()->StartupProblem.clear();
+    });
     App()->Event_Open();
 
     struct Seen {
@@ -435,10 +440,6 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
-
-    closeWindow();
-    QVERIFY(QFile::remove(place));
-    App()->StartupProblem.clear();
 }
 
 void TestMainWindow::damagedDataFileIsSaidOnce() {
