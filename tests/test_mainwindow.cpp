@@ -213,6 +213,7 @@ class TestMainWindow : public QObject {
     void firstRunShowsWelcomeLaterRunsDoNot();
     void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
+    void damagedDataFileIsSaidOnce_data();
     void damagedDataFileIsSaidOnce();
     void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
     void readsThatFailAtAStatementKeepWhatIsShown_data();
@@ -445,10 +446,19 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
 }
 
+void TestMainWindow::damagedDataFileIsSaidOnce_data() {
+    QTest::addColumn<bool>("firstPage");
+    QTest::newRow("pages of rows") << false;
+    // Found when the file is opened: said as damage, not also as a file that does not open.
+    QTest::newRow("first page too") << true;
+}
+
 void TestMainWindow::damagedDataFileIsSaidOnce() {
+    QFETCH(bool, firstPage);
     // A folder of its own: the damage is remembered for the rest of this test program.
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", myEmptyFolder.filePath(QStringLiteral("damaged")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME",
+            myEmptyFolder.filePath(QStringLiteral("damaged-%1").arg(QTest::currentDataTag())).toLocal8Bit());
     const auto restore = qScopeGuard([&dataHome] {
         qputenv("XDG_DATA_HOME", dataHome);
         testsupport::ResetDataFolder();
@@ -460,6 +470,12 @@ void TestMainWindow::damagedDataFileIsSaidOnce() {
     App()->ShowWelcomeWindow = false;
     App()->Event_Open(); // a later start finds nothing wrong: it reads no row
     QCOMPARE(App()->StartupProblem, QString());
+    if (firstPage) {
+        // After the start: the window's first connection finds the damage as it opens the file.
+        QFile file(TheCore::DataFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(300));
+        QCOMPARE(file.write(QByteArray(200, '\x5a')), qint64(200));
+    }
 
     QStringList said;
     ModalCatcher<QMessageBox> catcher([&said](QMessageBox* box) {
