@@ -275,6 +275,8 @@ void TestMainWindow::initTestCase() {
 
 void TestMainWindow::cleanup() {
     closeWindow();
+    // What a test said is not what the next one has said: it starts as a run that has read.
+    widgets::RegisterRead();
     platform::MessageBox::clearNextAnswer();
     Pictures::SetFolder(QStringLiteral(":/pictures"));
 }
