@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -138,7 +139,8 @@ bool SaysLine(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
 // act once; gives up after the wait. Stopped when it goes out of scope.
 //
 // A window test fails at once, naming the box's text, when a message box comes up that no
-// armed watch takes, and answers it as Escape would (No, or the notice's button); a sheet
+// armed watch takes, and answers it as Escape would (No, or the notice's button). A watch
+// takes one window: a second that comes up over the one it awaits is not its. A sheet
 // that nobody takes and that waits in its own exec() fails the test the same way, naming the
 // sheet, and is closed. A sheet the test shows itself is the test's own.
 class ModalWatch {
@@ -152,8 +154,13 @@ class ModalWatch {
     static bool Awaits(QObject* modal);
 
   private:
+    // Whether the watch may take the window: it answers for one window at a time, the first
+    // that it was found to await, until that one is gone.
+    bool Free(QObject* modal) const;
+
     QTimer* myTimer;
     std::function<bool(QObject*)> myTake;
+    QPointer<QObject> myPromised;
 };
 
 // Acts on the first modal window of type T that comes up while it is armed (at most a few

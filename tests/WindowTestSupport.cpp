@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -22,7 +23,7 @@
 
 namespace {
 
-QList<const testsupport::ModalWatch*> watches;
+QList<testsupport::ModalWatch*> watches;
 
 // How long an unexpected sheet stays up before it is looked at: long enough for a watch of a
 // test's own that polls for modal windows (every 10 ms or so) to take it first.
@@ -33,6 +34,24 @@ QString Quoted(const QString& text) {
 }
 
 // Watches every modal window that comes up in a window test for those that nobody takes.
+// Fails the current test, naming the box's text, and answers the box as Escape would, once
+// the step that showed it is over.
+void FailAndEscape(QMessageBox* box, const char* why) {
+    QTest::qFail(
+        qPrintable(QStringLiteral("%1: %2 %3")
+                       .arg(QLatin1String(why), Quoted(box->text()), Quoted(box->informativeText()))),
+        __FILE__, __LINE__);
+    QMetaObject::invokeMethod(
+        box,
+        [box] {
+            if (QAbstractButton* escape = box->escapeButton())
+                escape->click();
+            else
+                box->reject();
+        },
+        Qt::QueuedConnection);
+}
+
 class UnexpectedModals : public QObject {
   public:
     using QObject::QObject;
@@ -53,20 +72,7 @@ class UnexpectedModals : public QObject {
 
   private:
     // A message box that nobody answered in advance and no watch takes would wait forever.
-    static void Unexpected(QMessageBox* box) {
-        QTest::qFail(qPrintable(QStringLiteral("a message box that nobody expected: %1 %2")
-                                    .arg(Quoted(box->text()), Quoted(box->informativeText()))),
-                     __FILE__, __LINE__);
-        QMetaObject::invokeMethod(
-            box,
-            [box] {
-                if (QAbstractButton* escape = box->escapeButton())
-                    escape->click();
-                else
-                    box->reject();
-            },
-            Qt::QueuedConnection);
-    }
+    static void Unexpected(QMessageBox* box) { FailAndEscape(box, "a message box that nobody expected"); }
 
     // A sheet in its own exec() runs an event loop deeper than the one it was shown from; a
     // sheet that the test showed itself is seen at that level, and is left alone.
@@ -107,14 +113,19 @@ ModalWatch::ModalWatch(std::function<bool(QObject*)> take, std::function<void(QO
     watches.append(this);
     const QDeadlineTimer deadline(waitMilliseconds);
     QTimer* timer = myTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, take, act, deadline] {
+    QObject::connect(timer, &QTimer::timeout, [this, timer, take, act, deadline] {
         QWidget* modal = QApplication::activeModalWidget();
-        const bool taken = modal && take(modal);
+        const bool taken = modal && Free(modal) && take(modal);
         if (!taken && !deadline.hasExpired())
             return;
         timer->stop();
-        if (taken)
-            act(modal);
+        if (!taken)
+            return;
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(modal);
+        act(modal);
+        // Nothing answers a box later: one that the watch left up would wait forever.
+        if (box && box->isVisible())
+            FailAndEscape(box, "a message box that a watch took and left open");
     });
     timer->start(10);
 }
@@ -125,9 +136,21 @@ ModalWatch::~ModalWatch() {
 }
 
 bool ModalWatch::Awaits(QObject* modal) {
-    return std::any_of(watches.cbegin(), watches.cend(), [modal](const ModalWatch* watch) {
-        return watch->myTimer->isActive() && watch->myTake(modal);
+    return std::any_of(watches.cbegin(), watches.cend(), [modal](ModalWatch* watch) {
+        if (!watch->myTimer->isActive() || !watch->Free(modal) || !watch->myTake(modal))
+            return false;
+        watch->myPromised = modal;
+        return true;
     });
+}
+
+bool ModalWatch::Free(QObject* modal) const {
+    // A watch acts once: a second window that comes up over the one it answers for would
+    // otherwise be taken in its place, and the first would wait for nobody.
+    if (myPromised.isNull() || myPromised == modal)
+        return true;
+    const auto* promised = qobject_cast<const QWidget*>(myPromised.data());
+    return promised && !promised->isVisible();
 }
 
 void DismissSheet(QWidget* modal) {

@@ -172,6 +172,21 @@ class TestAddressBook : public QObject {
         QCOMPARE(persons[1].CompanyName, QStringLiteral("Berg  & Sohn"));
     }
 
+    // A value without a charset is UTF-8 when it decodes as such; otherwise it comes from an
+    // older program that wrote a Western single-byte set.
+    void valuesWithoutACharset_data() {
+        QTest::addColumn<QByteArray>("family");
+        QTest::newRow("UTF-8") << QByteArray("M\xC3\xBCller");
+        QTest::newRow("Latin-1") << QByteArray("M\xFCller");
+    }
+
+    void valuesWithoutACharset() {
+        QFETCH(QByteArray, family);
+        const QVector<AddressBookPerson> persons = ReadVCards(card("N:" + family + ";Hans;;;\r\n"));
+        QCOMPARE(persons.size(), 1);
+        QCOMPARE(persons[0].LastName, QStringLiteral("M\u00fcller"));
+    }
+
     void quotedPrintableEndingInAnEncodedByte() {
         // The last byte of a value may be encoded too, in any character set.
         const QVector<AddressBookPerson> persons =

@@ -9,6 +9,7 @@
 #include "core/Fendrel.h"
 #include "core/Pictures.h"
 #include "core/TheCore.h"
+#include "editors/WINDOW_Contact.h"
 #include "editors/WINDOW_Key.h"
 #include "lending/WINDOW_NewLease.h"
 #include "mainwindow/TOOLBAR_Main.h"
@@ -221,8 +222,11 @@ class TestMainWindow : public QObject {
     void firstRunShowsWelcomeLaterRunsDoNot();
     void unusableDataFileIsSaidOnceInsteadOfWelcome_data();
     void unusableDataFileIsSaidOnceInsteadOfWelcome();
+    void damagedDataFileIsSaidOnce_data();
     void damagedDataFileIsSaidOnce();
     void dataFileGoneIsSaidAtEachLossAndNeverMadeAgain();
+    void readsThatFailAtAStatementKeepWhatIsShown_data();
+    void readsThatFailAtAStatementKeepWhatIsShown();
     void readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead();
     void readsThatFailKeepWhatIsShownAndSayWhy_data();
     void readsThatFailKeepWhatIsShownAndSayWhy();
@@ -284,6 +288,8 @@ void TestMainWindow::initTestCase() {
 
 void TestMainWindow::cleanup() {
     closeWindow();
+    // What a test said is not what the next one has said: it starts as a run that has read.
+    widgets::RegisterRead();
     platform::MessageBox::clearNextAnswer();
     Pictures::SetFolder(QStringLiteral(":/pictures"));
 }
@@ -412,6 +418,12 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // The next test starts from a data folder that can be made, whatever this one found.
+    const auto restore = qScopeGuard([&place] {
+        QFile::remove(place);
+        App()->StartupProblem.clear();
+        App()->StartupKind = TheCore::StartupProblem::None;
+    });
     App()->Event_Open();
 
     struct Seen {
@@ -468,15 +480,21 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     }
 
     closeWindow();
-    QVERIFY(QFile::remove(place));
-    App()->StartupProblem.clear();
-    App()->StartupKind = TheCore::StartupProblem::None;
+}
+
+void TestMainWindow::damagedDataFileIsSaidOnce_data() {
+    QTest::addColumn<bool>("firstPage");
+    QTest::newRow("pages of rows") << false;
+    // Found when the file is opened: said as damage, not also as a file that does not open.
+    QTest::newRow("first page too") << true;
 }
 
 void TestMainWindow::damagedDataFileIsSaidOnce() {
+    QFETCH(bool, firstPage);
     // A folder of its own: the damage is remembered for the rest of this test program.
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", myEmptyFolder.filePath(QStringLiteral("damaged")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME",
+            myEmptyFolder.filePath(QStringLiteral("damaged-%1").arg(QTest::currentDataTag())).toLocal8Bit());
     const auto restore = qScopeGuard([&dataHome] {
         qputenv("XDG_DATA_HOME", dataHome);
         testsupport::ResetDataFolder();
@@ -488,6 +506,12 @@ void TestMainWindow::damagedDataFileIsSaidOnce() {
     App()->ShowWelcomeWindow = false;
     App()->Event_Open(); // a later start finds nothing wrong: it reads no row
     QCOMPARE(App()->StartupProblem, QString());
+    if (firstPage) {
+        // After the start: the window's first connection finds the damage as it opens the file.
+        QFile file(TheCore::DataFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(300));
+        QCOMPARE(file.write(QByteArray(200, '\x5a')), qint64(200));
+    }
 
     QStringList said;
     ModalCatcher<QMessageBox> catcher([&said](QMessageBox* box) {
@@ -609,6 +633,160 @@ void TestMainWindow::dataFileGoneIsSaidAtEachLossAndNeverMadeAgain() {
     QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), qint64(1));
     QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
     closeWindow();
+}
+
+void TestMainWindow::readsThatFailAtAStatementKeepWhatIsShown_data() {
+    // The table that another connection renames: the step's connection opens, and its
+    // statement on that table fails.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("refresh") << "refresh"
+                             << "Leases";
+    QTest::newRow("key click") << "key click"
+                               << "Leases";
+    QTest::newRow("click on a key's history") << "history click"
+                                              << "Contacts";
+    QTest::newRow("lending sheet's key search") << "sheet keys"
+                                                << "Keys";
+    QTest::newRow("lending sheet's contact search") << "sheet contacts"
+                                                    << "Contacts";
+}
+
+void TestMainWindow::readsThatFailAtAStatementKeepWhatIsShown() {
+    QFETCH(QString, step);
+    QFETCH(QString, table);
+    freshData();
+    const QDateTime now = QDateTime::currentDateTime();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const ContactPtr bert = addContact(QStringLiteral("Bert"), QStringLiteral("Keller"));
+    const KeyPtr overdue = addKey(QStringLiteral("7"), KeyStatus::Out);
+    const KeyPtr pending = addKey(QStringLiteral("8"), KeyStatus::Out);
+    QVERIFY(anna && bert && overdue && pending && addKey(QStringLiteral("9"), KeyStatus::Available));
+    QVERIFY(testsupport::AddLease(overdue, anna, LeaseStatus::Open, now.addDays(-10), now.addDays(-1)));
+    QVERIFY(testsupport::AddLease(pending, bert, LeaseStatus::Open, now.addDays(-2), now.addDays(10)));
+    WINDOW_MAIN* window = openWindow();
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Overdued).size(), 1);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Pending).size(), 1);
+
+    const QString away = table + QStringLiteral("Away");
+    const auto rename = [](const QString& from, const QString& to) {
+        return testsupport::Run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+    };
+    bool renamed = false;
+    const auto putBack = qScopeGuard([&] {
+        if (renamed)
+            rename(away, table);
+    });
+    const QString cause =
+        Fendrel::TEXT_NotADataFile().arg(QDir::toNativeSeparators(TheCore::DataFilePath())) +
+        QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
+    // Every notice that the steps so far asked for has come.
+    const auto settled = [] {
+        bool over = false;
+        QMetaObject::invokeMethod(
+            qApp, [&over] { over = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(over);
+    };
+    // The step fails and keeps what is shown, and why is said once; failing again says nothing
+    // more; after a read that succeeded, the same failure is said again.
+    const auto failsKeepingWhatIsShown = [&](const std::function<void()>& act,
+                                             const std::function<QStringList()>& shown) {
+        const int before = platform::MessageBox::questionCount();
+        QVERIFY(renamed = rename(table, away));
+        for (int time = 1; time <= 2; ++time) {
+            const QStringList seen = shown();
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            act();
+            settled();
+            QCOMPARE(shown(), seen);
+            QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+            QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
+            QCOMPARE(platform::MessageBox::lastExplanation(), cause);
+        }
+        platform::MessageBox::clearNextAnswer();
+        QVERIFY(rename(away, table));
+        renamed = false;
+        act();
+        settled();
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+        QVERIFY(renamed = rename(table, away));
+        const QStringList seen = shown();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        act();
+        settled();
+        QCOMPARE(shown(), seen);
+        QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+        QVERIFY(rename(away, table));
+        renamed = false;
+    };
+
+    // A key card on one key, and a click on another or on the first.
+    const auto showKeys = [window] {
+        window->ResetView(WINDOW_MAIN::View::Keys);
+        window->SearchKeys();
+    };
+    const auto clickKey = [window](const QString& number) {
+        testsupport::ClickRow(
+            window->LISTBOX_Keys,
+            testsupport::RowOf(window->LISTBOX_Keys, QStringLiteral("No.%1 Door %1").arg(number)));
+    };
+    const auto keyCard = [window] {
+        return QStringList{window->TEXT_KeyInfo_1stLine->text(),
+                           QString::number(window->CurrentKey ? window->CurrentKey->Identifier : 0)} +
+               testsupport::RowTexts(window->LISTBOX_KeyContactList);
+    };
+    if (step == QLatin1String("refresh")) {
+        failsKeepingWhatIsShown([window] { window->RefreshLeaseLists(); },
+                                [window] {
+                                    return testsupport::RowTexts(window->LISTBOX_Overdued) +
+                                           testsupport::RowTexts(window->LISTBOX_Pending) +
+                                           testsupport::RowTexts(window->LISTBOX_Free);
+                                });
+    } else if (step == QLatin1String("key click")) {
+        showKeys();
+        clickKey(QStringLiteral("7"));
+        QCOMPARE(window->TEXT_KeyInfo_1stLine->text(), QStringLiteral("Door 7"));
+        failsKeepingWhatIsShown(
+            [&] {
+                const bool onSeven =
+                    window->CurrentKey && window->CurrentKey->Identifier == overdue->Identifier;
+                clickKey(onSeven ? QStringLiteral("8") : QStringLiteral("7"));
+            },
+            keyCard);
+    } else if (step == QLatin1String("history click")) {
+        showKeys();
+        clickKey(QStringLiteral("7"));
+        QCOMPARE(testsupport::RowTexts(window->LISTBOX_KeyContactList).size(), 1);
+        int editors = 0;
+        failsKeepingWhatIsShown(
+            [&] {
+                testsupport::OnSheet<WINDOW_Contact> editor([&editors](WINDOW_Contact*) { ++editors; });
+                testsupport::ClickRow(window->LISTBOX_KeyContactList, 0);
+            },
+            [&] {
+                return keyCard() +
+                       QStringList{window->TEXT_ContactInfo_1stLine->text(), QString::number(editors)};
+            });
+        QCOMPARE(editors, 1); // the click that read
+    } else {
+        const bool keys = step == QLatin1String("sheet keys");
+        testsupport::OnSheet<WINDOW_NewLease> lending([&](WINDOW_NewLease* sheet) {
+            platform::SearchField* field = keys ? sheet->INPUT_KeySearch : sheet->INPUT_ContactSearch;
+            QListView* list = keys ? sheet->LISTBOX_Keys : sheet->LISTBOX_Contacts;
+            QVERIFY(!testsupport::RowTexts(list).isEmpty());
+            failsKeepingWhatIsShown(
+                [&] {
+                    field->setText(field->text().isEmpty()
+                                       ? (keys ? QStringLiteral("9") : QStringLiteral("Keller"))
+                                       : QString());
+                    if (!keys)
+                        sheet->SearchContacts();
+                },
+                [list] { return testsupport::RowTexts(list); });
+        });
+        window->TOOLBAR_Main1->tbNewLease->trigger();
+        QVERIFY(lending.seen);
+    }
 }
 
 void TestMainWindow::welcomePictureFollowsLanguageAndScale_data() {

@@ -303,6 +303,11 @@ class TestSync : public QObject {
         QTest::newRow("same name four times, e-mail addresses passed round")
             << QStringList{"f.vcf=VP,VQ,VR,VS"} << QStringList{"f.vcf=VA,VB,VC,VD"}
             << QStringList{"VP>VA", "VQ>VC", "VR>VB", "VS>VD"} << QStringList() << QStringList();
+        // Two share the family's address with every card of it; the two cards that come first
+        // go to the other two through their mobiles, and the two after them to the two in turn.
+        QTest::newRow("same name four times, the family's address on every card")
+            << QStringList{"f.vcf=HP,HQ,HR,HS"} << QStringList{"f.vcf=HA,HB,HC,HD"}
+            << QStringList{"HP>HA", "HQ>HB", "HR>HC", "HS>HD"} << QStringList() << QStringList();
         // Numbers are theirs without their blanks too, as another exporter writes them.
         QTest::newRow("same name, numbers without blanks, reordered")
             << QStringList{"f.vcf=D1,D2"} << QStringList{"f.vcf=D2n,D1n"} << QStringList{"D1>D1n", "D2>D2n"}
@@ -377,6 +382,14 @@ class TestSync : public QObject {
                                            {"VB", "Voss;Vera;+49 3;vera@q.example;"},
                                            {"VC", "Voss;Vera;+49 2;vera@s.example;"},
                                            {"VD", "Voss;Vera;+49 4;vera@p.example;"},
+                                           {"HP", "Hahn;Hanna;+49 81"},
+                                           {"HQ", "Hahn;Hanna;+49 82"},
+                                           {"HR", "Hahn;Hanna;;hahn@family.example;030 3"},
+                                           {"HS", "Hahn;Hanna;;hahn@family.example;030 4"},
+                                           {"HA", "Hahn;Hanna;+49 81;hahn@family.example;"},
+                                           {"HB", "Hahn;Hanna;+49 82;hahn@family.example;"},
+                                           {"HC", "Hahn;Hanna;;hahn@family.example;"},
+                                           {"HD", "Hahn;Hanna;;hahn@family.example;030 9"},
                                            {"D1", "Dorn;Dana;+49 170 71;;+49 30 71"},
                                            {"D2", "Dorn;Dana;+49 170 72;;+49 30 72"},
                                            {"D1n", "Dorn;Dana;+4917071;;+493071"},
