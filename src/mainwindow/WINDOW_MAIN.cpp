@@ -482,11 +482,11 @@ std::optional<widgets::ReadFailure> StartFailure() {
     const QString file = TheCore::DataFilePath();
     switch (App()->StartupKind) {
     case Problem::FileDoesNotOpen:
-        return widgets::ReadFailure{Failure::DoesNotOpen, file};
+        return widgets::ReadFailure{Failure::DoesNotOpen, file, false, {}};
     case Problem::FileCannotBeRead:
-        return widgets::ReadFailure{Failure::CannotRead, file};
+        return widgets::ReadFailure{Failure::CannotRead, file, false, {}};
     case Problem::NotADataFile:
-        return widgets::ReadFailure{Failure::Statement, file, true};
+        return widgets::ReadFailure{Failure::Statement, file, true, {}};
     default:
         return std::nullopt;
     }

@@ -303,10 +303,6 @@ bool writesToDamaged(sqlite3_stmt* statement, const Connection& connection) {
 
 } // namespace
 
-bool ReadsHeldOff() {
-    return readsHeldOff.load();
-}
-
 bool IsDamaged(const QString& file) {
     if (!anyDamage.load(std::memory_order_relaxed))
         return false;
@@ -892,6 +888,10 @@ bool SQLiteDatabase::ReadableAsItIs(const QString& file) {
             ::access((name + "-wal").constData(), R_OK) == 0);
 }
 
+namespace {
+const QString kReplaced = QStringLiteral("another file stands under the database file's name");
+} // namespace
+
 bool SQLiteDatabase::Connect() {
     Close();
     ClearError();
@@ -901,7 +901,7 @@ bool SQLiteDatabase::Connect() {
     else if (!IsTheFile())
         // Renamed over it, or a link to another file put in its place: that file is not this
         // run's register, whatever it holds, and nothing reads or writes it.
-        SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
+        SetError(Failure::Replaced, kReplaced);
     else if (!info.isFile())
         SetError(Failure::CannotRead, QStringLiteral("the database file is not a file"));
     else if (info.size() < kSmallestDatabase)
@@ -954,7 +954,7 @@ bool SQLiteDatabase::Open(bool create) {
         // Taken of a file put in place meanwhile: not this run's register.
         if (FileInode != 0 && (quint64(copy->taken.file.device) != FileDevice ||
                                quint64(copy->taken.file.inode) != FileInode)) {
-            SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
+            SetError(Failure::Replaced, kReplaced);
             return false;
         }
     }
@@ -1027,7 +1027,7 @@ bool SQLiteDatabase::Open(bool create) {
     sqlite3* db = attempt.db;
     // Put in place while it was opened: not a byte of it is written, not even its journal mode.
     if (!copy && !create && !IsTheFile()) {
-        SetError(Failure::Replaced, QStringLiteral("another file stands under the database file's name"));
+        SetError(Failure::Replaced, kReplaced);
         sqlite3_close_v2(db);
         return false;
     }

@@ -315,10 +315,6 @@ class ReadTransaction {
     bool active_ = false;
 };
 
-// Whether reads try once instead of waiting for a lock: another program held the file
-// through a whole wait, and no read has got through since.
-bool ReadsHeldOff();
-
 // Forgets every derived key (tests use it to measure a cold open).
 void ClearKeyCache();
 
