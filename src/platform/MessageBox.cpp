@@ -1,7 +1,11 @@
 #include "platform/MessageBox.h"
 
+#include <QApplication>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWidget>
 
 #include <optional>
 
@@ -22,6 +26,63 @@ std::optional<MessageBox::Answer> Ask(const QString& message, const QString& exp
     nextAnswer.reset();
     return answer;
 }
+
+// The boxes up now. A notice asked for while one is up (one found by a step that a box
+// interrupted, say) waits until the last has closed, and then comes up on its own: two boxes
+// stacked hide the first, and the key that closes the upper one was meant for the other.
+int boxesUp = 0;
+
+class BoxUp {
+  public:
+    BoxUp() { ++boxesUp; }
+    ~BoxUp() { --boxesUp; }
+    BoxUp(const BoxUp&) = delete;
+    BoxUp& operator=(const BoxUp&) = delete;
+};
+
+struct WaitingNotice {
+    QPointer<QWidget> parent;
+    bool overWindow = false; // it had a parent, which may have closed since
+    QString title;
+    QString message;
+    QString explanation;
+    QString buttonText;
+};
+
+QList<WaitingNotice>& waitingNotices() {
+    static QList<WaitingNotice> notices;
+    return notices;
+}
+
+void ShowNotice(QWidget* parent, const QString& title, const QString& message, const QString& explanation,
+                const QString& buttonText) {
+    if (Ask(message, explanation))
+        return;
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(title);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    QPushButton* ok = box.addButton(buttonText, QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    const BoxUp up;
+    box.exec();
+}
+
+// The notices that waited, one after the other, once no box is up.
+void ShowWaitingNotices() {
+    while (boxesUp == 0 && !waitingNotices().isEmpty()) {
+        const WaitingNotice notice = waitingNotices().takeFirst();
+        // Over the window that asked; where that has closed meanwhile, over the active one.
+        QWidget* parent = notice.parent       ? notice.parent.data()
+                          : notice.overWindow ? QApplication::activeWindow()
+                                              : nullptr;
+        ShowNotice(parent, notice.title, notice.message, notice.explanation, notice.buttonText);
+    }
+}
 } // namespace
 
 bool MessageBox::Confirm(QWidget* parent, const QString& title, const QString& message,
@@ -40,25 +101,23 @@ bool MessageBox::Confirm(QWidget* parent, const QString& title, const QString& m
     box.setEscapeButton(no);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == yes;
+    {
+        const BoxUp up;
+        box.exec();
+    }
+    const bool chosen = box.clickedButton() == yes;
+    ShowWaitingNotices();
+    return chosen;
 }
 
 void MessageBox::Warn(QWidget* parent, const QString& title, const QString& message,
                       const QString& explanation, const QString& buttonText) {
-    if (Ask(message, explanation))
+    if (boxesUp > 0) {
+        waitingNotices().append({parent, parent != nullptr, title, message, explanation, buttonText});
         return;
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
-    QPushButton* ok = box.addButton(buttonText, QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    if (parent)
-        box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    }
+    ShowNotice(parent, title, message, explanation, buttonText);
+    ShowWaitingNotices();
 }
 
 void MessageBox::setNextAnswer(Answer answer) {

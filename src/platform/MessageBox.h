@@ -18,7 +18,8 @@ class MessageBox {
     static bool Confirm(QWidget* parent, const QString& title, const QString& message,
                         const QString& explanation, const QString& yesText, const QString& noText);
 
-    // A notice that something is wrong, with one button.
+    // A notice that something is wrong, with one button. Asked for while another box is up,
+    // it comes up once that one has closed (this call returns at once then).
     static void Warn(QWidget* parent, const QString& title, const QString& message,
                      const QString& explanation, const QString& buttonText);
 
