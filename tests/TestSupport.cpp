@@ -35,6 +35,7 @@ std::atomic<int> countedSteps{0};
 std::atomic<int> hookedStep{0}; // 0: none
 std::function<void()> stepHook;
 std::atomic<bool> pausesTakeNoTime{false};
+std::atomic<qint64> pausedMicroseconds{0};
 
 void StepDone(testsupport::FileStep kind) {
     if (kind == countedKind && ++countedSteps == hookedStep)
@@ -89,6 +90,7 @@ int DeleteCounted(sqlite3_vfs*, const char* name, int syncFolder) {
 
 int SleepCounted(sqlite3_vfs*, int microseconds) {
     const int slept = pausesTakeNoTime ? microseconds : realVfs->xSleep(realVfs, microseconds);
+    pausedMicroseconds += microseconds;
     StepDone(testsupport::FileStep::Wait);
     return slept;
 }
@@ -183,6 +185,7 @@ void OnFileStep(FileStep kind, int step, std::function<void()> hook) {
     stepHook = std::move(hook);
     countedKind = kind;
     countedSteps = 0;
+    pausedMicroseconds = 0;
     hookedStep = step;
 }
 
@@ -195,6 +198,10 @@ int FileSteps() {
     return countedSteps;
 }
 
+qint64 PausedMilliseconds() {
+    return pausedMicroseconds / 1000;
+}
+
 void PausesTakeNoTime(bool none) {
     InstallCountingVfs();
     pausesTakeNoTime = none;
@@ -204,6 +211,7 @@ void ResetDataFolder() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.
     TheCore::ForgetStart();
+    platform::ForgetReadsHeldOff();
     App()->ShowWelcomeWindow = false;
     App()->StartupProblem.clear();
     App()->StartupHeadline.clear();

@@ -46,6 +46,9 @@ void OnFileStep(FileStep kind, int step, std::function<void()> hook);
 void KillAfterFileStep(FileStep kind, int killAfter);
 // The steps counted so far.
 int FileSteps();
+// What SQLite's pauses since counting began stand for, taken or not, in milliseconds: a wait
+// for a lock is as long as its pauses together.
+qint64 PausedMilliseconds();
 // SQLite's pauses while it waits for a lock take no time (or their time again): its busy
 // timeout counts pauses, so a wait for a lock that stays held is over at once.
 void PausesTakeNoTime(bool none);

@@ -288,8 +288,10 @@ void TestMainWindow::initTestCase() {
 
 void TestMainWindow::cleanup() {
     closeWindow();
-    // What a test said is not what the next one has said: it starts as a run that has read.
+    // What a test said is not what the next one has said: it starts as a run that has read,
+    // and whose reads wait in full.
     widgets::RegisterRead();
+    platform::ForgetReadsHeldOff();
     platform::MessageBox::clearNextAnswer();
     Pictures::SetFolder(QStringLiteral(":/pictures"));
 }
@@ -1735,8 +1737,8 @@ void TestMainWindow::refreshShowsOneSavedState() {
 }
 
 // Another program holds the file across a start, a word typed into the key search and three
-// view clicks: the reads wait for it once in all, and once it lets go the next read gets
-// through at once.
+// view clicks: the reads wait it out once in all, each read after that only as long as an
+// ordinary commit takes, and once it lets go the next read gets through at once.
 void TestMainWindow::aHeldFileIsWaitedForOnce() {
     freshData();
     QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
@@ -1749,31 +1751,50 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
         testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
         testsupport::PausesTakeNoTime(false);
     });
-    // A wait is over at once and counted in pauses; one wait is the pauses of one read.
+    // A wait is over at once and counted as the time of its pauses; one wait is that of one
+    // read, a short one that of a read that follows it while the hold lasts.
     testsupport::PausesTakeNoTime(true);
     QVERIFY(TellHolder(holder, "lock"));
     testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
     QVERIFY(!TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
-    const int oneWait = testsupport::FileSteps();
-    QVERIFY(oneWait > 0);
+    const qint64 oneWait = testsupport::PausedMilliseconds();
+    QVERIFY(!TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
+    const qint64 shortWait = testsupport::PausedMilliseconds() - oneWait;
+    QVERIFY2(shortWait > 0 && shortWait * 50 <= oneWait,
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(shortWait).arg(oneWait)));
     QVERIFY(TellHolder(holder, "unlock"));
     QVERIFY(TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
     QVERIFY(TellHolder(holder, "lock"));
 
+    // The start waits it out; every step after it waits a short wait for each of its reads, and
+    // all of them together less than the one wait.
     testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
     platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
     const int before = platform::MessageBox::questionCount();
     App()->Event_Open();
     QVERIFY(App()->StartupHeadline.isEmpty());
+    qint64 waited = oneWait; // the start's own read
+    const auto shortWaitsOnly = [&](const char* step) {
+        const qint64 now = testsupport::PausedMilliseconds();
+        QVERIFY2(now >= waited && (now - waited) % shortWait == 0,
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(step)).arg(now - waited)));
+        waited = now;
+    };
+    shortWaitsOnly("the start's other reads");
     WINDOW_MAIN* window = openWindow();
     QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
     QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterNotReadNow());
+    shortWaitsOnly("the window's first reads");
     window->TOOLBAR_Main1->tbKeys->trigger();
+    shortWaitsOnly("Keys");
     QTest::keyClicks(window->INPUT_KeySearch, QStringLiteral("xyz"));
     window->SearchKeys();
+    shortWaitsOnly("a word typed");
     window->TOOLBAR_Main1->tbContacts->trigger();
+    shortWaitsOnly("Contacts");
     window->TOOLBAR_Main1->tbOverview->trigger();
-    QCOMPARE(testsupport::FileSteps(), oneWait);
+    shortWaitsOnly("Overview");
+    QVERIFY2(waited < 2 * oneWait, qPrintable(QStringLiteral("%1 ms in all").arg(waited)));
     QCOMPARE(window->INPUT_KeySearch->text(), QStringLiteral("xyz"));
     QCOMPARE(platform::MessageBox::questionCount(), before + 1);
 
@@ -1783,7 +1804,7 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     window->INPUT_KeySearch->setText(QStringLiteral("7"));
     window->SearchKeys();
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.7 Door 7")});
-    QCOMPARE(testsupport::FileSteps(), oneWait);
+    QCOMPARE(testsupport::PausedMilliseconds(), waited);
     closeWindow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Fendrel.h"
 #include "platform/Clock.h"
+#include "platform/RunFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -49,15 +50,15 @@ struct DataFile {
     // This user may read the file but not write it: every connection of the run only reads,
     // and makes and changes nothing beside the file.
     bool readOnly = false;
-    // A start found or made the file. From then on the run never makes it again: a file that
-    // goes away meanwhile (moved by a backup tool, a sync service, a user) would otherwise
-    // come back empty under the same name and split the register in two.
+    // A start found or made the file, or a step of the run did where the start could not. From
+    // then on the run never makes it again: a file that goes away meanwhile (moved by a backup
+    // tool, a sync service, a user) would otherwise come back empty under the same name and
+    // split the register in two.
     bool found = false;
-    // The file the start found or made (0 when it made none). The run works on that file only:
-    // another put in its place during the run (renamed over it, a link) is neither read nor
-    // written, whatever it holds, until that file is back.
-    dev_t device = 0;
-    ino_t inode = 0;
+    // The file found or made, kept for the run (none when there was none). The run works on
+    // that file only: another put in its place during the run (renamed over it, a link) is
+    // neither read nor written, whatever it holds, until that file is back.
+    std::shared_ptr<const platform::RunFile> kept;
 };
 
 std::mutex dataFileMutex;
@@ -93,8 +94,7 @@ std::shared_ptr<const DataFile> TheDataFile() {
 std::unique_ptr<platform::SQLiteDatabase> DatabaseFor(const DataFile& file) {
     auto database = std::make_unique<platform::SQLiteDatabase>();
     database->MultiUser = true;
-    database->FileDevice = file.device;
-    database->FileInode = file.inode;
+    database->TheFile = file.kept;
     database->EncryptionKey = file.key;
     database->DatabaseFile = file.path;
     database->ReadOnly = file.readOnly;
@@ -142,18 +142,30 @@ void NoteThere() {
     goneNotice().unheard.clear();
 }
 
-// Whether a query may go on to the file: a missing file is made while no start has found one
-// in this run, and is otherwise said to be gone (the connection then fails, making nothing).
-void PrepareFor(const DataFile& file) {
-    if (QFileInfo::exists(file.path)) {
-        if (file.found)
+// The file fixed for the run with the file now under its name as found, and kept. The caller
+// holds creationMutex.
+std::shared_ptr<const DataFile> FixFound(const DataFile& file) {
+    auto fixed = std::make_shared<DataFile>(file);
+    fixed->kept = platform::RunFile::Keep(file.path);
+    fixed->found = QFileInfo::exists(file.path);
+    FixDataFile(fixed);
+    return fixed;
+}
+
+// The file a query goes to. Once the run has found or made its file, a file missing there is
+// said to be gone (the connection then fails, making nothing). Until then a missing file is
+// made, and the file made, or met there, is the run's file from then on, as the file a start
+// finds is.
+std::shared_ptr<const DataFile> PrepareFor(std::shared_ptr<const DataFile> file) {
+    if (file->found) {
+        if (QFileInfo::exists(file->path))
             NoteThere();
-        return;
+        else
+            NoteGone(file->path);
+        return file;
     }
-    if (file.found)
-        NoteGone(file.path);
-    else
-        TheCore().CreateLocalFile();
+    TheCore().CreateLocalFile();
+    return TheDataFile();
 }
 
 // Whether this user may read and write the file and the side files SQLite keeps beside it in
@@ -672,11 +684,8 @@ TheCore::StartResult TheCore::Start() {
     fixed->refused = refused;
     fixed->readOnly = readOnly;
     fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
-    struct stat status {};
-    if (fixed->found && ::stat(QFile::encodeName(file->path).constData(), &status) == 0) {
-        fixed->device = status.st_dev;
-        fixed->inode = status.st_ino;
-    }
+    if (fixed->found)
+        fixed->kept = platform::RunFile::Keep(file->path);
     FixDataFile(fixed);
     return result;
 }
@@ -719,10 +728,8 @@ std::unique_ptr<platform::RecordSet> TheCore::Query(const QString& statement,
         // The configuration is always read and written under the engine "SQLlite",
         // whatever the run's engine name says.
         const std::shared_ptr<const DataFile> file = TheDataFile();
-        if (!file->path.isEmpty() && !file->refused) {
-            PrepareFor(*file);
-            database = DatabaseFor(*file);
-        }
+        if (!file->path.isEmpty() && !file->refused)
+            database = DatabaseFor(*PrepareFor(file));
     } else {
         database = CreateDatabaseProvider();
     }
@@ -760,22 +767,23 @@ std::unique_ptr<platform::SQLiteDatabase> TheCore::CreateDatabaseProvider() {
     const std::shared_ptr<const DataFile> file = TheDataFile();
     if (file->path.isEmpty() || file->refused)
         return nullptr;
-    // Only a missing file is made, and only while no start has found one. A file that is there
-    // but does not open (another key, damaged, not a database) stays exactly as it is: the
-    // queries then simply fail.
-    PrepareFor(*file);
-    return DatabaseFor(*file);
+    // Only a missing file is made, and only while the run has none. A file that is there but
+    // does not open (another key, damaged, not a database) stays exactly as it is: the queries
+    // then simply fail.
+    return DatabaseFor(*PrepareFor(file));
 }
 
 void TheCore::CreateLocalFile() {
-    const std::shared_ptr<const DataFile> file = TheDataFile();
-    if (file->path.isEmpty() || file->refused)
-        return;
     std::lock_guard creating(creationMutex);
-    const QFileInfo target(file->path);
-    if (file->found || target.exists() || target.isSymLink() || !MakePrivateFolder(file->folder))
+    // Read again under the lock: another thread may have made the file and fixed it meanwhile.
+    const std::shared_ptr<const DataFile> file = TheDataFile();
+    if (file->path.isEmpty() || file->refused || file->found)
         return;
-    CreateFile(*file);
+    const QFileInfo target(file->path);
+    if (!target.exists() &&
+        (target.isSymLink() || !MakePrivateFolder(file->folder) || CreateFile(*file) == Creation::Failed))
+        return;
+    FixFound(*file);
 }
 
 QString TheCore::ReadConfiguration(const QString& item) {

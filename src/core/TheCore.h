@@ -71,6 +71,8 @@ class TheCore {
     // The same, connected: one connection for an operation's statements; nullptr when it
     // cannot be had or does not open.
     std::unique_ptr<platform::SQLiteDatabase> Connection();
+    // Makes the data file while the run has none (its start could not make it), and keeps the
+    // file made, or found there, as the run's file from then on.
     void CreateLocalFile();
     QString ReadConfiguration(const QString& item);
     void WriteConfiguration(const QString& item, const QString& value);

@@ -2,6 +2,7 @@
 
 #include "platform/FoldingLike.h"
 #include "platform/RegisterCopy.h"
+#include "platform/RunFile.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -165,9 +166,10 @@ void ClearKeyCache() {
 class Connection {
   public:
     // file: the data file the connection stands for, whose damage it reports; copy: the
-    // private copy it reads instead, for a file this run may only read.
-    Connection(sqlite3* db, QString file, std::shared_ptr<const RegisterCopy> copy)
-        : db(db), file(std::move(file)), copy(std::move(copy)) {}
+    // private copy it reads instead, for a file this run may only read; heldOffWait: how long
+    // its statements wait for a lock once one of them met another program's hold.
+    Connection(sqlite3* db, QString file, std::shared_ptr<const RegisterCopy> copy, int heldOffWait)
+        : db(db), file(std::move(file)), copy(std::move(copy)), heldOffWait(heldOffWait) {}
     ~Connection() {
         for (sqlite3_stmt* statement : std::as_const(idle_))
             sqlite3_finalize(statement);
@@ -201,6 +203,7 @@ class Connection {
     const QString file;
     // Removed once no connection reads it; the connection is closed before that.
     const std::shared_ptr<const RegisterCopy> copy;
+    const int heldOffWait;
 
   private:
     static constexpr qsizetype kMostKept = 32;
@@ -254,9 +257,16 @@ void markDamaged(const QString& file, const std::shared_ptr<Connection>& connect
 }
 
 // Set once a read has waited out the busy timeout and still met another program's lock;
-// cleared by the next read that gets through. Meanwhile reads try once: a window that reads
-// a dozen times at start or at every keystroke would otherwise freeze for a wait each time.
+// cleared by the next read that gets through. Meanwhile reads wait only as long as another
+// program's ordinary commit takes: a window that reads a dozen times at start or at every
+// keystroke would otherwise freeze for a whole wait each time, and a read that did not wait at
+// all would fail at every commit of a few milliseconds.
 std::atomic<bool> readsHeldOff{false};
+constexpr int kHeldOffWaitMilliseconds = 50;
+
+int heldOffWait(int busyTimeout) {
+    return std::min(busyTimeout, kHeldOffWaitMilliseconds);
+}
 
 bool isBusy(int rc) {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
@@ -266,10 +276,10 @@ bool isBusy(int rc) {
 // copied: nothing has changed it since.
 void noteResult(int rc, const std::shared_ptr<Connection>& connection) {
     if (isBusy(rc)) {
-        // The rest of this connection's statements try once too; a write transaction begun
-        // on it waits again.
+        // The rest of this connection's reads wait as reads that are held off do; a write
+        // transaction begun on it waits in full again, as does a connection for a save.
         readsHeldOff = true;
-        sqlite3_busy_timeout(connection->db, 0);
+        sqlite3_busy_timeout(connection->db, connection->heldOffWait);
         return;
     }
     if (!isDamage(rc))
@@ -309,6 +319,10 @@ bool IsDamaged(const QString& file) {
     const QString path = QFileInfo(file).absoluteFilePath();
     std::lock_guard lock(damage().mutex);
     return damage().files.contains(path);
+}
+
+void ForgetReadsHeldOff() {
+    readsHeldOff = false;
 }
 
 void SetDamageHandler(std::function<void(const QString& file)> handler) {
@@ -927,18 +941,16 @@ bool SQLiteDatabase::Connect() {
 }
 
 bool SQLiteDatabase::IsTheFile() const {
-    if (FileInode == 0)
-        return true;
-    struct stat status {};
-    return ::stat(QFile::encodeName(DatabaseFile).constData(), &status) != 0 ||
-           (quint64(status.st_dev) == FileDevice && quint64(status.st_ino) == FileInode);
+    return !TheFile || TheFile->IsUnder(DatabaseFile);
 }
 
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
     const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
-    // Connecting reads the file; while reads are held off it tries once.
-    const int wait = !create && readsHeldOff ? 0 : BusyTimeoutMilliseconds;
+    // Connecting reads the file; while reads are held off it waits as they do. A connection for
+    // a save waits in full, as its transaction will.
+    const int wait =
+        create || Writes || !readsHeldOff ? BusyTimeoutMilliseconds : heldOffWait(BusyTimeoutMilliseconds);
     std::shared_ptr<const RegisterCopy> copy;
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
@@ -952,8 +964,8 @@ bool SQLiteDatabase::Open(bool create) {
             return false;
         }
         // Taken of a file put in place meanwhile: not this run's register.
-        if (FileInode != 0 && (quint64(copy->taken.file.device) != FileDevice ||
-                               quint64(copy->taken.file.inode) != FileInode)) {
+        if (TheFile &&
+            (copy->taken.file.device != TheFile->Device() || copy->taken.file.inode != TheFile->Inode())) {
             SetError(Failure::Replaced, kReplaced);
             return false;
         }
@@ -1056,7 +1068,8 @@ bool SQLiteDatabase::Open(bool create) {
     if (!RegisterFoldingLike(db))
         qCWarning(lcDatabase, "cannot register LIKE on %s: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
-    connection_ = std::make_shared<Connection>(db, file, std::move(copy));
+    connection_ = std::make_shared<Connection>(
+        db, file, std::move(copy), Writes ? BusyTimeoutMilliseconds : heldOffWait(BusyTimeoutMilliseconds));
     return true;
 }
 

@@ -39,6 +39,7 @@ OptionalDate DateFromSQL(const QString& text);
 using SQLParameters = QVariantList;
 
 class Connection;
+class RunFile;
 
 // A folder that took no private copy of a file this run may only read, and why: an errno
 // (ENOSPC: no room; EACCES: not this user's to write; ENOENT, ENOTDIR: not there, no folder).
@@ -197,14 +198,16 @@ class SQLiteDatabase {
     bool ReadOnly = false;
     // How long a statement waits for another connection's lock, set on every connection
     // before anything reads the file. Reads wait it out once: after a read has waited it out
-    // and still met the lock, the reads that follow (in any connection of the run) try once,
-    // until one gets through. Writes always wait it out.
+    // and still met the lock, the reads that follow (in any connection of the run) wait only
+    // as long as another program's ordinary commit takes, until one gets through. Writes
+    // always wait it out.
     int BusyTimeoutMilliseconds = 5000;
-    // The file this run works on, by device and inode; none (0) takes whatever file is there.
-    // Another file put under the name is neither read nor written (Failure::Replaced) until
-    // this one is back.
-    quint64 FileDevice = 0;
-    quint64 FileInode = 0;
+    // A connection for a save, a delete or a sync: connecting and each of its statements wait
+    // out another program's hold in full, however the run's reads fared before.
+    bool Writes = false;
+    // The file this run works on; none takes whatever file is there. Another file put under
+    // the name is neither read nor written (Failure::Replaced) until this one is back.
+    std::shared_ptr<const RunFile> TheFile;
 
     // Why the last operation failed.
     enum class Failure {
@@ -317,6 +320,9 @@ class ReadTransaction {
 
 // Forgets every derived key (tests use it to measure a cold open).
 void ClearKeyCache();
+// Reads wait in full again, as at the start of a run, whatever the reads before met (for a
+// test that begins a run anew).
+void ForgetReadsHeldOff();
 
 // Damaged files. A statement that SQLite answers with its corrupt or not-a-database result
 // (or a file that opened with its key before and no longer does) marks the file damaged for

@@ -24,6 +24,9 @@ std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, Sav
         failure = SaveFailure::NotWritten;
         return nullptr;
     }
+    // A save waits out another program's hold as its transaction does, however the reads
+    // before it fared.
+    database->Writes = true;
     if (!database->Connect()) {
         failure = FailureOf(*database);
         return nullptr;
