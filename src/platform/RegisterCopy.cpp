@@ -3,6 +3,7 @@
 #include "platform/RunFolder.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -337,8 +336,11 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
     failure = Failure::None;
     places.clear();
     why.clear();
+    // Waited for as SQLite waits for a lock: by its pauses, through its own sleep, and never
+    // longer than the timeout on the clock either.
     QElapsedTimer waited;
     waited.start();
+    int paused = 0;
     const auto cannotTake = [&](const QString& folder, int error, const QString& what) {
         if (failure == Failure::None)
             failure = folderFailureOf(error);
@@ -377,13 +379,14 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
                 break;
             case CopyOutcome::Busy:
             case CopyOutcome::Changed:
-                if (waited.hasExpired(busyTimeout)) {
+                if (paused >= busyTimeout || waited.hasExpired(busyTimeout)) {
                     failure = Failure::Busy;
                     places.clear();
                     why = QStringLiteral("another program kept writing the file");
                     return nullptr;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                sqlite3_sleep(pause);
+                paused += pause;
                 continue;
             }
             cannotTake(base, unwritten, failed);
