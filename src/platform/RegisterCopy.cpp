@@ -336,8 +336,9 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
     failure = Failure::None;
     places.clear();
     why.clear();
-    // Waited for as SQLite waits for a lock: by its pauses, through its own sleep, and never
-    // longer than the timeout on the clock either.
+    // Waited for as SQLite waits for a lock: by its pauses, through its own sleep. Copies that
+    // take long (a large file written to meanwhile) end it by the clock too, once it has paused
+    // at least once: a try that took the whole timeout is no wait.
     QElapsedTimer waited;
     waited.start();
     int paused = 0;
@@ -379,7 +380,7 @@ std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTime
                 break;
             case CopyOutcome::Busy:
             case CopyOutcome::Changed:
-                if (paused >= busyTimeout || waited.hasExpired(busyTimeout)) {
+                if (paused >= busyTimeout || (paused > 0 && waited.hasExpired(busyTimeout))) {
                     failure = Failure::Busy;
                     places.clear();
                     why = QStringLiteral("another program kept writing the file");
