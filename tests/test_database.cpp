@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/RegisterCopy.h"
+#include "platform/RunFile.h"
 #include "platform/RunFolder.h"
 
 #include <QCryptographicHash>
@@ -715,6 +717,68 @@ class TestDatabase : public QObject {
         }
         QVERIFY(letGo);
         QCOMPARE(db.SQLSelect("SELECT count(*) FROM t WHERE name = 'stored'")->IntegerAt(0), 1);
+    }
+
+    // Another register with the same key, renamed over the run's file while a connection opens
+    // it or while a read-only run's copy of it is taken, is not taken for the run's file: nothing
+    // of it is read, and nothing is written to it or beside it.
+    void aFileRenamedOverTheRunsFileWhileConnectingIsNotTaken_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("during the connection's first read") << false;
+        QTest::newRow("while the read-only run's copy is taken") << true;
+    }
+
+    void aFileRenamedOverTheRunsFileWhileConnectingIsNotTaken() {
+        QFETCH(bool, readOnly);
+        // Rollback journals: nothing lies beside either file.
+        const auto make = [](const QString& file, const QString& name) {
+            SQLiteDatabase db;
+            db.DatabaseFile = file;
+            db.EncryptionKey = "secret";
+            return db.CreateDatabaseFile() && db.SQLExecute("CREATE TABLE t (name TEXT)") &&
+                   db.SQLExecute("INSERT INTO t VALUES (?)", {name});
+        };
+        const QString path = dir.filePath(readOnly ? "run's file, copied.db" : "run's file.db");
+        const QString other = path + QStringLiteral(".other");
+        QVERIFY(make(path, "ours") && make(other, "theirs"));
+        const QByteArray theirs = fileDigest(other);
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+        db.ReadOnly = readOnly;
+        db.TheFile = RunFile::Keep(path);
+        QVERIFY(db.TheFile);
+
+        bool renamed = false;
+        const auto renameOver = [&] {
+            if (!renamed)
+                renamed = std::rename(QFile::encodeName(other).constData(),
+                                      QFile::encodeName(path).constData()) == 0;
+        };
+        const auto unhook = qScopeGuard([] {
+            testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+            SetCopyWriteFault({});
+        });
+        if (readOnly)
+            SetCopyWriteFault([&renameOver](const QByteArray&) {
+                renameOver();
+                return 0;
+            });
+        else
+            testsupport::OnFileStep(testsupport::FileStep::Read, 1, renameOver);
+        const auto read = [&db] {
+            if (!db.Connect())
+                return QStringLiteral("not connected: failure %1").arg(int(db.LastFailure()));
+            const auto rows = db.SQLSelect("SELECT name FROM t");
+            return rows && rows->HasRow() ? rows->StringAt(0) : QStringLiteral("not read");
+        };
+        QCOMPARE(read(),
+                 QStringLiteral("not connected: failure %1").arg(int(SQLiteDatabase::Failure::Replaced)));
+        QVERIFY(renamed);
+        QCOMPARE(fileDigest(path), theirs);
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(path + QLatin1String(side)), side);
     }
 
     void readOnlyRunShowsOnlySavedStates_data() {
