@@ -241,13 +241,18 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
         return 2;
     qputenv("XDG_DATA_HOME", dataHome);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    if (step == "start without a place" || step == "start with tmp a file") {
+    if (step == "start without a place" || step == "start with tmp a file" ||
+        step == "start with tmp a link loop") {
         qunsetenv("XDG_RUNTIME_DIR");
         temporary = home + QStringLiteral("/missing");
         if (step == "start with tmp a file") {
             temporary = home + QStringLiteral("/a file");
             QFile file(temporary);
             if (!file.open(QIODevice::WriteOnly))
+                return 2;
+        } else if (step == "start with tmp a link loop") {
+            temporary = home + QStringLiteral("/loop");
+            if (!QFile::link(temporary, temporary))
                 return 2;
         }
     }
@@ -286,6 +291,12 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
         std::printf("start: %d\n", int(start.problem));
     else
         std::printf("start: %d, no copy in %s\n", int(start.problem), qPrintable(said(start.copyFolders)));
+    if (step == "start with tmp a link loop") {
+        // What the window says of that place.
+        for (const QString& line : start.Explanation().split(QLatin1Char('\n')))
+            if (line.contains(temporary))
+                std::printf("notice: %s\n", qPrintable(line));
+    }
     if (step != "places")
         return 0;
 
@@ -1159,15 +1170,20 @@ class TestCore : public QObject {
 
         // A start that finds no place for the copy says that the file can only be read, and
         // which places took no copy and why: the file itself is not at fault.
+        // A place that fails for a cause of its own is said with that cause.
+        const QString loopFailed = Fendrel::TEXT_CopyPlaceFailed().arg(
+            home.filePath(QStringLiteral("loop")), QString::fromLocal8Bit(std::strerror(ELOOP)));
         const QList<std::pair<QString, QString>> starts = {
-            {QStringLiteral("start without a place"), QStringLiteral("missing (missing)")},
-            {QStringLiteral("start with tmp a file"), QStringLiteral("a file (no folder)")},
-            {QStringLiteral("start with both full"), QStringLiteral("runtime (full), tmp (full)")},
+            {QStringLiteral("start without a place"), QStringLiteral("missing (missing)\n")},
+            {QStringLiteral("start with tmp a file"), QStringLiteral("a file (no folder)\n")},
+            {QStringLiteral("start with both full"), QStringLiteral("runtime (full), tmp (full)\n")},
+            {QStringLiteral("start with tmp a link loop"),
+             QStringLiteral("loop (%1)\nnotice: %2\n").arg(QString::number(ELOOP), loopFailed)},
         };
         for (const auto& [step, places] : starts) {
             const auto [startCode, started] = child(kCopyPlacesOption, step);
             QCOMPARE(startCode, 0);
-            QCOMPARE(started, QStringLiteral("start: %1, no copy in %2\n").arg(readOnly, places));
+            QCOMPARE(started, QStringLiteral("start: %1, no copy in %2").arg(readOnly, places));
         }
 
         const auto [code, said] = child(kCopyPlacesOption, QStringLiteral("places"));
