@@ -111,6 +111,21 @@ bool MakeDatabase(const QString& path, const QString& key) {
                                               "INSERT INTO Keys VALUES (1);"));
 }
 
+// Another register with the run's key, made by the layer directly in a rollback journal, that
+// holds one key of the given name: a save would store in it as in the data file.
+bool MakeRegister(const QString& path, const QString& keyName) {
+    SQLiteDatabase database;
+    database.DatabaseFile = path;
+    database.EncryptionKey = TheCore::DatabaseKey();
+    if (!database.CreateDatabaseFile())
+        return false;
+    for (const QString& statement : TheCore::CreationStatements()) {
+        if (!database.SQLExecute(statement))
+            return false;
+    }
+    return database.SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES (?)"), {keyName});
+}
+
 bool OpensWithKey(const QString& path, const QString& key) {
     SQLiteDatabase database;
     database.DatabaseFile = path;
@@ -241,13 +256,18 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
         return 2;
     qputenv("XDG_DATA_HOME", dataHome);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    if (step == "start without a place" || step == "start with tmp a file") {
+    if (step == "start without a place" || step == "start with tmp a file" ||
+        step == "start with tmp a link loop") {
         qunsetenv("XDG_RUNTIME_DIR");
         temporary = home + QStringLiteral("/missing");
         if (step == "start with tmp a file") {
             temporary = home + QStringLiteral("/a file");
             QFile file(temporary);
             if (!file.open(QIODevice::WriteOnly))
+                return 2;
+        } else if (step == "start with tmp a link loop") {
+            temporary = home + QStringLiteral("/loop");
+            if (!QFile::link(temporary, temporary))
                 return 2;
         }
     }
@@ -286,6 +306,12 @@ int ReadThroughCopyPlaces(const QByteArray& dataHome, const QByteArray& step, in
         std::printf("start: %d\n", int(start.problem));
     else
         std::printf("start: %d, no copy in %s\n", int(start.problem), qPrintable(said(start.copyFolders)));
+    if (step == "start with tmp a link loop") {
+        // What the window says of that place.
+        for (const QString& line : start.Explanation().split(QLatin1Char('\n')))
+            if (line.contains(temporary))
+                std::printf("notice: %s\n", qPrintable(line));
+    }
     if (step != "places")
         return 0;
 
@@ -602,6 +628,101 @@ class TestCore : public QObject {
         QVERIFY(QFile::remove(path));
         QVERIFY(!TheCore().SQL(count));
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
+    }
+
+    void fileMadeAfterTheStartIsTheRunsFile() {
+        // The start meets a link to nowhere in the data file's place and makes nothing. Once the
+        // link is gone, the first step makes the file, and that file is the run's from then on.
+        const QString path = ExpectedDataFile();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(QFile::link(DataHome() + QStringLiteral("/nowhere"), path));
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileCannotBeCreated);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
+        QVERIFY(QFileInfo(path).isFile());
+        const QString names = QStringLiteral("SELECT Shortname FROM Keys ORDER BY Identifier");
+        QCOMPARE(Column(TheCore().SQL(names), QStringLiteral("Shortname")), QStringList{"Tor"});
+
+        // Another register with the run's key, renamed over it, takes no save.
+        QVERIFY(MakeRegister(path + QStringLiteral(".other"), QStringLiteral("Fremd")));
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+        const FileState replacedBy = Snapshot(path);
+        TheCore core;
+        records::SaveFailure failure = records::SaveFailure::None;
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileReplaced);
+        QVERIFY(!testsupport::AddKey(QStringLiteral("2"), QStringLiteral("Hof")));
+        QVERIFY(!core.SQL(names));
+        QVERIFY(Snapshot(path) == replacedBy);
+
+        // That one moved away too: the run's file is gone, said so, and not made again.
+        QStringList heard;
+        TheCore::SetGoneHandler([&heard](const QString& file) { heard << file; });
+        const auto restore = qScopeGuard([] { TheCore::SetGoneHandler(nullptr); });
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
+        QVERIFY(!core.SQL(names));
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileGone);
+        QCOMPARE(heard, QStringList{path});
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void theRunKeepsItsFile() {
+        // The run holds its file open: renamed over, that file keeps its inode number, and no
+        // file put in its place later can be given it and taken for the run's file.
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
+        const QString path = ExpectedDataFile();
+        struct stat original {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &original) == 0);
+        const QString other = path + QStringLiteral(".other");
+        QVERIFY(MakeRegister(other, QStringLiteral("Fremd")));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        // No connection is open now.
+        bool held = false;
+        const QString descriptors = QStringLiteral("/proc/self/fd");
+        for (const QString& name :
+             QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat status {};
+            held = held || (::stat(QFile::encodeName(descriptors + QLatin1Char('/') + name).constData(),
+                                   &status) == 0 &&
+                            status.st_dev == original.st_dev && status.st_ino == original.st_ino);
+        }
+        QVERIFY2(held, "no descriptor of this process holds the run's file");
+
+        // A third register copied in and renamed over: nothing is read from it or saved in it.
+        QVERIFY(MakeRegister(path + QStringLiteral(".third"), QStringLiteral("Dritt")));
+        QVERIFY(QFile::copy(path + QStringLiteral(".third"), other));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        const FileState third = Snapshot(path);
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")));
+        const std::unique_ptr<SQLiteDatabase> reading = TheCore().CreateDatabaseProvider();
+        QVERIFY(reading && !reading->Connect());
+        QCOMPARE(reading->LastFailure(), SQLiteDatabase::Failure::Replaced);
+        TheCore core;
+        records::SaveFailure failure = records::SaveFailure::None;
+        QVERIFY(!records::ConnectionForSaving(core, failure));
+        QCOMPARE(failure, records::SaveFailure::FileReplaced);
+        QVERIFY(!testsupport::AddKey(QStringLiteral("2"), QStringLiteral("Hof")));
+        QVERIFY(Snapshot(path) == third);
+    }
+
+    void dataFileThatIsALinkIsTheRunsFile() {
+        // The data file's name is a link to a register elsewhere: the run keeps the file the link
+        // leads to, which SQLite opens, and reads and saves there.
+        QVERIFY(QDir().mkpath(DataHome() + QStringLiteral("/Ostrelin")));
+        const QString elsewhere = DataHome() + QStringLiteral("/Ostrelin/kept elsewhere.data");
+        QVERIFY(MakeRegister(elsewhere, QStringLiteral("Tor")));
+        QVERIFY(QFile::link(elsewhere, ExpectedDataFile()));
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!start.created);
+        const QString names = QStringLiteral("SELECT Shortname FROM Keys ORDER BY Identifier");
+        QCOMPARE(Column(TheCore().SQL(names), QStringLiteral("Shortname")), QStringList{"Tor"});
+        QVERIFY(testsupport::AddKey(QStringLiteral("2"), QStringLiteral("Hof")));
+        QCOMPARE(Column(TheCore().SQL(names), QStringLiteral("Shortname")), (QStringList{"Tor", "Hof"}));
+        QVERIFY(QFileInfo(ExpectedDataFile()).isSymLink());
     }
 
     void lookupIndexesAreGivenAtStartOnly() {
@@ -1159,15 +1280,20 @@ class TestCore : public QObject {
 
         // A start that finds no place for the copy says that the file can only be read, and
         // which places took no copy and why: the file itself is not at fault.
+        // A place that fails for a cause of its own is said with that cause.
+        const QString loopFailed = Fendrel::TEXT_CopyPlaceFailed().arg(
+            home.filePath(QStringLiteral("loop")), QString::fromLocal8Bit(std::strerror(ELOOP)));
         const QList<std::pair<QString, QString>> starts = {
-            {QStringLiteral("start without a place"), QStringLiteral("missing (missing)")},
-            {QStringLiteral("start with tmp a file"), QStringLiteral("a file (no folder)")},
-            {QStringLiteral("start with both full"), QStringLiteral("runtime (full), tmp (full)")},
+            {QStringLiteral("start without a place"), QStringLiteral("missing (missing)\n")},
+            {QStringLiteral("start with tmp a file"), QStringLiteral("a file (no folder)\n")},
+            {QStringLiteral("start with both full"), QStringLiteral("runtime (full), tmp (full)\n")},
+            {QStringLiteral("start with tmp a link loop"),
+             QStringLiteral("loop (%1)\nnotice: %2\n").arg(QString::number(ELOOP), loopFailed)},
         };
         for (const auto& [step, places] : starts) {
             const auto [startCode, started] = child(kCopyPlacesOption, step);
             QCOMPARE(startCode, 0);
-            QCOMPARE(started, QStringLiteral("start: %1, no copy in %2\n").arg(readOnly, places));
+            QCOMPARE(started, QStringLiteral("start: %1, no copy in %2").arg(readOnly, places));
         }
 
         const auto [code, said] = child(kCopyPlacesOption, QStringLiteral("places"));

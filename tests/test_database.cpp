@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/RegisterCopy.h"
+#include "platform/RunFile.h"
 #include "platform/RunFolder.h"
 
 #include <QCryptographicHash>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -35,6 +38,36 @@ QByteArray fileDigest(const QString& path) {
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
+
+// Another program's hold on a file in a rollback journal, as its writer holds it while it
+// commits: the pending byte and the shared range locked for writing. The locks belong to the
+// hold's own descriptor: no other descriptor of this process drops them as it closes.
+class Hold {
+  public:
+    explicit Hold(const QString& path)
+        : myFile(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) {}
+    ~Hold() {
+        if (myFile >= 0)
+            ::close(myFile);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    bool Take() { return Lock(F_WRLCK); }
+    bool LetGo() { return Lock(F_UNLCK); }
+
+  private:
+    bool Lock(short type) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        return myFile >= 0 && ::fcntl(myFile, F_OFD_SETLK, &lock) == 0;
+    }
+
+    int myFile;
+};
 
 // ---- The child of the changing-cause test ----
 
@@ -143,12 +176,13 @@ class TestDatabase : public QObject {
   private:
     QTemporaryDir dir;
 
-    QString makeFile(const QString& name, const QString& key) {
+    // log: in the WAL journal, as the program keeps its file; else in a rollback journal.
+    QString makeFile(const QString& name, const QString& key, bool log = true) {
         const QString path = dir.filePath(name);
         SQLiteDatabase db;
         db.DatabaseFile = path;
         db.EncryptionKey = key;
-        db.MultiUser = true;
+        db.MultiUser = log;
         if (!db.CreateDatabaseFile())
             return {};
         if (!db.SQLExecute("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, n INTEGER, "
@@ -544,6 +578,207 @@ class TestDatabase : public QObject {
         holder.reset();
         QVERIFY(db.Connect());
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+    }
+
+    // After a read has waited out another program's hold and still met it, the reads that follow
+    // wait only as long as another program's ordinary commit takes: they ride out such a commit
+    // without freezing for a whole wait each.
+    void readsAfterAHeldReadWaitShort_data() {
+        QTest::addColumn<QString>("met");
+        QTest::newRow("the hold met as a connection opened") << "open";
+        QTest::newRow("the hold met by a statement of an open connection") << "statement";
+        QTest::newRow("the hold met as a read-only run's copy was taken") << "copy";
+    }
+
+    void readsAfterAHeldReadWaitShort() {
+        QFETCH(QString, met);
+        const QString path = makeFile(QStringLiteral("held %1.db").arg(met), "secret", false);
+        QVERIFY(!path.isEmpty());
+        // A wait is over at once, and counted as the time of its pauses.
+        ForgetReadsHeldOff();
+        testsupport::PausesTakeNoTime(true);
+        const auto restore = qScopeGuard([] {
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            testsupport::PausesTakeNoTime(false);
+            ForgetReadsHeldOff();
+        });
+        const auto reader = [&path, &met] {
+            auto db = std::make_unique<SQLiteDatabase>();
+            db->DatabaseFile = path;
+            db->EncryptionKey = "secret";
+            db->ReadOnly = met == "copy";
+            return db;
+        };
+        using Failure = SQLiteDatabase::Failure;
+        const auto first = reader();
+        if (met == "statement")
+            QVERIFY(first->Connect());
+        Hold hold(path);
+        QVERIFY(hold.Take());
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        QVERIFY(met == "statement" ? !first->SQLSelect("SELECT count(*) FROM t") : !first->Connect());
+        QCOMPARE(first->LastFailure(), Failure::Busy);
+        const qint64 oneWait = testsupport::PausedMilliseconds();
+
+        // The next read, on another connection, waits a short wait only.
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        const auto next = reader();
+        QVERIFY(!next->Connect());
+        QCOMPARE(next->LastFailure(), Failure::Busy);
+        const qint64 shortWait = testsupport::PausedMilliseconds();
+        QVERIFY2(shortWait > 0 && shortWait * 50 <= oneWait,
+                 qPrintable(QStringLiteral("%1 ms after %2 ms").arg(shortWait).arg(oneWait)));
+
+        // Let go. Then another program commits: it holds the file until the next read has met
+        // the hold and paused once, and writes. That read gets through and reads the commit.
+        QVERIFY(hold.LetGo());
+        SQLiteDatabase writer;
+        writer.DatabaseFile = path;
+        writer.EncryptionKey = "secret";
+        QVERIFY(writer.Connect());
+        QVERIFY(hold.Take());
+        bool committed = false;
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [&] {
+            committed = hold.LetGo() && writer.SQLExecute("INSERT INTO t (name) VALUES ('committed')");
+        });
+        const auto after = reader();
+        QVERIFY2(after->Connect(), qPrintable(after->ErrorMessage()));
+        QVERIFY(committed);
+        const auto rows = after->SQLSelect("SELECT name FROM t");
+        QVERIFY(rows && rows->HasRow());
+        QCOMPARE(rows->StringAt(0), QStringLiteral("committed"));
+    }
+
+    // While reads are held off, a write, and any statement of a connection once it is open,
+    // still waits another program's hold out in full: it gets through when the hold ends after
+    // more pauses than a short wait has.
+    void writesWaitOutAHoldInFull_data() {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("a statement of a connection opened while reads were held off") << "statement";
+        QTest::newRow("a transaction on a connection whose last one met the hold") << "transaction";
+        QTest::newRow("a connection for a save, opened while reads are held off") << "save";
+    }
+
+    void writesWaitOutAHoldInFull() {
+        QFETCH(QString, write);
+        const QString path = makeFile(QStringLiteral("full wait %1.db").arg(write), "secret", false);
+        QVERIFY(!path.isEmpty());
+        ForgetReadsHeldOff();
+        testsupport::PausesTakeNoTime(true);
+        const auto restore = qScopeGuard([] {
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            testsupport::PausesTakeNoTime(false);
+            ForgetReadsHeldOff();
+        });
+        using Failure = SQLiteDatabase::Failure;
+        const auto read = [&path] {
+            SQLiteDatabase reader;
+            reader.DatabaseFile = path;
+            reader.EncryptionKey = "secret";
+            return reader.Connect() ? Failure::None : reader.LastFailure();
+        };
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.Writes = write == "save";
+        if (write == "transaction")
+            QVERIFY(db.Connect());
+        Hold hold(path);
+        QVERIFY(hold.Take());
+        // Reads held off: the pauses of a short wait are counted.
+        QCOMPARE(read(), Failure::Busy);
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        QCOMPARE(read(), Failure::Busy);
+        const int shortWait = testsupport::FileSteps();
+        QVERIFY(shortWait > 0);
+        if (write == "statement") {
+            // Let go while it opens, taken again once it is open.
+            QVERIFY(hold.LetGo());
+            QVERIFY(db.Connect());
+            QVERIFY(hold.Take());
+        } else if (write == "transaction") {
+            Transaction met(db);
+            QVERIFY(!met.IsActive());
+            QCOMPARE(db.LastFailure(), Failure::Busy);
+        }
+
+        bool letGo = false;
+        testsupport::OnFileStep(testsupport::FileStep::Wait, shortWait + 1, [&] { letGo = hold.LetGo(); });
+        const QString insert = QStringLiteral("INSERT INTO t (name) VALUES ('stored')");
+        if (write == "save")
+            QVERIFY2(db.Connect(), qPrintable(db.ErrorMessage()));
+        if (write == "transaction") {
+            Transaction transaction(db);
+            QVERIFY2(transaction.IsActive(), qPrintable(db.ErrorMessage()));
+            QVERIFY(db.SQLExecute(insert));
+            QVERIFY(transaction.Commit());
+        } else {
+            QVERIFY2(db.SQLExecute(insert), qPrintable(db.ErrorMessage()));
+        }
+        QVERIFY(letGo);
+        QCOMPARE(db.SQLSelect("SELECT count(*) FROM t WHERE name = 'stored'")->IntegerAt(0), 1);
+    }
+
+    // Another register with the same key, renamed over the run's file while a connection opens
+    // it or while a read-only run's copy of it is taken, is not taken for the run's file: nothing
+    // of it is read, and nothing is written to it or beside it.
+    void aFileRenamedOverTheRunsFileWhileConnectingIsNotTaken_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("during the connection's first read") << false;
+        QTest::newRow("while the read-only run's copy is taken") << true;
+    }
+
+    void aFileRenamedOverTheRunsFileWhileConnectingIsNotTaken() {
+        QFETCH(bool, readOnly);
+        // Rollback journals: nothing lies beside either file.
+        const auto make = [](const QString& file, const QString& name) {
+            SQLiteDatabase db;
+            db.DatabaseFile = file;
+            db.EncryptionKey = "secret";
+            return db.CreateDatabaseFile() && db.SQLExecute("CREATE TABLE t (name TEXT)") &&
+                   db.SQLExecute("INSERT INTO t VALUES (?)", {name});
+        };
+        const QString path = dir.filePath(readOnly ? "run's file, copied.db" : "run's file.db");
+        const QString other = path + QStringLiteral(".other");
+        QVERIFY(make(path, "ours") && make(other, "theirs"));
+        const QByteArray theirs = fileDigest(other);
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+        db.ReadOnly = readOnly;
+        db.TheFile = RunFile::Keep(path);
+        QVERIFY(db.TheFile);
+
+        bool renamed = false;
+        const auto renameOver = [&] {
+            if (!renamed)
+                renamed = std::rename(QFile::encodeName(other).constData(),
+                                      QFile::encodeName(path).constData()) == 0;
+        };
+        const auto unhook = qScopeGuard([] {
+            testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+            SetCopyWriteFault({});
+        });
+        if (readOnly)
+            SetCopyWriteFault([&renameOver](const QByteArray&) {
+                renameOver();
+                return 0;
+            });
+        else
+            testsupport::OnFileStep(testsupport::FileStep::Read, 1, renameOver);
+        const auto read = [&db] {
+            if (!db.Connect())
+                return QStringLiteral("not connected: failure %1").arg(int(db.LastFailure()));
+            const auto rows = db.SQLSelect("SELECT name FROM t");
+            return rows && rows->HasRow() ? rows->StringAt(0) : QStringLiteral("not read");
+        };
+        QCOMPARE(read(),
+                 QStringLiteral("not connected: failure %1").arg(int(SQLiteDatabase::Failure::Replaced)));
+        QVERIFY(renamed);
+        QCOMPARE(fileDigest(path), theirs);
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(path + QLatin1String(side)), side);
     }
 
     void readOnlyRunShowsOnlySavedStates_data() {
