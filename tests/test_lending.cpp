@@ -349,6 +349,50 @@ class TestLending : public QObject {
         sheet.reject();
     }
 
+    // Another connection commits a new contact and the gate lent to her, in one commit, while
+    // the sheet fills its lists: whichever read of the fill the commit lands after, the sheet
+    // shows the state before it (no Nora, the gate offered) or after it (Nora, the gate out).
+    void newLeaseSheetFillsFromOneSavedState() {
+        const KeyPtr gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        QVERIFY(gate && key(QStringLiteral("12"), QStringLiteral("Front door")));
+        const auto lendToNewcomer = [&gate] {
+            const auto connection = TheCore().Connection();
+            QVERIFY(connection);
+            platform::Transaction change(*connection);
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral("INSERT INTO Contacts (Vorname, Nachname, Shortname, NaturalPerson) "
+                               "VALUES ('Nora', 'Neu', 'Nora Neu', 1)")));
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral("INSERT INTO Leases (KeyID, ContactID, Status, Shortname, ContactShortname) "
+                               "VALUES (?, ?, 1, 'Gate', 'Nora Neu')"),
+                {gate->Identifier, connection->LastInsertRowID()}));
+            QVERIFY(connection->SQLExecute(QStringLiteral("UPDATE Keys SET Status = 1 WHERE Identifier = ?"),
+                                           {gate->Identifier}));
+            QVERIFY(change.Commit());
+        };
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Read, 0, {}); });
+        testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+        { const WINDOW_NewLease counted; }
+        const int reads = testsupport::FileSteps();
+        QVERIFY(reads > 2);
+        for (int read = 1; read <= reads; ++read) {
+            QVERIFY(Run(QStringLiteral("DELETE FROM Leases")));
+            QVERIFY(Run(QStringLiteral("DELETE FROM Contacts WHERE Nachname = 'Neu'")));
+            QVERIFY(Run(QStringLiteral("UPDATE Keys SET Status = 0")));
+            testsupport::OnFileStep(testsupport::FileStep::Read, read, lendToNewcomer);
+            const WINDOW_NewLease sheet;
+            const QString when = QStringLiteral("the commit after read %1 of %2").arg(read).arg(reads);
+            QVERIFY2(testsupport::FileSteps() >= read, qPrintable(when));
+            QCOMPARE(leaseCount(), 1);
+            const bool newcomer = RowTexts(sheet.ContactRows()).contains(QStringLiteral("Neu, Nora"));
+            const bool gateOffered = RowTexts(sheet.KeyRows()).contains(QStringLiteral("Gate(No. 13)"));
+            QVERIFY2(newcomer != gateOffered,
+                     qPrintable(when + QStringLiteral(": Nora %1, the gate %2")
+                                           .arg(QLatin1String(newcomer ? "listed" : "not listed"),
+                                                QLatin1String(gateOffered ? "offered" : "not offered"))));
+        }
+    }
+
     void lendingStoresTheLeaseAndMarksTheKeyOut_data() {
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QDate>("date");
