@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -760,6 +761,51 @@ class TestLending : public QObject {
         }
     }
 
+    // Another program holds the file, long enough that a read gave up on it, so that the reads
+    // after it wait only as long as an ordinary commit takes. A lending saved while the hold
+    // lasts still waits it out in full, and is stored once the file is let go.
+    void aLendingWaitsOutAHoldThatReadsGaveUpOn() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(anna);
+        sheet.AssignKey(door);
+        QProcess holder;
+        QVERIFY(testsupport::StartHolder(holder, TheCore::DataFilePath()));
+        const auto restore = qScopeGuard([&holder] {
+            holder.closeWriteChannel();
+            holder.waitForFinished(-1);
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            testsupport::PausesTakeNoTime(false);
+            platform::ForgetReadsHeldOff();
+        });
+        // A wait for the lock is over at once; its pauses are counted.
+        testsupport::PausesTakeNoTime(true);
+        QVERIFY(testsupport::TellHolder(holder, "lock"));
+        const auto pausesOfAFailedRead = [] {
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            const bool read = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")) != nullptr;
+            return read ? -1 : testsupport::FileSteps();
+        };
+        const int fullWait = pausesOfAFailedRead();
+        const int shortWait = pausesOfAFailedRead();
+        QVERIFY2(shortWait > 0 && 3 * shortWait < fullWait,
+                 qPrintable(QStringLiteral("%1 pauses, then %2").arg(fullWait).arg(shortWait)));
+
+        const int letGoAfter = (shortWait + fullWait) / 2;
+        bool letGo = false;
+        testsupport::OnFileStep(testsupport::FileStep::Wait, letGoAfter,
+                                [&] { letGo = testsupport::TellHolder(holder, "unlock"); });
+        const int notices = platform::MessageBox::questionCount();
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QVERIFY(letGo);
+        QCOMPARE(platform::MessageBox::questionCount(), notices);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(Number(QStringLiteral("SELECT ContactID FROM Leases WHERE KeyID = ? AND Status = 1"),
+                        {door->Identifier}),
+                 anna->Identifier);
+        QCOMPARE(keyStatus(door->Identifier), 1);
+    }
+
     // ---- Every place that opens a sheet ----
 
     void openers_data() {
@@ -953,6 +999,8 @@ class TestLending : public QObject {
 };
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> held = testsupport::HoldIfAsked(argc, argv))
+        return *held;
     if (argc >= 6 && std::strcmp(argv[1], kLoopOption) == 0) {
         const auto kind =
             std::strcmp(argv[3], "sync") == 0 ? testsupport::FileStep::Sync : testsupport::FileStep::Change;
