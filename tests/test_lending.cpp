@@ -806,6 +806,61 @@ class TestLending : public QObject {
         QCOMPARE(keyStatus(door->Identifier), 1);
     }
 
+    // The start met a link to nowhere in the data file's place and could not make the file; the
+    // first save after the link went made it. That file is the run's, as one the start made
+    // would be: a copy of it put in its place takes no lending, and once that is moved away the
+    // file is said gone and not made again.
+    void aFileMadeAfterTheStartIsTheRunsFile() {
+        const QString file = TheCore::DataFilePath();
+        const auto startAgain = qScopeGuard([] {
+            platform::MessageBox::clearNextAnswer();
+            testsupport::StartRegister(kNow);
+        });
+        testsupport::ResetDataFolder();
+        QVERIFY(QDir().mkpath(TheCore::DataFolderPath()));
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), file));
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileCannotBeCreated);
+        QVERIFY(QFile::remove(file));
+        const ContactPtr nora = person(QStringLiteral("Nora"), QStringLiteral("Neu"));
+        const KeyPtr gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        QVERIFY(nora && gate);
+        QVERIFY(QFileInfo(file).isFile());
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(nora);
+        sheet.AssignKey(gate);
+
+        // A copy of the same bytes renamed into its place; the log and its index stay as they are.
+        QVERIFY(Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        const QString copy = QDir(TheCore::DataFolderPath()).filePath(QStringLiteral("copy.data"));
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(copy, file));
+        const auto bytes = [&file] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileReplaced());
+        QCOMPARE(bytes(), before);
+
+        // That one moved away: the save says the file is gone, and no file takes its place.
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
+        const int notices = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        QVERIFY(!QFileInfo::exists(file));
+        // The window says so too.
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTRY_COMPARE(platform::MessageBox::questionCount(), notices + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(file));
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
     // ---- Every place that opens a sheet ----
 
     void openers_data() {
