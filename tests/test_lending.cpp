@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -859,6 +860,56 @@ class TestLending : public QObject {
         QTRY_COMPARE(platform::MessageBox::questionCount(), notices + 2);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(file));
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // A lending saved while the data file is gone says two things: the sheet's notice that
+    // nothing was saved, and the window's that the file is gone. The second comes up once the
+    // first has closed, never over it: the Return meant for one never closes the other.
+    void aSaveWithTheFileGoneSaysOneThingAtATime() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        const QString file = TheCore::DataFilePath();
+        const QString away = file + QStringLiteral(".moved");
+        const auto boxSaying = [](const QString& message) {
+            return [message](QObject* modal) {
+                const auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && box->text() == message;
+            };
+        };
+        // Each box as it came up, with the texts of any other box up beside it.
+        QList<QStringList> seen;
+        const auto closeWithReturn = [&seen](QObject* modal) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            QCoreApplication::processEvents();
+            QStringList up{box->text(), box->informativeText()};
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                const auto* other = qobject_cast<QMessageBox*>(window);
+                if (other && other != box && other->isVisible())
+                    up << other->text();
+            }
+            seen << up;
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        const QString saveFailed = Fendrel::TEXT_SaveFailed();
+        const QString gone = Fendrel::TEXT_DataFileGone().arg(file);
+        testsupport::OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* sheet) {
+            QVERIFY(sheet->BUTTON_Ok->isEnabled());
+            QVERIFY(QFile::rename(file, away));
+            {
+                const testsupport::ModalWatch first(boxSaying(saveFailed), closeWithReturn, 60000);
+                const testsupport::ModalWatch second(boxSaying(gone), closeWithReturn, 60000);
+                QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+            }
+            QVERIFY(QFile::rename(away, file));
+        });
+        const auto putBack = qScopeGuard([&] {
+            if (!QFileInfo::exists(file))
+                QFile::rename(away, file);
+        });
+        w->Action_NewLease(anna, door);
+        QVERIFY(lend.seen && lend.leftOpen);
+        QCOMPARE(seen, (QList<QStringList>{{saveFailed, Fendrel::TEXT_SaveFailedFileGone()},
+                                           {gone, Fendrel::TEXT_DataFileGoneExplanation()}}));
+        QCOMPARE(leaseCount(), 0);
     }
 
     // ---- Every place that opens a sheet ----
