@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,6 +175,32 @@ void FailHung(QProcess& child, int boundMilliseconds, const char* what, const st
     child.kill();
     child.waitForFinished(boundMilliseconds);
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+}
+
+// ---- The holder of the data file ----
+
+const char* const kHoldOption = "--hold";
+
+// Says each line of its input back once done; ends with its input.
+int HoldFile(const char* path) {
+    const int file = ::open(path, O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return 2;
+    std::printf("open\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        struct flock lock {};
+        lock.l_type = std::strncmp(line, "lock", 4) == 0 ? F_WRLCK : F_UNLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        if (::fcntl(file, F_SETLK, &lock) != 0)
+            return 3;
+        std::printf("%s", line);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 } // namespace
@@ -401,6 +429,28 @@ bool BecomeOrdinaryUser() {
     const passwd* nobody = OrdinaryUser();
     return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
            ::setuid(nobody->pw_uid) == 0 && ::geteuid() != 0;
+}
+
+std::optional<int> HoldIfAsked(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
+        return HoldFile(argv[2]);
+    return std::nullopt;
+}
+
+bool StartHolder(QProcess& holder, const QString& file) {
+    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
+    // The bound only tells a holder that died.
+    return holder.waitForStarted(-1) && holder.waitForReadyRead(60000) &&
+           holder.readAllStandardOutput() == "open\n";
+}
+
+bool TellHolder(QProcess& holder, const QByteArray& line) {
+    holder.write(line + '\n');
+    QByteArray said;
+    // The bound only tells a holder that died.
+    while (!said.endsWith('\n') && holder.waitForReadyRead(60000))
+        said += holder.readAllStandardOutput();
+    return said == line + '\n';
 }
 
 bool Ends(QProcess& child, int boundMilliseconds, std::source_location where) {

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <source_location>
 
 class QListView;
@@ -135,6 +136,19 @@ bool Ends(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
 // within the bound fails the current test in the same way. False when no line came.
 bool SaysLine(QProcess& child, int boundMilliseconds = kChildHangMilliseconds,
               std::source_location where = std::source_location::current());
+
+// ---- Another program that holds the data file ----
+// A child of the test program that opens the file for writing at once, then takes the lock
+// that SQLite's exclusive lock is (its pending byte and the shared bytes after it) on "lock",
+// and lets it go on "unlock". A test program that starts one hands its own start on to it
+// first thing in main(), with HoldIfAsked.
+
+// The holder's exit code when the program was started as one; nothing otherwise.
+std::optional<int> HoldIfAsked(int argc, char* argv[]);
+// Starts a holder of the file; false when it did not start or did not open the file.
+bool StartHolder(QProcess& holder, const QString& file);
+// Tells the holder a line and waits until it is done; false when it could not.
+bool TellHolder(QProcess& holder, const QByteArray& line);
 
 // The helpers below need the window library (fendrel_windowtestsupport).
 

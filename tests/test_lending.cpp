@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -347,6 +349,50 @@ class TestLending : public QObject {
         QVERIFY(!sheet.ThisKey && !sheet.BUTTON_Ok->isEnabled());
         QCOMPARE(RowTexts(sheet.KeyRows()), QStringList{"Front door(No. 12)"});
         sheet.reject();
+    }
+
+    // Another connection commits a new contact and the gate lent to her, in one commit, while
+    // the sheet fills its lists: whichever read of the fill the commit lands after, the sheet
+    // shows the state before it (no Nora, the gate offered) or after it (Nora, the gate out).
+    void newLeaseSheetFillsFromOneSavedState() {
+        const KeyPtr gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        QVERIFY(gate && key(QStringLiteral("12"), QStringLiteral("Front door")));
+        const auto lendToNewcomer = [&gate] {
+            const auto connection = TheCore().Connection();
+            QVERIFY(connection);
+            platform::Transaction change(*connection);
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral("INSERT INTO Contacts (Vorname, Nachname, Shortname, NaturalPerson) "
+                               "VALUES ('Nora', 'Neu', 'Nora Neu', 1)")));
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral("INSERT INTO Leases (KeyID, ContactID, Status, Shortname, ContactShortname) "
+                               "VALUES (?, ?, 1, 'Gate', 'Nora Neu')"),
+                {gate->Identifier, connection->LastInsertRowID()}));
+            QVERIFY(connection->SQLExecute(QStringLiteral("UPDATE Keys SET Status = 1 WHERE Identifier = ?"),
+                                           {gate->Identifier}));
+            QVERIFY(change.Commit());
+        };
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Read, 0, {}); });
+        testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+        { const WINDOW_NewLease counted; }
+        const int reads = testsupport::FileSteps();
+        QVERIFY(reads > 2);
+        for (int read = 1; read <= reads; ++read) {
+            QVERIFY(Run(QStringLiteral("DELETE FROM Leases")));
+            QVERIFY(Run(QStringLiteral("DELETE FROM Contacts WHERE Nachname = 'Neu'")));
+            QVERIFY(Run(QStringLiteral("UPDATE Keys SET Status = 0")));
+            testsupport::OnFileStep(testsupport::FileStep::Read, read, lendToNewcomer);
+            const WINDOW_NewLease sheet;
+            const QString when = QStringLiteral("the commit after read %1 of %2").arg(read).arg(reads);
+            QVERIFY2(testsupport::FileSteps() >= read, qPrintable(when));
+            QCOMPARE(leaseCount(), 1);
+            const bool newcomer = RowTexts(sheet.ContactRows()).contains(QStringLiteral("Neu, Nora"));
+            const bool gateOffered = RowTexts(sheet.KeyRows()).contains(QStringLiteral("Gate(No. 13)"));
+            QVERIFY2(newcomer != gateOffered,
+                     qPrintable(when + QStringLiteral(": Nora %1, the gate %2")
+                                           .arg(QLatin1String(newcomer ? "listed" : "not listed"),
+                                                QLatin1String(gateOffered ? "offered" : "not offered"))));
+        }
     }
 
     void lendingStoresTheLeaseAndMarksTheKeyOut_data() {
@@ -716,6 +762,156 @@ class TestLending : public QObject {
         }
     }
 
+    // Another program holds the file, long enough that a read gave up on it, so that the reads
+    // after it wait only as long as an ordinary commit takes. A lending saved while the hold
+    // lasts still waits it out in full, and is stored once the file is let go.
+    void aLendingWaitsOutAHoldThatReadsGaveUpOn() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(anna);
+        sheet.AssignKey(door);
+        QProcess holder;
+        QVERIFY(testsupport::StartHolder(holder, TheCore::DataFilePath()));
+        const auto restore = qScopeGuard([&holder] {
+            holder.closeWriteChannel();
+            holder.waitForFinished(-1);
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            testsupport::PausesTakeNoTime(false);
+            platform::ForgetReadsHeldOff();
+        });
+        // A wait for the lock is over at once; its pauses are counted.
+        testsupport::PausesTakeNoTime(true);
+        QVERIFY(testsupport::TellHolder(holder, "lock"));
+        const auto pausesOfAFailedRead = [] {
+            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+            const bool read = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")) != nullptr;
+            return read ? -1 : testsupport::FileSteps();
+        };
+        const int fullWait = pausesOfAFailedRead();
+        const int shortWait = pausesOfAFailedRead();
+        QVERIFY2(shortWait > 0 && 3 * shortWait < fullWait,
+                 qPrintable(QStringLiteral("%1 pauses, then %2").arg(fullWait).arg(shortWait)));
+
+        const int letGoAfter = (shortWait + fullWait) / 2;
+        bool letGo = false;
+        testsupport::OnFileStep(testsupport::FileStep::Wait, letGoAfter,
+                                [&] { letGo = testsupport::TellHolder(holder, "unlock"); });
+        const int notices = platform::MessageBox::questionCount();
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QVERIFY(letGo);
+        QCOMPARE(platform::MessageBox::questionCount(), notices);
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
+        QCOMPARE(Number(QStringLiteral("SELECT ContactID FROM Leases WHERE KeyID = ? AND Status = 1"),
+                        {door->Identifier}),
+                 anna->Identifier);
+        QCOMPARE(keyStatus(door->Identifier), 1);
+    }
+
+    // The start met a link to nowhere in the data file's place and could not make the file; the
+    // first save after the link went made it. That file is the run's, as one the start made
+    // would be: a copy of it put in its place takes no lending, and once that is moved away the
+    // file is said gone and not made again.
+    void aFileMadeAfterTheStartIsTheRunsFile() {
+        const QString file = TheCore::DataFilePath();
+        const auto startAgain = qScopeGuard([] {
+            platform::MessageBox::clearNextAnswer();
+            testsupport::StartRegister(kNow);
+        });
+        testsupport::ResetDataFolder();
+        QVERIFY(QDir().mkpath(TheCore::DataFolderPath()));
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), file));
+        QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileCannotBeCreated);
+        QVERIFY(QFile::remove(file));
+        const ContactPtr nora = person(QStringLiteral("Nora"), QStringLiteral("Neu"));
+        const KeyPtr gate = key(QStringLiteral("13"), QStringLiteral("Gate"));
+        QVERIFY(nora && gate);
+        QVERIFY(QFileInfo(file).isFile());
+        WINDOW_NewLease sheet;
+        sheet.AssignContact(nora);
+        sheet.AssignKey(gate);
+
+        // A copy of the same bytes renamed into its place; the log and its index stay as they are.
+        QVERIFY(Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        const QString copy = QDir(TheCore::DataFolderPath()).filePath(QStringLiteral("copy.data"));
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(copy, file));
+        const auto bytes = [&file] {
+            QFile in(file);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileReplaced());
+        QCOMPARE(bytes(), before);
+
+        // That one moved away: the save says the file is gone, and no file takes its place.
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
+        const int notices = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        QVERIFY(!QFileInfo::exists(file));
+        // The window says so too.
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTRY_COMPARE(platform::MessageBox::questionCount(), notices + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(file));
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // A lending saved while the data file is gone says two things: the sheet's notice that
+    // nothing was saved, and the window's that the file is gone. The second comes up once the
+    // first has closed, never over it: the Return meant for one never closes the other.
+    void aSaveWithTheFileGoneSaysOneThingAtATime() {
+        auto door = key(QStringLiteral("12"), QStringLiteral("Front door"));
+        const QString file = TheCore::DataFilePath();
+        const QString away = file + QStringLiteral(".moved");
+        const auto boxSaying = [](const QString& message) {
+            return [message](QObject* modal) {
+                const auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && box->text() == message;
+            };
+        };
+        // Each box as it came up, with the texts of any other box up beside it.
+        QList<QStringList> seen;
+        const auto closeWithReturn = [&seen](QObject* modal) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            QCoreApplication::processEvents();
+            QStringList up{box->text(), box->informativeText()};
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                const auto* other = qobject_cast<QMessageBox*>(window);
+                if (other && other != box && other->isVisible())
+                    up << other->text();
+            }
+            seen << up;
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        const QString saveFailed = Fendrel::TEXT_SaveFailed();
+        const QString gone = Fendrel::TEXT_DataFileGone().arg(file);
+        testsupport::OnSheet<WINDOW_NewLease> lend([&](WINDOW_NewLease* sheet) {
+            QVERIFY(sheet->BUTTON_Ok->isEnabled());
+            QVERIFY(QFile::rename(file, away));
+            {
+                const testsupport::ModalWatch first(boxSaying(saveFailed), closeWithReturn, 60000);
+                const testsupport::ModalWatch second(boxSaying(gone), closeWithReturn, 60000);
+                QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+            }
+            QVERIFY(QFile::rename(away, file));
+        });
+        const auto putBack = qScopeGuard([&] {
+            if (!QFileInfo::exists(file))
+                QFile::rename(away, file);
+        });
+        w->Action_NewLease(anna, door);
+        QVERIFY(lend.seen && lend.leftOpen);
+        QCOMPARE(seen, (QList<QStringList>{{saveFailed, Fendrel::TEXT_SaveFailedFileGone()},
+                                           {gone, Fendrel::TEXT_DataFileGoneExplanation()}}));
+        QCOMPARE(leaseCount(), 0);
+    }
+
     // ---- Every place that opens a sheet ----
 
     void openers_data() {
@@ -909,6 +1105,8 @@ class TestLending : public QObject {
 };
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> held = testsupport::HoldIfAsked(argc, argv))
+        return *held;
     if (argc >= 6 && std::strcmp(argv[1], kLoopOption) == 0) {
         const auto kind =
             std::strcmp(argv[3], "sync") == 0 ? testsupport::FileStep::Sync : testsupport::FileStep::Change;

@@ -50,11 +50,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +61,8 @@ using records::LeaseStatus;
 
 using testsupport::DismissSheet;
 using testsupport::ModalCatcher;
+using testsupport::StartHolder;
+using testsupport::TellHolder;
 
 WINDOW_MAIN::View viewNamed(const QString& name) {
     if (name == QLatin1String("Contacts"))
@@ -160,52 +160,6 @@ const QStringList kControlNames = {"TOOLBAR_Main1",
                                    "TEXT_KeyHistory",
                                    "SearchTimer",
                                    "LeaseTimer"};
-
-// ---- Another program that holds the data file ----
-
-const char* const kHoldOption = "--hold";
-
-// Opens the file for writing at once, then for each line of its input: "lock" takes the lock
-// that SQLite's exclusive lock is (its pending byte and the shared bytes after it), "unlock"
-// lets it go; each line is said back once done. Ends with its input.
-int HoldFile(const char* path) {
-    const int file = ::open(path, O_RDWR | O_CLOEXEC);
-    if (file < 0)
-        return 2;
-    std::printf("open\n");
-    std::fflush(stdout);
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin)) {
-        struct flock lock {};
-        lock.l_type = std::strncmp(line, "lock", 4) == 0 ? F_WRLCK : F_UNLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0x40000000;
-        lock.l_len = 512;
-        if (::fcntl(file, F_SETLK, &lock) != 0)
-            return 3;
-        std::printf("%s", line);
-        std::fflush(stdout);
-    }
-    return 0;
-}
-
-// Starts a holder of the file; false when it did not start or did not open the file.
-bool StartHolder(QProcess& holder, const QString& file) {
-    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldOption), file});
-    // The bound only tells a holder that died.
-    return holder.waitForStarted(-1) && holder.waitForReadyRead(60000) &&
-           holder.readAllStandardOutput() == "open\n";
-}
-
-// Tells the holder a line and waits until it is done; false when it could not.
-bool TellHolder(QProcess& holder, const QByteArray& line) {
-    holder.write(line + '\n');
-    QByteArray said;
-    // The bound only tells a holder that died.
-    while (!said.endsWith('\n') && holder.waitForReadyRead(60000))
-        said += holder.readAllStandardOutput();
-    return said == line + '\n';
-}
 
 } // namespace
 
@@ -2031,8 +1985,8 @@ void TestMainWindow::doubleResolutionIcons() {
 }
 
 int main(int argc, char* argv[]) {
-    if (argc == 3 && std::strcmp(argv[1], kHoldOption) == 0)
-        return HoldFile(argv[2]);
+    if (const std::optional<int> held = testsupport::HoldIfAsked(argc, argv))
+        return *held;
     QApplication application(argc, argv);
     application.setAttribute(Qt::AA_Use96Dpi, true);
     TestMainWindow test;
