@@ -402,31 +402,44 @@ void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
 }
 
 void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome_data() {
+    using Problem = TheCore::StartupProblem;
     QTest::addColumn<bool>("folderBlocked");
-    QTest::newRow("file that does not open") << false;
-    QTest::newRow("folder cannot be created") << true;
+    QTest::addColumn<bool>("folderAsFile");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("file that does not open") << false << false << int(Problem::FileDoesNotOpen);
+    QTest::newRow("folder cannot be created") << true << false << int(Problem::FolderCannotBeCreated);
+    // Opening finds no file there: the window's reads meet the same cause as the start.
+    QTest::newRow("folder in the file's place") << false << true << int(Problem::FileCannotBeRead);
 }
 
 void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     QFETCH(bool, folderBlocked);
+    QFETCH(bool, folderAsFile);
+    QFETCH(int, problem);
     testsupport::ResetDataFolder();
     const QString folder = TheCore::DataFolderPath();
     const QString place = folderBlocked ? folder : TheCore::DataFilePath();
     if (!folderBlocked)
         QVERIFY(QDir().mkpath(folder));
     const QByteArray bytes(4096, 'x');
-    {
+    if (folderAsFile) {
+        QVERIFY(QDir().mkdir(place));
+    } else {
         QFile file(place);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     // The next test starts from a data folder that can be made, whatever this one found.
-    const auto restore = qScopeGuard([&place] {
-        QFile::remove(place);
+    const auto restore = qScopeGuard([&place, folderAsFile] {
+        if (folderAsFile)
+            QDir().rmdir(place);
+        else
+            QFile::remove(place);
         App()->StartupProblem.clear();
         App()->StartupKind = TheCore::StartupProblem::None;
     });
     App()->Event_Open();
+    QCOMPARE(int(App()->StartupKind), problem);
 
     struct Seen {
         int boxes = 0;
@@ -458,14 +471,17 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
         window->findChild<QAction*>(QLatin1String(item))->trigger();
     QTest::qWait(100);
     QCOMPARE(platform::MessageBox::questionCount(), before + 1);
-    QFile file(place);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
     QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
-    file.close();
+    if (folderAsFile) {
+        QVERIFY(QDir(place).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    } else {
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
 
     // A cause that changes is said: the file replaced by another since the start.
-    if (!folderBlocked) {
+    if (!folderBlocked && !folderAsFile) {
         const QString other = place + QStringLiteral(".other");
         {
             QFile replacement(other);
