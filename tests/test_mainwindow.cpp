@@ -40,6 +40,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
@@ -234,6 +235,7 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
+    void heldAtAReadOnlyStartSaysOneNoticeAfterTheOther();
     void noFolderForTheCopyIsSaidOnceAtStart();
     void stepThatReadsNothingIsNoReadThatSucceeded();
     void welcomePictureFollowsLanguageAndScale_data();
@@ -1822,6 +1824,77 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.7 Door 7")});
     QCOMPARE(testsupport::PausedMilliseconds(), waited);
     closeWindow();
+}
+
+// A run that may only read the file starts while another program holds it: the start's notice
+// comes up first, and the one of the window's reads once it has closed, never over it.
+void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
+    if (!asOrdinaryUser(QStringLiteral("heldAtAReadOnlyStartSaysOneNoticeAfterTheOther")))
+        return;
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    const QString file = TheCore::DataFilePath();
+    const QByteArray path = QFile::encodeName(file);
+    QProcess holder;
+    QVERIFY(StartHolder(holder, file));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        ::chmod(path.constData(), 0600);
+        App()->StartupProblem.clear();
+        App()->StartupHeadline.clear();
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    QVERIFY(TellHolder(holder, "lock"));
+    App()->Event_Open();
+    QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+
+    struct Seen {
+        QString message;
+        QString explanation;
+        int boxesUp = 0;
+        int loopLevel = 0; // a box shown inside another's modal loop is over it
+        bool closed = false;
+    };
+    QList<Seen> seen;
+    // Each box is looked at once every notice asked for so far has come, and closed with Return.
+    const auto look = [&seen](QObject* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        bool over = false;
+        QMetaObject::invokeMethod(
+            qApp, [&over] { over = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(over);
+        int up = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            up += qobject_cast<QMessageBox*>(window) && window->isVisible() ? 1 : 0;
+        const int level = QThread::currentThread()->loopLevel();
+        QTest::keyClick(box, Qt::Key_Return);
+        seen.append({box->text(), box->informativeText(), up, level, !box->isVisible()});
+    };
+    const auto saying = [](const QString& message) {
+        return [message](QObject* modal) {
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text() == message;
+        };
+    };
+    const int before = platform::MessageBox::questionCount();
+    testsupport::ModalWatch start(saying(App()->StartupHeadline), look, 60000);
+    testsupport::ModalWatch read(saying(Fendrel::TEXT_RegisterNotReadNow()), look, 60000);
+    openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 60000);
+    QCOMPARE(seen.at(0).message, App()->StartupHeadline);
+    QCOMPARE(seen.at(0).explanation, App()->StartupProblem);
+    QCOMPARE(seen.at(1).message, Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(seen.at(1).explanation,
+             Fendrel::TEXT_AnotherProgramMayWrite() + QLatin1Char(' ') + Fendrel::TEXT_ListsEmptyUntilRead());
+    for (const Seen& box : seen) {
+        QCOMPARE(box.boxesUp, 1);
+        QCOMPARE(box.loopLevel, seen.at(0).loopLevel);
+        QVERIFY(box.closed);
+    }
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
 }
 
 void TestMainWindow::readFailureIsSaidAsItsCause_data() {
