@@ -46,6 +46,7 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,6 +237,7 @@ class TestMainWindow : public QObject {
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
     void heldAtAReadOnlyStartSaysOneNoticeAfterTheOther();
+    void keysTypedDuringAWaitReachTheirField();
     void noFolderForTheCopyIsSaidOnceAtStart();
     void stepThatReadsNothingIsNoReadThatSucceeded();
     void welcomePictureFollowsLanguageAndScale_data();
@@ -1895,6 +1897,52 @@ void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
         QVERIFY(box.closed);
     }
     QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+}
+
+// Keys typed into a search field while its read waits for a held file reach the field: the
+// notice that the read failed comes up after them, so that no key meant for the field is lost
+// to the box or closes it unseen.
+void TestMainWindow::keysTypedDuringAWaitReachTheirField() {
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    WINDOW_MAIN* window = openWindow();
+    window->ResetView(WINDOW_MAIN::View::Keys);
+    platform::SearchField* field = window->INPUT_KeySearch;
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QProcess holder;
+    QVERIFY(StartHolder(holder, TheCore::DataFilePath()));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    QVERIFY(TellHolder(holder, "lock"));
+    // Typed while the search waits: queued as the window system queues them, to be delivered
+    // once the program gets back to its events.
+    QWindow* typedInto = window->windowHandle();
+    testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [typedInto] {
+        for (const char letter : {'x', 'y', 'z'}) {
+            const int key = Qt::Key_A + (letter - 'a');
+            const QString text(QLatin1Char{letter});
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    typedInto, type, key, Qt::NoModifier, text);
+        }
+    });
+    QString said;
+    ModalCatcher<QMessageBox> notice(
+        [&said](QMessageBox* box) {
+            said = box->text();
+            clickButton(box, Fendrel::BUTTON_Ok());
+        },
+        60000);
+    window->SearchKeys();
+    QVERIFY(testsupport::FileSteps() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(said, Fendrel::TEXT_RegisterNotReadNow(), 60000);
+    QCOMPARE(field->text(), QStringLiteral("xyz"));
 }
 
 void TestMainWindow::readFailureIsSaidAsItsCause_data() {
