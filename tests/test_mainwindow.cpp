@@ -40,11 +40,13 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,6 +190,8 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
+    void heldAtAReadOnlyStartSaysOneNoticeAfterTheOther();
+    void keysTypedDuringAWaitReachTheirField();
     void noFolderForTheCopyIsSaidOnceAtStart();
     void stepThatReadsNothingIsNoReadThatSucceeded();
     void welcomePictureFollowsLanguageAndScale_data();
@@ -356,31 +360,44 @@ void TestMainWindow::firstRunShowsWelcomeLaterRunsDoNot() {
 }
 
 void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome_data() {
+    using Problem = TheCore::StartupProblem;
     QTest::addColumn<bool>("folderBlocked");
-    QTest::newRow("file that does not open") << false;
-    QTest::newRow("folder cannot be created") << true;
+    QTest::addColumn<bool>("folderAsFile");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("file that does not open") << false << false << int(Problem::FileDoesNotOpen);
+    QTest::newRow("folder cannot be created") << true << false << int(Problem::FolderCannotBeCreated);
+    // Opening finds no file there: the window's reads meet the same cause as the start.
+    QTest::newRow("folder in the file's place") << false << true << int(Problem::FileCannotBeRead);
 }
 
 void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
     QFETCH(bool, folderBlocked);
+    QFETCH(bool, folderAsFile);
+    QFETCH(int, problem);
     testsupport::ResetDataFolder();
     const QString folder = TheCore::DataFolderPath();
     const QString place = folderBlocked ? folder : TheCore::DataFilePath();
     if (!folderBlocked)
         QVERIFY(QDir().mkpath(folder));
     const QByteArray bytes(4096, 'x');
-    {
+    if (folderAsFile) {
+        QVERIFY(QDir().mkdir(place));
+    } else {
         QFile file(place);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     // The next test starts from a data folder that can be made, whatever this one found.
-    const auto restore = qScopeGuard([&place] {
-        QFile::remove(place);
+    const auto restore = qScopeGuard([&place, folderAsFile] {
+        if (folderAsFile)
+            QDir().rmdir(place);
+        else
+            QFile::remove(place);
         App()->StartupProblem.clear();
         App()->StartupKind = TheCore::StartupProblem::None;
     });
     App()->Event_Open();
+    QCOMPARE(int(App()->StartupKind), problem);
 
     struct Seen {
         int boxes = 0;
@@ -412,14 +429,17 @@ void TestMainWindow::unusableDataFileIsSaidOnceInsteadOfWelcome() {
         window->findChild<QAction*>(QLatin1String(item))->trigger();
     QTest::qWait(100);
     QCOMPARE(platform::MessageBox::questionCount(), before + 1);
-    QFile file(place);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
     QVERIFY(!QFileInfo::exists(TheCore::DataFilePath() + QStringLiteral("-wal")));
-    file.close();
+    if (folderAsFile) {
+        QVERIFY(QDir(place).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    } else {
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
 
     // A cause that changes is said: the file replaced by another since the start.
-    if (!folderBlocked) {
+    if (!folderBlocked && !folderAsFile) {
         const QString other = place + QStringLiteral(".other");
         {
             QFile replacement(other);
@@ -1760,6 +1780,123 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.7 Door 7")});
     QCOMPARE(testsupport::PausedMilliseconds(), waited);
     closeWindow();
+}
+
+// A run that may only read the file starts while another program holds it: the start's notice
+// comes up first, and the one of the window's reads once it has closed, never over it.
+void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
+    if (!asOrdinaryUser(QStringLiteral("heldAtAReadOnlyStartSaysOneNoticeAfterTheOther")))
+        return;
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    const QString file = TheCore::DataFilePath();
+    const QByteArray path = QFile::encodeName(file);
+    QProcess holder;
+    QVERIFY(StartHolder(holder, file));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        ::chmod(path.constData(), 0600);
+        App()->StartupProblem.clear();
+        App()->StartupHeadline.clear();
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    QVERIFY(TellHolder(holder, "lock"));
+    App()->Event_Open();
+    QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+
+    struct Seen {
+        QString message;
+        QString explanation;
+        int boxesUp = 0;
+        int loopLevel = 0; // a box shown inside another's modal loop is over it
+        bool closed = false;
+    };
+    QList<Seen> seen;
+    // Each box is looked at once every notice asked for so far has come, and closed with Return.
+    const auto look = [&seen](QObject* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        bool over = false;
+        QMetaObject::invokeMethod(
+            qApp, [&over] { over = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(over);
+        int up = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            up += qobject_cast<QMessageBox*>(window) && window->isVisible() ? 1 : 0;
+        const int level = QThread::currentThread()->loopLevel();
+        QTest::keyClick(box, Qt::Key_Return);
+        seen.append({box->text(), box->informativeText(), up, level, !box->isVisible()});
+    };
+    const auto saying = [](const QString& message) {
+        return [message](QObject* modal) {
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text() == message;
+        };
+    };
+    const int before = platform::MessageBox::questionCount();
+    testsupport::ModalWatch start(saying(App()->StartupHeadline), look, 60000);
+    testsupport::ModalWatch read(saying(Fendrel::TEXT_RegisterNotReadNow()), look, 60000);
+    openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 60000);
+    QCOMPARE(seen.at(0).message, App()->StartupHeadline);
+    QCOMPARE(seen.at(0).explanation, App()->StartupProblem);
+    QCOMPARE(seen.at(1).message, Fendrel::TEXT_RegisterNotReadNow());
+    QCOMPARE(seen.at(1).explanation,
+             Fendrel::TEXT_AnotherProgramMayWrite() + QLatin1Char(' ') + Fendrel::TEXT_ListsEmptyUntilRead());
+    for (const Seen& box : seen) {
+        QCOMPARE(box.boxesUp, 1);
+        QCOMPARE(box.loopLevel, seen.at(0).loopLevel);
+        QVERIFY(box.closed);
+    }
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+}
+
+// Keys typed into a search field while its read waits for a held file reach the field: the
+// notice that the read failed comes up after them, so that no key meant for the field is lost
+// to the box or closes it unseen.
+void TestMainWindow::keysTypedDuringAWaitReachTheirField() {
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    WINDOW_MAIN* window = openWindow();
+    window->ResetView(WINDOW_MAIN::View::Keys);
+    platform::SearchField* field = window->INPUT_KeySearch;
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QProcess holder;
+    QVERIFY(StartHolder(holder, TheCore::DataFilePath()));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    QVERIFY(TellHolder(holder, "lock"));
+    // Typed while the search waits: queued as the window system queues them, to be delivered
+    // once the program gets back to its events.
+    QWindow* typedInto = window->windowHandle();
+    testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [typedInto] {
+        for (const char letter : {'x', 'y', 'z'}) {
+            const int key = Qt::Key_A + (letter - 'a');
+            const QString text(QLatin1Char{letter});
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    typedInto, type, key, Qt::NoModifier, text);
+        }
+    });
+    QString said;
+    ModalCatcher<QMessageBox> notice(
+        [&said](QMessageBox* box) {
+            said = box->text();
+            clickButton(box, Fendrel::BUTTON_Ok());
+        },
+        60000);
+    window->SearchKeys();
+    QVERIFY(testsupport::FileSteps() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(said, Fendrel::TEXT_RegisterNotReadNow(), 60000);
+    QCOMPARE(field->text(), QStringLiteral("xyz"));
 }
 
 void TestMainWindow::readFailureIsSaidAsItsCause_data() {

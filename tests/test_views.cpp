@@ -684,6 +684,60 @@ class TestViews : public QObject {
         QVERIFY(w->LISTBOX_ContactKeyList->isHidden());
     }
 
+    // Another program renames a contact and lends her a key in one commit while her card is
+    // read: whichever read of the card the commit lands after, the name and the keys she holds
+    // are those of one saved state.
+    void contactCardShowsOneSavedState() {
+        const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
+        const KeyPtr gate = AddKey(QStringLiteral("1"), QStringLiteral("Gate"));
+        QVERIFY(anna && gate);
+        bool lent = false;
+        const auto renameAndLend = [&] {
+            const auto connection = TheCore().Connection();
+            QVERIFY(connection);
+            platform::Transaction change(*connection);
+            QVERIFY(connection->SQLExecute(
+                QStringLiteral("UPDATE Contacts SET Vorname = ? WHERE Identifier = ?"),
+                {lent ? QStringLiteral("Anna") : QStringLiteral("Hanna"), anna->Identifier}));
+            if (lent)
+                QVERIFY(connection->SQLExecute(
+                    QStringLiteral("UPDATE Leases SET Status = 0 WHERE Status = 1 AND KeyID = ?"),
+                    {gate->Identifier}));
+            else
+                QVERIFY(connection->SQLExecute(
+                    QStringLiteral("INSERT INTO Leases (KeyID, ContactID, Status, KeyNumber, Shortname) "
+                                   "VALUES (?, ?, 1, ?, ?)"),
+                    {gate->Identifier, anna->Identifier, gate->KeyNumber, gate->Shortname}));
+            QVERIFY(connection->SQLExecute(QStringLiteral("UPDATE Keys SET Status = ? WHERE Identifier = ?"),
+                                           {lent ? 0 : 1, gate->Identifier}));
+            QVERIFY(change.Commit());
+            lent = !lent;
+        };
+        const auto card = [this] {
+            return QStringList{w->TEXT_ContactInfo_1stLine->text()} + RowTexts(w->LISTBOX_ContactKeyList);
+        };
+        const QStringList before{QStringLiteral("Anna Miller")};
+        const QStringList after{QStringLiteral("Hanna Miller"), QStringLiteral("Key 1 ()")};
+
+        const auto unhook = qScopeGuard([] { testsupport::OnFileStep(testsupport::FileStep::Read, 0, {}); });
+        testsupport::OnFileStep(testsupport::FileStep::Read, 0, {});
+        w->GetInfoOfContact(anna);
+        QCOMPARE(card(), before);
+        const int reads = testsupport::FileSteps();
+        QVERIFY(reads > 2);
+        for (int read = 1; read <= reads; ++read) {
+            testsupport::OnFileStep(testsupport::FileStep::Read, read, renameAndLend);
+            w->GetInfoOfContact(anna);
+            QVERIFY2(testsupport::FileSteps() >= read, qPrintable(QString::number(read)));
+            const QStringList shown = card();
+            QVERIFY2(shown == before || shown == after,
+                     qPrintable(QStringLiteral("the commit after read %1 of %2: %3")
+                                    .arg(read)
+                                    .arg(reads)
+                                    .arg(shown.join(QStringLiteral(" | ")))));
+        }
+    }
+
     void contactDeleteAsksFirst() {
         const ContactPtr anna = person(QStringLiteral("Anna"), QStringLiteral("Miller"));
         const ContactPtr bert = person(QStringLiteral("Bert"), QStringLiteral("Brown"));
