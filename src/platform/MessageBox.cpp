@@ -54,20 +54,26 @@ QList<WaitingNotice>& waitingNotices() {
     return notices;
 }
 
+// The caution icon, the texts, and window-modal over a parent.
+void SetUp(QMessageBox& box, QWidget* parent, const QString& title, const QString& message,
+           const QString& explanation) {
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(title);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+}
+
 void ShowNotice(QWidget* parent, const QString& title, const QString& message, const QString& explanation,
                 const QString& buttonText) {
     if (Ask(message, explanation))
         return;
     QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
+    SetUp(box, parent, title, message, explanation);
     QPushButton* ok = box.addButton(buttonText, QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    if (parent)
-        box.setWindowModality(Qt::WindowModal);
     const BoxUp up;
     box.exec();
 }
@@ -91,16 +97,11 @@ bool MessageBox::Confirm(QWidget* parent, const QString& title, const QString& m
         return *answer == Yes;
 
     QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(title);
-    box.setText(message);
-    box.setInformativeText(explanation);
+    SetUp(box, parent, title, message, explanation);
     QPushButton* yes = box.addButton(yesText, QMessageBox::YesRole);
     QPushButton* no = box.addButton(noText, QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    if (parent)
-        box.setWindowModality(Qt::WindowModal);
     {
         const BoxUp up;
         box.exec();
