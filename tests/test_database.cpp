@@ -69,6 +69,23 @@ class Hold {
     int myFile;
 };
 
+// Waits for a lock are over at once and counted as the time of their pauses, from a run whose
+// reads wait in full; as before once it goes.
+class CountedWaits {
+  public:
+    CountedWaits() {
+        ForgetReadsHeldOff();
+        testsupport::PausesTakeNoTime(true);
+    }
+    ~CountedWaits() {
+        testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
+        testsupport::PausesTakeNoTime(false);
+        ForgetReadsHeldOff();
+    }
+    CountedWaits(const CountedWaits&) = delete;
+    CountedWaits& operator=(const CountedWaits&) = delete;
+};
+
 // ---- The child of the changing-cause test ----
 
 const char* const kChangingCauseOption = "--changing-cause";
@@ -594,14 +611,7 @@ class TestDatabase : public QObject {
         QFETCH(QString, met);
         const QString path = makeFile(QStringLiteral("held %1.db").arg(met), "secret", false);
         QVERIFY(!path.isEmpty());
-        // A wait is over at once, and counted as the time of its pauses.
-        ForgetReadsHeldOff();
-        testsupport::PausesTakeNoTime(true);
-        const auto restore = qScopeGuard([] {
-            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
-            testsupport::PausesTakeNoTime(false);
-            ForgetReadsHeldOff();
-        });
+        const CountedWaits counted;
         const auto reader = [&path, &met] {
             auto db = std::make_unique<SQLiteDatabase>();
             db->DatabaseFile = path;
@@ -663,13 +673,7 @@ class TestDatabase : public QObject {
         QFETCH(QString, write);
         const QString path = makeFile(QStringLiteral("full wait %1.db").arg(write), "secret", false);
         QVERIFY(!path.isEmpty());
-        ForgetReadsHeldOff();
-        testsupport::PausesTakeNoTime(true);
-        const auto restore = qScopeGuard([] {
-            testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
-            testsupport::PausesTakeNoTime(false);
-            ForgetReadsHeldOff();
-        });
+        const CountedWaits counted;
         using Failure = SQLiteDatabase::Failure;
         const auto read = [&path] {
             SQLiteDatabase reader;
