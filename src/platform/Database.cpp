@@ -947,10 +947,10 @@ bool SQLiteDatabase::IsTheFile() const {
 bool SQLiteDatabase::Open(bool create) {
     const QByteArray passphrase = EncryptionKey.toUtf8();
     const QString file = QFileInfo(DatabaseFile).absoluteFilePath();
-    // Connecting reads the file; while reads are held off it waits as they do. A connection for
-    // a save waits in full, as its transaction will.
-    const int wait =
-        create || Writes || !readsHeldOff ? BusyTimeoutMilliseconds : heldOffWait(BusyTimeoutMilliseconds);
+    // How long the connection's reads wait while reads are held off; a connection for a save
+    // waits in full, as its transaction will. Connecting reads the file, and waits so too.
+    const int shortWait = Writes ? BusyTimeoutMilliseconds : heldOffWait(BusyTimeoutMilliseconds);
+    const int wait = !create && readsHeldOff ? shortWait : BusyTimeoutMilliseconds;
     std::shared_ptr<const RegisterCopy> copy;
     if (ReadOnly && !create) {
         Failure failure = Failure::None;
@@ -1068,8 +1068,7 @@ bool SQLiteDatabase::Open(bool create) {
     if (!RegisterFoldingLike(db))
         qCWarning(lcDatabase, "cannot register LIKE on %s: %s", qUtf8Printable(DatabaseFile),
                   sqlite3_errmsg(db));
-    connection_ = std::make_shared<Connection>(
-        db, file, std::move(copy), Writes ? BusyTimeoutMilliseconds : heldOffWait(BusyTimeoutMilliseconds));
+    connection_ = std::make_shared<Connection>(db, file, std::move(copy), shortWait);
     return true;
 }
 
