@@ -142,14 +142,14 @@ void NoteThere() {
     goneNotice().unheard.clear();
 }
 
-// The file fixed for the run with the file now under its name as found, and kept. The caller
+// Fixes the file for the run, with the file now under its name found and kept. The caller
 // holds creationMutex.
-std::shared_ptr<const DataFile> FixFound(const DataFile& file) {
+void FixFound(const DataFile& file) {
     auto fixed = std::make_shared<DataFile>(file);
-    fixed->kept = platform::RunFile::Keep(file.path);
-    fixed->found = QFileInfo::exists(file.path);
+    fixed->found = !file.path.isEmpty() && QFileInfo::exists(file.path);
+    if (fixed->found)
+        fixed->kept = platform::RunFile::Keep(file.path);
     FixDataFile(fixed);
-    return fixed;
 }
 
 // The file a query goes to. Once the run has found or made its file, a file missing there is
@@ -680,13 +680,10 @@ TheCore::StartResult TheCore::Start() {
     bool refused = false;
     bool readOnly = false;
     const StartResult result = StartOn(file.get(), refused, readOnly);
-    auto fixed = std::make_shared<DataFile>(*file);
-    fixed->refused = refused;
-    fixed->readOnly = readOnly;
-    fixed->found = !file->path.isEmpty() && QFileInfo::exists(file->path);
-    if (fixed->found)
-        fixed->kept = platform::RunFile::Keep(file->path);
-    FixDataFile(fixed);
+    DataFile fixed = *file;
+    fixed.refused = refused;
+    fixed.readOnly = readOnly;
+    FixFound(fixed);
     return result;
 }
 
