@@ -112,6 +112,11 @@ CopyFault& copyFault() {
     return fault;
 }
 
+std::function<int(const QByteArray&)> currentCopyFault() {
+    std::lock_guard lock(copyFault().mutex);
+    return copyFault().fault;
+}
+
 // Where a copy could not be made: reading the file or writing the copy, with the errno.
 struct CopyError {
     bool writing = false;
@@ -120,11 +125,7 @@ struct CopyError {
 
 // The bytes of from, whole, into a new file of this user's.
 bool copyBytes(int from, const QByteArray& to, CopyError& failed) {
-    std::function<int(const QByteArray&)> fault;
-    {
-        std::lock_guard lock(copyFault().mutex);
-        fault = copyFault().fault;
-    }
+    const std::function<int(const QByteArray&)> fault = currentCopyFault();
     const auto writeFailed = [&failed](int error) {
         failed = {true, error};
         return false;
@@ -171,11 +172,7 @@ off_t indexSizeFor(const FileState::Part& log) {
 // Whether the folder of the copy has room for the index of its log, written here as SQLite
 // will write it when it opens the copy, and taken away again: SQLite makes its own.
 bool roomForIndex(const QByteArray& copy, off_t size, CopyError& failed) {
-    std::function<int(const QByteArray&)> fault;
-    {
-        std::lock_guard lock(copyFault().mutex);
-        fault = copyFault().fault;
-    }
+    const std::function<int(const QByteArray&)> fault = currentCopyFault();
     const QByteArray index = copy + "-shm";
     const Descriptor out(
         ::open(index.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
