@@ -68,6 +68,25 @@ int PassOnCounted(sqlite3_file* file, Arguments... arguments) {
     return result;
 }
 
+// A full disk: a write finds no room, and so does a log's index that has to grow.
+std::atomic<bool> diskFull{false};
+
+int WriteOrNoRoom(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    if (!diskFull)
+        return PassOnCounted<&sqlite3_io_methods::xWrite, testsupport::FileStep::Change>(file, data, amount,
+                                                                                         offset);
+    errno = ENOSPC;
+    return SQLITE_FULL;
+}
+
+int ShmMapOrNoRoom(sqlite3_file* file, int page, int size, int extend, void volatile** mapped) {
+    if (!diskFull || !extend)
+        return PassOn<&sqlite3_io_methods::xShmMap>(file, page, size, extend, mapped);
+    *mapped = nullptr;
+    errno = ENOSPC;
+    return SQLITE_IOERR_SHMSIZE;
+}
+
 void ShmBarrier(sqlite3_file* file) {
     Real(file)->pMethods->xShmBarrier(Real(file));
 }
@@ -113,7 +132,7 @@ void InstallCountingVfs() {
     using Step = testsupport::FileStep;
     countingMethods.xClose = PassOn<&Methods::xClose>;
     countingMethods.xRead = PassOnCounted<&Methods::xRead, Step::Read, void*, int, sqlite3_int64>;
-    countingMethods.xWrite = PassOnCounted<&Methods::xWrite, Step::Change, const void*, int, sqlite3_int64>;
+    countingMethods.xWrite = WriteOrNoRoom;
     countingMethods.xTruncate = PassOnCounted<&Methods::xTruncate, Step::Change, sqlite3_int64>;
     countingMethods.xSync = PassOnCounted<&Methods::xSync, Step::Sync, int>;
     countingMethods.xFileSize = PassOn<&Methods::xFileSize, sqlite3_int64*>;
@@ -123,7 +142,7 @@ void InstallCountingVfs() {
     countingMethods.xFileControl = PassOn<&Methods::xFileControl, int, void*>;
     countingMethods.xSectorSize = PassOn<&Methods::xSectorSize>;
     countingMethods.xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
-    countingMethods.xShmMap = PassOn<&Methods::xShmMap, int, int, int, void volatile**>;
+    countingMethods.xShmMap = ShmMapOrNoRoom;
     countingMethods.xShmLock = PassOn<&Methods::xShmLock, int, int, int>;
     countingMethods.xShmBarrier = ShmBarrier;
     countingMethods.xShmUnmap = PassOn<&Methods::xShmUnmap, int>;
@@ -230,12 +249,18 @@ qint64 PausedMilliseconds() {
     return pausedMicroseconds / 1000;
 }
 
+void DiskFull(bool full) {
+    InstallCountingVfs();
+    diskFull = full;
+}
+
 void PausesTakeNoTime(bool none) {
     InstallCountingVfs();
     pausesTakeNoTime = none;
 }
 
 void ResetDataFolder() {
+    diskFull = false;
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.
     TheCore::ForgetStart();

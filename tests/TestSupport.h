@@ -53,6 +53,9 @@ qint64 PausedMilliseconds();
 // SQLite's pauses while it waits for a lock take no time (or their time again): its busy
 // timeout counts pauses, so a wait for a lock that stays held is over at once.
 void PausesTakeNoTime(bool none);
+// From now on, until called with false, the data files' disk is full: SQLite's writes find no
+// room, and so does a log's index that has to grow.
+void DiskFull(bool full);
 
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its

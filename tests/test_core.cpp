@@ -982,6 +982,7 @@ class TestCore : public QObject {
         QTest::newRow("link to nowhere") << "link" << P::FileCannotBeCreated;
         QTest::newRow("journal cannot be written") << "wal" << P::FileCannotBeCreated;
         QTest::newRow("read-only folder") << "read-only" << P::FileCannotBeCreated;
+        QTest::newRow("disk full") << "full" << P::NoRoomForFile;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1001,9 +1002,12 @@ class TestCore : public QObject {
                 QVERIFY(QFile::link(target, ExpectedDataFile()));
             else if (obstacle == "wal")
                 QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+            else if (obstacle == "full")
+                testsupport::DiskFull(true);
             else
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
+        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             const TheCore::StartResult start = TheCore::Start();
@@ -1019,6 +1023,9 @@ class TestCore : public QObject {
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
         QVERIFY(App()->StartupProblem.contains(obstacle == "folder" ? folder : ExpectedDataFile()));
+        // A full disk is said as such.
+        QCOMPARE(App()->StartupProblem.contains(Fendrel::TEXT_CopyPlaceFull().arg(folder)),
+                 obstacle == "full");
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")
@@ -1027,6 +1034,8 @@ class TestCore : public QObject {
             QVERIFY(QFile::remove(ExpectedDataFile()));
         else if (obstacle == "wal")
             QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
+        else if (obstacle == "full")
+            testsupport::DiskFull(false);
         else
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));

@@ -597,6 +597,36 @@ class TestDatabase : public QObject {
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
     }
 
+    // A full disk is said as such, not as a file that cannot be read: a write finds no room, and
+    // so does the log's index of a connection that has to make it anew. Room made, the same
+    // connection goes on.
+    void aFullDiskIsNoRoom() {
+        // Set before the connection opens, so that it goes through the layer that fills the disk.
+        testsupport::DiskFull(false);
+        const QString path = makeFile("full.db", "secret");
+        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.EncryptionKey = "secret";
+        db.MultiUser = true;
+        QVERIFY(db.Connect());
+        testsupport::DiskFull(true);
+        QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+        QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+        testsupport::DiskFull(false);
+        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+        db.Close();
+
+        // No connection keeps the index: it is made again by the next one.
+        QVERIFY(QFile::remove(path + "-shm"));
+        testsupport::DiskFull(true);
+        QVERIFY(!db.Connect());
+        QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+        testsupport::DiskFull(false);
+        QVERIFY(db.Connect());
+        QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+    }
+
     // After a read has waited out another program's hold and still met it, the reads that follow
     // wait only as long as another program's ordinary commit takes: they ride out such a commit
     // without freezing for a whole wait each.

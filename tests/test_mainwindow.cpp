@@ -1603,6 +1603,15 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
     QCOMPARE(shown(), seen);
     QVERIFY(!window->LISTBOX_Contacts->selectionModel()->isRowSelected(bertRow, {}));
     saidOnce(before + 1, Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation());
+    int said = before + 1;
+    if (!readOnly) {
+        // Edit on the card reads the stored contact: it says that another program holds the file.
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mousePress(window->BUTTON_ContactEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(window->BUTTON_ContactEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        saidOnce(++said, Fendrel::TEXT_OpenFailed(), Fendrel::TEXT_SaveFailedBusy());
+        QCOMPARE(shown(), seen);
+    }
 
     // Let go: the searches run.
     QVERIFY(TellHolder(holder, "unlock"));
@@ -1619,8 +1628,7 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
         QVERIFY(::utimensat(AT_FDCWD, path.constData(), later, 0) == 0);
         lending->INPUT_KeySearch->setText(QStringLiteral("9"));
         QCOMPARE(testsupport::RowTexts(lending->LISTBOX_Keys), available);
-        saidOnce(before + 2, Fendrel::TEXT_RegisterNotReadNow(),
-                 Fendrel::TEXT_RegisterNotReadNowExplanation());
+        saidOnce(said + 1, Fendrel::TEXT_RegisterNotReadNow(), Fendrel::TEXT_RegisterNotReadNowExplanation());
         QVERIFY(TellHolder(holder, "unlock"));
     });
     window->TOOLBAR_Main1->tbNewLease->trigger();
@@ -1647,9 +1655,9 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
         const QByteArray replacedBy = bytes();
         for (int refresh = 0; refresh < 2; ++refresh) {
             window->FollowFile(WINDOW_MAIN::Follow::Everything);
-            saidOnce(before + 3, Fendrel::TEXT_RegisterCannotBeRead(),
+            saidOnce(said + 2, Fendrel::TEXT_RegisterCannotBeRead(),
                      Fendrel::TEXT_DataFileReplaced().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
-                         Fendrel::TEXT_ListsAsReadBefore());
+                         Fendrel::TEXT_ListsAsReadBeforeUntilBack());
             QCOMPARE(shown(), seen);
         }
         QCOMPARE(bytes(), replacedBy);
@@ -1927,6 +1935,14 @@ void TestMainWindow::readFailureIsSaidAsItsCause_data() {
     QTest::newRow("cannot read") << int(Failure::CannotRead) << false << true
                                  << Fendrel::TEXT_RegisterCannotBeRead()
                                  << Fendrel::TEXT_DataFileCannotBeRead().arg(file) + lists;
+    // A full disk passes: the folder is named, and the lists are read again.
+    QTest::newRow("no room") << int(Failure::NoRoom) << false << true << Fendrel::TEXT_RegisterNotReadNow()
+                             << Fendrel::TEXT_CopyPlaceFull().arg(QStringLiteral("/data")) + lists;
+    // Nothing is read from a file put in the data file's place, at no refresh.
+    QTest::newRow("replaced, nothing read")
+        << int(Failure::Replaced) << false << false << Fendrel::TEXT_RegisterCannotBeRead()
+        << Fendrel::TEXT_DataFileReplaced().arg(file) + QLatin1Char(' ') +
+               Fendrel::TEXT_ListsEmptyUntilBack();
     // Each folder tried, with its own cause, in one notice.
     const QString folders =
         Fendrel::TEXT_CopyNotTaken() + QLatin1Char('\n') +

@@ -399,6 +399,10 @@ class TestStaleCopies : public QObject {
         QTest::newRow("contact deleted meanwhile") << "gone" << Fendrel::TEXT_SaveFailedGone();
         QTest::newRow("contact changed elsewhere") << "changed" << Fendrel::TEXT_SaveFailedChanged();
         QTest::newRow("file refuses the write") << "not written" << Fendrel::TEXT_SaveFailedNotWritten();
+        QTest::newRow("disk full") << "no room"
+                                   << Fendrel::TEXT_CopyPlaceFull().arg(
+                                          QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+                                          QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
     }
 
     void failedSave() {
@@ -421,15 +425,22 @@ class TestStaleCopies : public QObject {
             QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
         };
 
-        if (cause == QLatin1String("busy")) {
+        if (cause == QLatin1String("busy") || cause == QLatin1String("no room")) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
-                const auto holder = otherProgram();
-                QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
-                failOnce(e, e->BUTTON_Ok);
+                if (cause == QLatin1String("no room")) {
+                    testsupport::DiskFull(true);
+                    failOnce(e, e->BUTTON_Ok);
+                    testsupport::DiskFull(false);
+                } else {
+                    const auto holder = otherProgram();
+                    QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+                    failOnce(e, e->BUTTON_Ok);
+                    QCOMPARE(Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
+                    QVERIFY(holder->SQLExecute(QStringLiteral("ROLLBACK")));
+                }
                 QCOMPARE(Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
-                QVERIFY(holder->SQLExecute(QStringLiteral("ROLLBACK")));
                 click(e->BUTTON_Ok);
             });
             showKey(door);

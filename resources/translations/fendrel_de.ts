@@ -367,6 +367,10 @@
         <source>The data file could not be written.</source>
         <translation>Die Datendatei konnte nicht geschrieben werden.</translation>
     </message>
+    <message id="Fendrel.TEXT_MakeRoom">
+        <source>Make room on its disk, then try again.</source>
+        <translation>Schaffen Sie auf seinem Datenträger Platz und versuchen Sie es dann erneut.</translation>
+    </message>
     <message id="Fendrel.TEXT_SaveFailedFileGone">
         <source>The data file is no longer there. Put it back in its place, or quit and start the program again.</source>
         <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
@@ -642,6 +646,14 @@
     <message id="Fendrel.TEXT_ListsEmptyUntilRead">
         <source>The lists stay empty until the register can be read; it is read again at the next refresh.</source>
         <translation>Die Listen bleiben leer, bis das Verzeichnis gelesen werden kann; es wird bei der nächsten Aktualisierung erneut gelesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsAsReadBeforeUntilBack">
+        <source>The lists show the register as it was read before until the data file is back.</source>
+        <translation>Die Listen zeigen das Verzeichnis, wie es zuvor gelesen wurde, bis die Datendatei wieder an ihrem Platz ist.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsEmptyUntilBack">
+        <source>The lists stay empty until the data file is back.</source>
+        <translation>Die Listen bleiben leer, bis die Datendatei wieder an ihrem Platz ist.</translation>
     </message>
     <message id="Fendrel.TEXT_AnotherProgramMayWrite">
         <source>Another program may be writing it at this moment.</source>

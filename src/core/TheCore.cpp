@@ -411,7 +411,11 @@ void RemoveLeftovers(const QString& path) {
     RemoveIncompleteFile(CreationPath(path));
 }
 
-enum class Creation { Made, Exists, Failed };
+enum class Creation { Made, Exists, Failed, NoRoom };
+
+bool IsNoRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
 
 // Makes the data file with its content, all or nothing: under another name first, then
 // renamed into place, so that the data file's name never shows a file half made, whenever
@@ -440,13 +444,18 @@ Creation CreateFile(const DataFile& file) {
     // A rollback journal while it is made: no log is left under the passing name.
     database->MultiUser = false;
     if (!database->CreateDatabaseFile())
-        return Creation::Failed;
+        return database->LastFailure() == platform::SQLiteDatabase::Failure::NoRoom ? Creation::NoRoom
+                                                                                    : Creation::Failed;
     bool complete = GiveContent(*database);
+    bool noRoom = !complete && database->LastFailure() == platform::SQLiteDatabase::Failure::NoRoom;
     database->Close();
-    complete = complete && SyncFile(made.path) && RenameIntoPlace(made.path, file.path);
+    if (complete) {
+        complete = SyncFile(made.path) && RenameIntoPlace(made.path, file.path);
+        noRoom = !complete && IsNoRoom(errno);
+    }
     if (!complete) {
         RemoveIncompleteFile(made.path);
-        return Creation::Failed;
+        return noRoom ? Creation::NoRoom : Creation::Failed;
     }
     lock.Sync();
     return Creation::Made;
@@ -492,6 +501,10 @@ QString TheCore::StartResult::Explanation() const {
         break;
     case StartupProblem::FileCannotBeCreated:
         what = Fendrel::TEXT_DataFileCannotBeCreated();
+        break;
+    case StartupProblem::NoRoomForFile:
+        what = Fendrel::TEXT_DataFileCannotBeCreated() + QLatin1Char(' ') +
+               Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QFileInfo(place).path()));
         break;
     case StartupProblem::FileCannotBeRead:
         what = Fendrel::TEXT_DataFileCannotBeRead();
@@ -582,8 +595,9 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly
             result.created = true;
             return result;
         }
-        if (creation == Creation::Failed) {
-            result.problem = StartupProblem::FileCannotBeCreated;
+        if (creation == Creation::Failed || creation == Creation::NoRoom) {
+            result.problem = creation == Creation::NoRoom ? StartupProblem::NoRoomForFile
+                                                          : StartupProblem::FileCannotBeCreated;
             result.place = file->path;
             return result;
         }
@@ -609,10 +623,12 @@ TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly
         using Failure = platform::SQLiteDatabase::Failure;
         switch (database->LastFailure()) {
         case Failure::Busy:
+        case Failure::NoRoom:
         case Failure::CopyFolderFull:
         case Failure::CopyFolderNotWritable:
-            // In use elsewhere, or no room for this run's copy of it: not unusable, and a
-            // file this user may not write is said as one that can only be read all the same.
+            // In use elsewhere, or no room for its side files or this run's copy of it: not
+            // unusable, and the window's reads say why they fail while it lasts. A file this
+            // user may not write is said as one that can only be read all the same.
             if (!writable) {
                 result.problem = StartupProblem::FileCannotBeWritten;
                 result.copyFolders = database->FailurePlaces();
@@ -777,9 +793,14 @@ void TheCore::CreateLocalFile() {
     if (file->path.isEmpty() || file->refused || file->found)
         return;
     const QFileInfo target(file->path);
-    if (!target.exists() &&
-        (target.isSymLink() || !MakePrivateFolder(file->folder) || CreateFile(*file) == Creation::Failed))
-        return;
+    if (!target.exists()) {
+        if (target.isSymLink() || !MakePrivateFolder(file->folder))
+            return;
+        // Made here, or by another process meanwhile.
+        if (const Creation creation = CreateFile(*file);
+            creation != Creation::Made && creation != Creation::Exists)
+            return;
+    }
     FixFound(*file);
 }
 

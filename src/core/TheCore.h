@@ -21,6 +21,7 @@ class TheCore {
         None,
         FolderCannotBeCreated, // the data folder is missing and cannot be made
         FileCannotBeCreated,   // the data file is missing and cannot be made
+        NoRoomForFile,         // the data file is missing and its folder's disk has no room for it
         FileCannotBeRead,      // not a file, no permission, an input/output error
         FileDoesNotOpen,       // another key, damaged, empty, not a database
         NotADataFile,          // opens with the key but holds something else

@@ -669,14 +669,27 @@ records::Lookup ReadAgain(qint32 identifier, OBJECT_Lease& lease, platform::SQLi
 
 template <class Record>
 std::shared_ptr<Record> WINDOW_MAIN::StoredForSheet(const std::shared_ptr<Record>& shown) {
+    // Outside a step, read on a connection of its own, so that a failure keeps its cause.
+    std::unique_ptr<platform::SQLiteDatabase> own;
+    platform::SQLiteDatabase* connection = myConnection;
+    if (!connection && (own = TheCore().CreateDatabaseProvider())) {
+        own->Connect();
+        connection = own.get();
+    }
     auto stored = std::make_shared<Record>();
-    const records::Lookup found = ReadAgain(shown->Identifier, *stored, myConnection);
+    const records::Lookup found = own && !own->IsConnected()
+                                      ? records::Lookup::Failed
+                                      : ReadAgain(shown->Identifier, *stored, connection);
     if (found == records::Lookup::Found)
         return stored;
+    // Held by another program, or no room for its side files: said as such, for it passes.
+    const records::SaveFailure cause = found == records::Lookup::NotFound ? records::SaveFailure::Gone
+                                       : connection                       ? records::FailureOf(*connection)
+                                                                          : records::SaveFailure::NotWritten;
+    const bool passing = cause == records::SaveFailure::Gone || cause == records::SaveFailure::Busy ||
+                         cause == records::SaveFailure::NoRoom;
     platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_OpenFailed(),
-                               found == records::Lookup::NotFound
-                                   ? records::FailureText(records::SaveFailure::Gone)
-                                   : Fendrel::TEXT_DataFileNotRead(),
+                               passing ? records::FailureText(cause) : Fendrel::TEXT_DataFileNotRead(),
                                Fendrel::BUTTON_Ok());
     FollowFile(Follow::Everything);
     return nullptr;

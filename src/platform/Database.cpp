@@ -341,11 +341,23 @@ namespace {
 
 using Failure = SQLiteDatabase::Failure;
 
+// A full disk: SQLite says so of a write, but a side file that could not grow (the log's
+// index, most often) is an input/output error, and only the system's error tells why.
+bool isNoRoom(sqlite3* db, int rc) {
+    if ((rc & 0xff) == SQLITE_FULL)
+        return true;
+    const int error = db && (rc & 0xff) == SQLITE_IOERR ? sqlite3_system_errno(db) : 0;
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // A statement that waited out the busy timeout failed because another connection held the
-// file, not because of itself: the caller may say so and try again later.
+// file, not because of itself: the caller may say so and try again later. So did one that
+// found no room on the disk.
 Failure statementFailureOf(sqlite3* db) {
-    const int rc = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Failure::Busy : Failure::Statement;
+    const int rc = db ? sqlite3_extended_errcode(db) : SQLITE_OK;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        return Failure::Busy;
+    return isNoRoom(db, rc) ? Failure::NoRoom : Failure::Statement;
 }
 
 // No SQLite file is shorter than its smallest page.
@@ -391,7 +403,7 @@ Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int
     if (rc == SQLITE_OK && !create)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        attempt.failure = create ? Failure::CannotCreate : failureOf(rc);
+        attempt.failure = isNoRoom(db, rc) ? Failure::NoRoom : create ? Failure::CannotCreate : failureOf(rc);
         attempt.code = rc;
         attempt.message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
@@ -882,7 +894,8 @@ bool SQLiteDatabase::CreateDatabaseFile() {
         ::open(QFile::encodeName(DatabaseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        SetError(Failure::CannotCreate, QString::fromLocal8Bit(std::strerror(error)));
+        SetError(error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::CannotCreate,
+                 QString::fromLocal8Bit(std::strerror(error)));
         qCWarning(lcDatabase, "cannot create %s: %s", qUtf8Printable(DatabaseFile), std::strerror(error));
         return false;
     }

@@ -216,6 +216,7 @@ class SQLiteDatabase {
         CannotRead,   // not a file, no permission, or an input/output error
         DoesNotOpen,  // not a database with this key: wrong key, damaged, empty, not a database
         Busy,         // another connection held a lock longer than the busy timeout
+        NoRoom,       // the disk of the file's folder is full: a write, or a side file, found no room
         CannotCreate, // a new file could not be made
         Statement,    // a statement failed, or no connection to run it on
         // The private copy of a file this run may only read: no folder took it. The first

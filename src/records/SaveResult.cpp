@@ -2,12 +2,16 @@
 
 #include "core/Fendrel.h"
 
+#include <QDir>
+
 namespace records {
 
 SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
     switch (database.LastFailure()) {
     case platform::SQLiteDatabase::Failure::Busy:
         return SaveFailure::Busy;
+    case platform::SQLiteDatabase::Failure::NoRoom:
+        return SaveFailure::NoRoom;
     case platform::SQLiteDatabase::Failure::Missing:
         return SaveFailure::FileGone;
     case platform::SQLiteDatabase::Failure::Replaced:
@@ -49,6 +53,9 @@ QString FailureText(SaveFailure failure) {
         return Fendrel::TEXT_SaveFailedChanged();
     case SaveFailure::NotWritten:
         return Fendrel::TEXT_SaveFailedNotWritten();
+    case SaveFailure::NoRoom:
+        return Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+               QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
     case SaveFailure::FileGone:
         return Fendrel::TEXT_SaveFailedFileGone();
     case SaveFailure::FileReplaced:

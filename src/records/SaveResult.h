@@ -19,6 +19,7 @@ enum class SaveFailure {
     Gone,             // the record, or the contact or key it names, was deleted meanwhile
     ChangedElsewhere, // the stored row changed after the sheet read it
     NotWritten,       // no connection, or the file refused the write
+    NoRoom,           // the disk of the data file's folder is full
     FileGone,         // the data file is no longer there
     FileReplaced,     // another file stands in the data file's place
 };
@@ -34,8 +35,8 @@ class SaveResult {
     SaveFailure myFailure;
 };
 
-// The failure a database object's last failed operation stands for: a busy file, a data
-// file that is no longer there, or a write that did not happen.
+// The failure a database object's last failed operation stands for: a busy file, a full disk,
+// a data file that is no longer there, or a write that did not happen.
 SaveFailure FailureOf(const platform::SQLiteDatabase& database);
 
 // A connection to the data file for a save; nullptr, with the reason in failure, when there

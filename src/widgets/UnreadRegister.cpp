@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,8 +46,17 @@ Notice NoticeOf(const ReadFailure& failure, bool read) {
         if (platform::IsDamaged(failure.place))
             return {};
         return lasting(Fendrel::TEXT_DataFileCannotBeRead().arg(place));
+    case Failure::NoRoom:
+        return {Fendrel::TEXT_RegisterNotReadNow(),
+                Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QFileInfo(failure.place).path())) +
+                    QLatin1Char(' ') + lists};
     case Failure::Replaced:
-        return lasting(Fendrel::TEXT_DataFileReplaced().arg(place));
+        // Nothing is read from the file in its place: the lists change only once the data file
+        // is back.
+        return {Fendrel::TEXT_RegisterCannotBeRead(),
+                Fendrel::TEXT_DataFileReplaced().arg(place) + QLatin1Char(' ') +
+                    (read ? Fendrel::TEXT_ListsAsReadBeforeUntilBack() : Fendrel::TEXT_ListsEmptyUntilBack()),
+                true};
     case Failure::CopyFolderFull:
     case Failure::CopyFolderNotWritable:
         return {Fendrel::TEXT_RegisterNotReadNow(),
