@@ -630,15 +630,26 @@ class TestCore : public QObject {
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
+    void fileMadeAfterTheStartIsTheRunsFile_data() {
+        QTest::addColumn<bool>("putInPlace");
+        QTest::newRow("made by the run's first step") << false;
+        QTest::newRow("put in place by another program, used by the first step") << true;
+    }
+
     void fileMadeAfterTheStartIsTheRunsFile() {
+        QFETCH(bool, putInPlace);
         // The start meets a link to nowhere in the data file's place and makes nothing. Once the
-        // link is gone, the first step makes the file, and that file is the run's from then on.
+        // link is gone, the first step makes the file, or reads the register another program put
+        // there meanwhile, and that file is the run's from then on.
         const QString path = ExpectedDataFile();
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QVERIFY(QFile::link(DataHome() + QStringLiteral("/nowhere"), path));
         QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::FileCannotBeCreated);
         QVERIFY(QFile::remove(path));
-        QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
+        if (putInPlace)
+            QVERIFY(MakeRegister(path, QStringLiteral("Tor")));
+        else
+            QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
         QVERIFY(QFileInfo(path).isFile());
         const QString names = QStringLiteral("SELECT Shortname FROM Keys ORDER BY Identifier");
         QCOMPARE(Column(TheCore().SQL(names), QStringLiteral("Shortname")), QStringList{"Tor"});

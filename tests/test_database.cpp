@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -54,15 +55,18 @@ class Hold {
     Hold& operator=(const Hold&) = delete;
 
     bool Take() { return Lock(F_WRLCK); }
+    // The pending byte only, as a writer holds it once it is to commit and waits for the readers
+    // in the file to go: no new reader comes in meanwhile.
+    bool TakePending() { return Lock(F_WRLCK, 1); }
     bool LetGo() { return Lock(F_UNLCK); }
 
   private:
-    bool Lock(short type) {
+    bool Lock(short type, off_t length = 512) {
         struct flock lock {};
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
         lock.l_start = 0x40000000;
-        lock.l_len = 512;
+        lock.l_len = length;
         return myFile >= 0 && ::fcntl(myFile, F_OFD_SETLK, &lock) == 0;
     }
 
@@ -633,26 +637,38 @@ class TestDatabase : public QObject {
     void readsAfterAHeldReadWaitShort_data() {
         QTest::addColumn<QString>("met");
         QTest::newRow("the hold met as a connection opened") << "open";
-        QTest::newRow("the hold met by a statement of an open connection") << "statement";
+        QTest::newRow("the hold met by a statement of an open connection, which reads on") << "statement";
         QTest::newRow("the hold met as a read-only run's copy was taken") << "copy";
+        QTest::newRow("a read-only run's copy that takes longer than a short wait") << "slow copy";
     }
 
     void readsAfterAHeldReadWaitShort() {
         QFETCH(QString, met);
         const QString path = makeFile(QStringLiteral("held %1.db").arg(met), "secret", false);
         QVERIFY(!path.isEmpty());
+        // The slow copy is slow in the first place of copies, which at last has no room for it.
+        const QStringList places = RunFolder::Places();
+        if (met == "slow copy" && places.size() < 2)
+            QSKIP("a second place of copies is needed: XDG_RUNTIME_DIR is not set");
         const CountedWaits counted;
+        const auto unhook = qScopeGuard([] { SetCopyWriteFault({}); });
         const auto reader = [&path, &met] {
             auto db = std::make_unique<SQLiteDatabase>();
             db->DatabaseFile = path;
             db->EncryptionKey = "secret";
-            db->ReadOnly = met == "copy";
+            db->ReadOnly = met.endsWith(QLatin1String("copy"));
             return db;
         };
         using Failure = SQLiteDatabase::Failure;
         const auto first = reader();
         if (met == "statement")
             QVERIFY(first->Connect());
+        // Another program's connection, open before the hold: a connection that opens clears the
+        // held-off state, and the reads below are to meet its commit while reads are held off.
+        SQLiteDatabase writer;
+        writer.DatabaseFile = path;
+        writer.EncryptionKey = "secret";
+        QVERIFY(writer.Connect());
         Hold hold(path);
         QVERIFY(hold.Take());
         testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
@@ -670,33 +686,51 @@ class TestDatabase : public QObject {
                  qPrintable(QStringLiteral("%1 ms after %2 ms").arg(shortWait).arg(oneWait)));
 
         // Let go. Then another program commits: it holds the file until the next read has met
-        // the hold and paused once, and writes. That read gets through and reads the commit.
+        // the hold and paused once, and writes. That read gets through and reads the commit; after
+        // a statement met the hold, so does that connection's next one. A slow copy meets the
+        // commit only once longer than a short wait has passed: the writer comes to commit while
+        // the first place is being written.
         QVERIFY(hold.LetGo());
-        SQLiteDatabase writer;
-        writer.DatabaseFile = path;
-        writer.EncryptionKey = "secret";
-        QVERIFY(writer.Connect());
-        QVERIFY(hold.Take());
+        bool held = false;
+        if (met == "slow copy") {
+            const QByteArray slowPlace = QFile::encodeName(places.first()) + '/';
+            SetCopyWriteFault([&, slowPlace](const QByteArray& copy) {
+                if (held || !copy.startsWith(slowPlace))
+                    return 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 * shortWait));
+                held = hold.TakePending();
+                return ENOSPC;
+            });
+        } else {
+            held = hold.Take();
+        }
         bool committed = false;
         testsupport::OnFileStep(testsupport::FileStep::Wait, 1, [&] {
             committed = hold.LetGo() && writer.SQLExecute("INSERT INTO t (name) VALUES ('committed')");
         });
-        const auto after = reader();
-        QVERIFY2(after->Connect(), qPrintable(after->ErrorMessage()));
-        QVERIFY(committed);
-        const auto rows = after->SQLSelect("SELECT name FROM t");
-        QVERIFY(rows && rows->HasRow());
+        std::unique_ptr<SQLiteDatabase> after;
+        if (met != "statement") {
+            after = reader();
+            QVERIFY2(after->Connect(), qPrintable(after->ErrorMessage()));
+        }
+        SQLiteDatabase& reading = after ? *after : *first;
+        const auto rows = reading.SQLSelect("SELECT name FROM t");
+        QVERIFY2(rows && rows->HasRow(), qPrintable(reading.ErrorMessage()));
+        QVERIFY(held && committed);
         QCOMPARE(rows->StringAt(0), QStringLiteral("committed"));
     }
 
     // While reads are held off, a write, and any statement of a connection once it is open,
-    // still waits another program's hold out in full: it gets through when the hold ends after
-    // more pauses than a short wait has.
+    // still waits another program's hold out in full, as does every statement of a connection for
+    // a save after one of them met the hold: it gets through when the hold ends after more pauses
+    // than a short wait has.
     void writesWaitOutAHoldInFull_data() {
         QTest::addColumn<QString>("write");
         QTest::newRow("a statement of a connection opened while reads were held off") << "statement";
         QTest::newRow("a transaction on a connection whose last one met the hold") << "transaction";
         QTest::newRow("a connection for a save, opened while reads are held off") << "save";
+        QTest::newRow("a statement of a connection for a save whose last one met the hold")
+            << "save's statement";
     }
 
     void writesWaitOutAHoldInFull() {
@@ -714,8 +748,8 @@ class TestDatabase : public QObject {
         SQLiteDatabase db;
         db.DatabaseFile = path;
         db.EncryptionKey = "secret";
-        db.Writes = write == "save";
-        if (write == "transaction")
+        db.Writes = write.startsWith(QLatin1String("save"));
+        if (write == "transaction" || write == "save's statement")
             QVERIFY(db.Connect());
         Hold hold(path);
         QVERIFY(hold.Take());
@@ -733,6 +767,10 @@ class TestDatabase : public QObject {
         } else if (write == "transaction") {
             Transaction met(db);
             QVERIFY(!met.IsActive());
+            QCOMPARE(db.LastFailure(), Failure::Busy);
+        } else if (write == "save's statement") {
+            // Outside a transaction, as a sync reads on its connection between its batches.
+            QVERIFY(!db.SQLSelect("SELECT count(*) FROM t"));
             QCOMPARE(db.LastFailure(), Failure::Busy);
         }
 

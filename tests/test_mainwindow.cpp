@@ -1748,8 +1748,9 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     QVERIFY(TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys")));
     QVERIFY(TellHolder(holder, "lock"));
 
-    // The start waits it out; every step after it waits a short wait for each of its reads, and
-    // all of them together less than the one wait.
+    // The start waits it out; every step after it waits a short wait for each of its reads (none
+    // is over without one: a wait of 0 gives up at another program's ordinary commit), and all of
+    // them together less than the one wait.
     testsupport::OnFileStep(testsupport::FileStep::Wait, 0, {});
     platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
     const int before = platform::MessageBox::questionCount();
@@ -1758,7 +1759,7 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     qint64 waited = oneWait; // the start's own read
     const auto shortWaitsOnly = [&](const char* step) {
         const qint64 now = testsupport::PausedMilliseconds();
-        QVERIFY2(now >= waited && (now - waited) % shortWait == 0,
+        QVERIFY2(now - waited >= shortWait && (now - waited) % shortWait == 0,
                  qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(step)).arg(now - waited)));
         waited = now;
     };
