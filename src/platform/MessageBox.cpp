@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -119,6 +120,16 @@ void MessageBox::Warn(QWidget* parent, const QString& title, const QString& mess
     }
     ShowNotice(parent, title, message, explanation, buttonText);
     ShowWaitingNotices();
+}
+
+int MessageBox::ShowAsBox(QDialog& sheet) {
+    int result = 0;
+    {
+        const BoxUp up;
+        result = sheet.exec();
+    }
+    ShowWaitingNotices();
+    return result;
 }
 
 void MessageBox::setNextAnswer(Answer answer) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -22,6 +23,10 @@ class MessageBox {
     // it comes up once that one has closed (this call returns at once then).
     static void Warn(QWidget* parent, const QString& title, const QString& message,
                      const QString& explanation, const QString& buttonText);
+
+    // Shows a sheet that stands where a box would (the welcome): it counts as a box while it
+    // is up, so that a notice asked for meanwhile comes once it has closed. Its result.
+    static int ShowAsBox(QDialog& sheet);
 
     // The next box returns this answer without showing anything.
     static void setNextAnswer(Answer answer);
