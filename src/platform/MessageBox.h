@@ -20,7 +20,9 @@ class MessageBox {
                         const QString& explanation, const QString& yesText, const QString& noText);
 
     // A notice that something is wrong, with one button. Asked for while another box is up,
-    // it comes up once that one has closed (this call returns at once then).
+    // it comes up once that one has closed (this call returns at once then), over the window
+    // that asked or, where that has closed meanwhile, over the main window; nothing when one
+    // saying the same is up or waiting already.
     static void Warn(QWidget* parent, const QString& title, const QString& message,
                      const QString& explanation, const QString& buttonText);
 
