@@ -192,6 +192,7 @@ class TestMainWindow : public QObject {
     void aHeldFileIsWaitedForOnce();
     void heldAtStartSaysOneThingAfterTheOther_data();
     void heldAtStartSaysOneThingAfterTheOther();
+    void aFileHeldInBurstsWhileABoxIsUpIsSaidOnce();
     void keysTypedDuringAWaitReachTheirField();
     void noFolderForTheCopyIsSaidOnceAtStart();
     void stepThatReadsNothingIsNoReadThatSucceeded();
@@ -1873,6 +1874,47 @@ void TestMainWindow::heldAtStartSaysOneThingAfterTheOther() {
         QVERIFY(window.closed);
     }
     QCOMPARE(platform::MessageBox::questionCount(), before + (readOnly ? 2 : 1));
+}
+
+// Another program holds the file in bursts while a box is left up, and a refresh meets each:
+// once the box has closed, one notice says so, not one for each burst.
+void TestMainWindow::aFileHeldInBurstsWhileABoxIsUpIsSaidOnce() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    QProcess holder;
+    QVERIFY(StartHolder(holder, TheCore::DataFilePath()));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    const auto bursts = [&](QObject* modal) {
+        for (int burst = 0; burst < 4; ++burst) {
+            QVERIFY(TellHolder(holder, "lock"));
+            window->RefreshLeaseLists();
+            QCoreApplication::processEvents(); // its notice is asked for once the step is over
+            QVERIFY(TellHolder(holder, "unlock"));
+            window->RefreshLeaseLists();
+        }
+        QTest::keyClick(static_cast<QWidget*>(modal), Qt::Key_Escape);
+    };
+    QStringList said;
+    const auto closeWithReturn = [&said](QObject* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        said << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const auto saying = [](const QString& message) {
+        return [message](QObject* modal) {
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text() == message;
+        };
+    };
+    const testsupport::ModalWatch question(saying(Fendrel::TEXT_QuitQuestion()), bursts, 60000);
+    const testsupport::ModalWatch notice(saying(Fendrel::TEXT_RegisterNotReadNow()), closeWithReturn, 60000);
+    QVERIFY(!window->close());
+    QCOMPARE(said, QStringList{Fendrel::TEXT_RegisterNotReadNow()});
 }
 
 // Keys typed into a search field while its read waits for a held file reach the field: the

@@ -229,7 +229,7 @@ class TestWidgets : public QObject {
             if (!question)
                 MessageBox::Warn(&main, QStringLiteral("t"), first, QStringLiteral("1"),
                                  QStringLiteral("Ok"));
-            delete sheet;
+            sheet->reject(); // its exec() would return once the box has closed
             closeWithReturn(modal);
         };
         const testsupport::ModalWatch up(saying(first), ask, 60000);
