@@ -190,7 +190,9 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
-    void heldAtAReadOnlyStartSaysOneNoticeAfterTheOther();
+    void heldAtStartSaysOneThingAfterTheOther_data();
+    void heldAtStartSaysOneThingAfterTheOther();
+    void aFileHeldInBurstsWhileABoxIsUpIsSaidOnce();
     void keysTypedDuringAWaitReachTheirField();
     void noFolderForTheCopyIsSaidOnceAtStart();
     void stepThatReadsNothingIsNoReadThatSucceeded();
@@ -1791,12 +1793,21 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     closeWindow();
 }
 
-// A run that may only read the file starts while another program holds it: the start's notice
-// comes up first, and the one of the window's reads once it has closed, never over it.
-void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
-    if (!asOrdinaryUser(QStringLiteral("heldAtAReadOnlyStartSaysOneNoticeAfterTheOther")))
+void TestMainWindow::heldAtStartSaysOneThingAfterTheOther_data() {
+    QTest::addColumn<bool>("readOnly");
+    // The start's notice comes up first, and the one of the window's reads once it has closed.
+    QTest::newRow("read-only start") << true;
+    // The start made the file: the welcome sheet counts as a box, the read's notice waits for it.
+    QTest::newRow("first start") << false;
+}
+
+// A run starts while another program holds the file: one window comes up at a time, never
+// one over the other, and Return closes the one that is up.
+void TestMainWindow::heldAtStartSaysOneThingAfterTheOther() {
+    QFETCH(bool, readOnly);
+    if (readOnly && !asOrdinaryUser(QStringLiteral("heldAtStartSaysOneThingAfterTheOther:read-only start")))
         return;
-    freshData();
+    freshData(!readOnly);
     QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
     const QString file = TheCore::DataFilePath();
     const QByteArray path = QFile::encodeName(file);
@@ -1808,35 +1819,45 @@ void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
         ::chmod(path.constData(), 0600);
         App()->StartupProblem.clear();
         App()->StartupHeadline.clear();
+        App()->ShowWelcomeWindow = false;
         testsupport::PausesTakeNoTime(false);
     });
     testsupport::PausesTakeNoTime(true);
-    QVERIFY(::chmod(path.constData(), 0444) == 0);
+    if (readOnly)
+        QVERIFY(::chmod(path.constData(), 0444) == 0);
     QVERIFY(TellHolder(holder, "lock"));
-    App()->Event_Open();
-    QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    if (readOnly) {
+        App()->Event_Open();
+        QCOMPARE(App()->StartupHeadline, Fendrel::TEXT_DataFileReadOnlyHeadline());
+    }
+    const QString first = readOnly ? App()->StartupHeadline : Fendrel::TEXT_Welcome();
 
     struct Seen {
-        QString message;
+        QString message; // a sheet's title
         QString explanation;
-        int boxesUp = 0;
-        int loopLevel = 0; // a box shown inside another's modal loop is over it
+        int windowsUp = 0;
+        int loopLevel = 0; // a window shown inside another's modal loop is over it
         bool closed = false;
     };
     QList<Seen> seen;
-    // Each box is looked at once every notice asked for so far has come, and closed with Return.
+    // Each window is looked at once every notice asked for so far has come, and closed with
+    // Return.
     const auto look = [&seen](QObject* modal) {
-        auto* box = static_cast<QMessageBox*>(modal);
+        auto* window = static_cast<QWidget*>(modal);
         bool over = false;
         QMetaObject::invokeMethod(
             qApp, [&over] { over = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(over);
         int up = 0;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            up += qobject_cast<QMessageBox*>(window) && window->isVisible() ? 1 : 0;
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            const bool boxOrSheet = qobject_cast<QMessageBox*>(other) || qobject_cast<WINDOW_Welcome*>(other);
+            up += boxOrSheet && other->isVisible() ? 1 : 0;
+        }
         const int level = QThread::currentThread()->loopLevel();
-        QTest::keyClick(box, Qt::Key_Return);
-        seen.append({box->text(), box->informativeText(), up, level, !box->isVisible()});
+        QTest::keyClick(window, Qt::Key_Return);
+        const auto* box = qobject_cast<QMessageBox*>(window);
+        seen.append({box ? box->text() : window->windowTitle(), box ? box->informativeText() : QString(), up,
+                     level, !window->isVisible()});
     };
     const auto saying = [](const QString& message) {
         return [message](QObject* modal) {
@@ -1844,22 +1865,65 @@ void TestMainWindow::heldAtAReadOnlyStartSaysOneNoticeAfterTheOther() {
             return box && box->text() == message;
         };
     };
+    const auto welcome = [](QObject* modal) { return qobject_cast<WINDOW_Welcome*>(modal) != nullptr; };
     const int before = platform::MessageBox::questionCount();
-    testsupport::ModalWatch start(saying(App()->StartupHeadline), look, 60000);
+    testsupport::ModalWatch start(readOnly ? std::function<bool(QObject*)>(saying(first)) : welcome, look,
+                                  60000);
     testsupport::ModalWatch read(saying(Fendrel::TEXT_RegisterNotReadNow()), look, 60000);
     openWindow();
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 60000);
-    QCOMPARE(seen.at(0).message, App()->StartupHeadline);
-    QCOMPARE(seen.at(0).explanation, App()->StartupProblem);
+    QCOMPARE(seen.at(0).message, first);
+    QCOMPARE(seen.at(0).explanation, readOnly ? App()->StartupProblem : QString());
     QCOMPARE(seen.at(1).message, Fendrel::TEXT_RegisterNotReadNow());
     QCOMPARE(seen.at(1).explanation,
              Fendrel::TEXT_AnotherProgramMayWrite() + QLatin1Char(' ') + Fendrel::TEXT_ListsEmptyUntilRead());
-    for (const Seen& box : seen) {
-        QCOMPARE(box.boxesUp, 1);
-        QCOMPARE(box.loopLevel, seen.at(0).loopLevel);
-        QVERIFY(box.closed);
+    for (const Seen& window : seen) {
+        QCOMPARE(window.windowsUp, 1);
+        QCOMPARE(window.loopLevel, seen.at(0).loopLevel);
+        QVERIFY(window.closed);
     }
-    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+    QCOMPARE(platform::MessageBox::questionCount(), before + (readOnly ? 2 : 1));
+}
+
+// Another program holds the file in bursts while a box is left up, and a refresh meets each:
+// once the box has closed, one notice says so, not one for each burst.
+void TestMainWindow::aFileHeldInBurstsWhileABoxIsUpIsSaidOnce() {
+    freshData();
+    WINDOW_MAIN* window = openWindow();
+    QProcess holder;
+    QVERIFY(StartHolder(holder, TheCore::DataFilePath()));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    const auto bursts = [&](QObject* modal) {
+        for (int burst = 0; burst < 4; ++burst) {
+            QVERIFY(TellHolder(holder, "lock"));
+            window->RefreshLeaseLists();
+            QCoreApplication::processEvents(); // its notice is asked for once the step is over
+            QVERIFY(TellHolder(holder, "unlock"));
+            window->RefreshLeaseLists();
+        }
+        QTest::keyClick(static_cast<QWidget*>(modal), Qt::Key_Escape);
+    };
+    QStringList said;
+    const auto closeWithReturn = [&said](QObject* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        said << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const auto saying = [](const QString& message) {
+        return [message](QObject* modal) {
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text() == message;
+        };
+    };
+    const testsupport::ModalWatch question(saying(Fendrel::TEXT_QuitQuestion()), bursts, 60000);
+    const testsupport::ModalWatch notice(saying(Fendrel::TEXT_RegisterNotReadNow()), closeWithReturn, 60000);
+    QVERIFY(!window->close());
+    QCOMPARE(said, QStringList{Fendrel::TEXT_RegisterNotReadNow()});
 }
 
 // Keys typed into a search field while its read waits for a held file reach the field: the

@@ -1,17 +1,22 @@
 // The widgets under every window, each on its own: the anchor layout's placement, the
 // icon button acting on press and drawing its picture for the display's scale, the bar
-// canvas, and the date field that may be left unset.
+// canvas, the date field that may be left unset, and the notices that wait for a box.
 
+#include "TestSupport.h"
 #include "core/Pictures.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/DateControl.h"
 #include "platform/IconButton.h"
+#include "platform/MessageBox.h"
 #include "platform/PictureCanvas.h"
 #include "platform/ScaleFactor.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,6 +41,17 @@ QImage asComparable(const QImage& image) {
     QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     copy.setDevicePixelRatio(1.0);
     return copy;
+}
+
+// Where a box came up, and how many boxes were up with it.
+QString Described(QMessageBox* box) {
+    int up = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        up += qobject_cast<QMessageBox*>(window) && window->isVisible() ? 1 : 0;
+    const QWidget* over = box->parentWidget();
+    return QStringLiteral("%1 over %2, %3 up")
+        .arg(box->text(), over ? over->objectName() : QStringLiteral("none"))
+        .arg(up);
 }
 
 } // namespace
@@ -162,6 +178,72 @@ class TestWidgets : public QObject {
         QCOMPARE(field.DateValue(), QDate(2024, 5, 17));
         field.CheckBox->click();
         QCOMPARE(field.EndOfChosenDay(), QDateTime(QDate(2024, 5, 17), QTime(23, 59, 59)));
+    }
+
+    void noticesAskedForWhileABoxIsUpWait_data() {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("a notice up") << false;
+        QTest::newRow("a question up") << true;
+    }
+
+    // Notices asked for while a box is up come once it has closed, one at a time and oldest
+    // first, each over the window that asked or, where that has closed meanwhile, over the main
+    // window; one that says what one waiting or the one up says comes not at all.
+    void noticesAskedForWhileABoxIsUpWait() {
+        QFETCH(bool, question);
+        using platform::MessageBox;
+        QMainWindow main;
+        main.setObjectName(QStringLiteral("main"));
+        QWidget other;
+        other.setObjectName(QStringLiteral("other"));
+        auto* sheet = new QDialog(&main);
+        sheet->setObjectName(QStringLiteral("sheet"));
+        for (QWidget* window :
+             {static_cast<QWidget*>(&other), static_cast<QWidget*>(sheet), static_cast<QWidget*>(&main)})
+            window->show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+
+        const QString first = QStringLiteral("first");
+        QStringList seen;
+        const auto saying = [](const QString& message) {
+            return [message](QObject* modal) {
+                const auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && box->text() == message;
+            };
+        };
+        const auto closeWithReturn = [&seen](QObject* modal) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            seen << Described(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        // Asked for while the first box is up: by a sheet that is cancelled before it closes, by
+        // another window that stays, and again with the words of one waiting or of the notice up.
+        const auto ask = [&](QObject* modal) {
+            MessageBox::Warn(sheet, QStringLiteral("t"), QStringLiteral("A"), QStringLiteral("a"),
+                             QStringLiteral("Ok"));
+            MessageBox::Warn(&other, QStringLiteral("t"), QStringLiteral("B"), QStringLiteral("b"),
+                             QStringLiteral("Ok"));
+            MessageBox::Warn(&main, QStringLiteral("t"), QStringLiteral("A"), QStringLiteral("a"),
+                             QStringLiteral("Ok"));
+            if (!question)
+                MessageBox::Warn(&main, QStringLiteral("t"), first, QStringLiteral("1"),
+                                 QStringLiteral("Ok"));
+            sheet->reject(); // its exec() would return once the box has closed
+            closeWithReturn(modal);
+        };
+        const testsupport::ModalWatch up(saying(first), ask, 60000);
+        const testsupport::ModalWatch a(saying(QStringLiteral("A")), closeWithReturn, 60000);
+        const testsupport::ModalWatch b(saying(QStringLiteral("B")), closeWithReturn, 60000);
+        // The notices that waited come before the call that showed the first box returns.
+        if (question)
+            QVERIFY(!MessageBox::Confirm(&main, QStringLiteral("t"), first, QStringLiteral("1"),
+                                         QStringLiteral("Yes"), QStringLiteral("No")));
+        else
+            MessageBox::Warn(&main, QStringLiteral("t"), first, QStringLiteral("1"), QStringLiteral("Ok"));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("first over main, 1 up"), QStringLiteral("A over main, 1 up"),
+                              QStringLiteral("B over other, 1 up")}));
     }
 };
 

@@ -517,7 +517,7 @@ void WINDOW_MAIN::Event_Open() {
                                    Fendrel::BUTTON_Ok());
     } else if (App()->ShowWelcomeWindow) {
         WINDOW_Welcome welcome(this);
-        welcome.exec();
+        platform::MessageBox::ShowAsBox(welcome);
     }
 }
 

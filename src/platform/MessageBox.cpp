@@ -1,12 +1,15 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QList>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
@@ -40,18 +43,37 @@ class BoxUp {
     BoxUp& operator=(const BoxUp&) = delete;
 };
 
-struct WaitingNotice {
-    QPointer<QWidget> parent;
-    bool overWindow = false; // it had a parent, which may have closed since
+// What a notice says: one that says the same as one waiting, or as the one up now, is not
+// said again (a box left up while the file is held in bursts would be followed by one for
+// each burst).
+struct Words {
     QString title;
     QString message;
     QString explanation;
+    bool operator==(const Words&) const = default;
+};
+
+QList<Words>& noticesUp() {
+    static QList<Words> notices;
+    return notices;
+}
+
+struct WaitingNotice {
+    QPointer<QWidget> parent;
+    bool overWindow = false; // it had a parent, which may have closed since
+    Words words;
     QString buttonText;
 };
 
 QList<WaitingNotice>& waitingNotices() {
     static QList<WaitingNotice> notices;
     return notices;
+}
+
+bool Said(const Words& words) {
+    return noticesUp().contains(words) ||
+           std::any_of(waitingNotices().cbegin(), waitingNotices().cend(),
+                       [&words](const WaitingNotice& notice) { return notice.words == words; });
 }
 
 // The caution icon, the texts, and window-modal over a parent.
@@ -65,28 +87,44 @@ void SetUp(QMessageBox& box, QWidget* parent, const QString& title, const QStrin
         box.setWindowModality(Qt::WindowModal);
 }
 
-void ShowNotice(QWidget* parent, const QString& title, const QString& message, const QString& explanation,
-                const QString& buttonText) {
-    if (Ask(message, explanation))
+void ShowNotice(QWidget* parent, const Words& words, const QString& buttonText) {
+    if (Ask(words.message, words.explanation))
         return;
     QMessageBox box(parent);
-    SetUp(box, parent, title, message, explanation);
+    SetUp(box, parent, words.title, words.message, words.explanation);
     QPushButton* ok = box.addButton(buttonText, QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     const BoxUp up;
+    noticesUp().append(words);
     box.exec();
+    noticesUp().removeLast();
 }
 
-// The notices that waited, one after the other, once no box is up.
+// The program's main window, where there is one that is shown.
+QWidget* MainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Over the window that asked; where that has closed meanwhile, over the main window. Not the
+// active one: right after a box has closed no window is.
+QWidget* ParentOf(const WaitingNotice& notice) {
+    if (!notice.overWindow)
+        return nullptr;
+    if (notice.parent && notice.parent->isVisible())
+        return notice.parent;
+    return MainWindow();
+}
+
+// The notices that waited, oldest first, one after the other, once no box is up.
 void ShowWaitingNotices() {
     while (boxesUp == 0 && !waitingNotices().isEmpty()) {
         const WaitingNotice notice = waitingNotices().takeFirst();
-        // Over the window that asked; where that has closed meanwhile, over the active one.
-        QWidget* parent = notice.parent       ? notice.parent.data()
-                          : notice.overWindow ? QApplication::activeWindow()
-                                              : nullptr;
-        ShowNotice(parent, notice.title, notice.message, notice.explanation, notice.buttonText);
+        ShowNotice(ParentOf(notice), notice.words, notice.buttonText);
     }
 }
 } // namespace
@@ -113,12 +151,24 @@ bool MessageBox::Confirm(QWidget* parent, const QString& title, const QString& m
 
 void MessageBox::Warn(QWidget* parent, const QString& title, const QString& message,
                       const QString& explanation, const QString& buttonText) {
+    const Words words{title, message, explanation};
     if (boxesUp > 0) {
-        waitingNotices().append({parent, parent != nullptr, title, message, explanation, buttonText});
+        if (!Said(words))
+            waitingNotices().append({parent, parent != nullptr, words, buttonText});
         return;
     }
-    ShowNotice(parent, title, message, explanation, buttonText);
+    ShowNotice(parent, words, buttonText);
     ShowWaitingNotices();
+}
+
+int MessageBox::ShowAsBox(QDialog& sheet) {
+    int result = 0;
+    {
+        const BoxUp up;
+        result = sheet.exec();
+    }
+    ShowWaitingNotices();
+    return result;
 }
 
 void MessageBox::setNextAnswer(Answer answer) {

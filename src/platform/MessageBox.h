@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -19,9 +20,15 @@ class MessageBox {
                         const QString& explanation, const QString& yesText, const QString& noText);
 
     // A notice that something is wrong, with one button. Asked for while another box is up,
-    // it comes up once that one has closed (this call returns at once then).
+    // it comes up once that one has closed (this call returns at once then), over the window
+    // that asked or, where that has closed meanwhile, over the main window; nothing when one
+    // saying the same is up or waiting already.
     static void Warn(QWidget* parent, const QString& title, const QString& message,
                      const QString& explanation, const QString& buttonText);
+
+    // Shows a sheet that stands where a box would (the welcome): it counts as a box while it
+    // is up, so that a notice asked for meanwhile comes once it has closed. Its result.
+    static int ShowAsBox(QDialog& sheet);
 
     // The next box returns this answer without showing anything.
     static void setNextAnswer(Answer answer);
