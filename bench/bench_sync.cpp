@@ -152,13 +152,14 @@ bool WriteNamelessCards(const Book& book) {
 
 // ---- the program: the sheet and its worker, on the encrypted data file
 
-// A new data file, whose key is derived here: the program derives it once per run and
-// file, before any sync, and the floor does not derive one either.
-void RemoveDataFile() {
+// A new data file, made by a start as a new run makes it (a file that went is never made
+// again within a run), and its key derived here: the program derives it once per run and
+// file, before any sync, and the floor does not derive one either. False when there is none.
+bool NewDataFile() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
-    TheCore().CreateLocalFile();
-    TheCore().SQL(QStringLiteral("SELECT 1"));
+    const bool made = TheCore::Start().created;
     App()->ShowWelcomeWindow = false;
+    return made && TheCore().SQL(QStringLiteral("SELECT 1"));
 }
 
 qint64 StoredContacts() {
@@ -185,8 +186,12 @@ void FirstSync_Program(benchmark::State& state, const Book* book) {
     int saved = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDataFile();
+        const bool made = NewDataFile();
         state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("no new data file");
+            return;
+        }
         saved = RunSheet(*book);
     }
     state.counters["saved"] = saved;
@@ -203,7 +208,10 @@ QString StoredValues() {
 }
 
 void SecondSync_Program(benchmark::State& state, const Book* book) {
-    RemoveDataFile();
+    if (!NewDataFile()) {
+        state.SkipWithError("no new data file");
+        return;
+    }
     RunSheet(*book);
     const QString first = StoredValues();
     int saved = 0;
