@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,10 +12,27 @@ namespace benchsupport {
 
 namespace {
 std::string program = "bench";
-}
+std::vector<std::string> notMeasured;
+} // namespace
 
 const char* Program() {
     return program.c_str();
+}
+
+void NotMeasured(const std::string& figure) {
+    if (std::find(notMeasured.begin(), notMeasured.end(), figure) == notMeasured.end())
+        notMeasured.push_back(figure);
+}
+
+bool Filtered() {
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    return !filter.empty() && filter != "." && filter != "all";
+}
+
+int ExitStatus() {
+    for (const std::string& figure : notMeasured)
+        std::fprintf(stderr, "%s: not measured: %s\n", Program(), figure.c_str());
+    return notMeasured.empty() ? 0 : 1;
 }
 
 Environment::Environment() {
@@ -46,8 +64,10 @@ bool Environment::Initialize(int* argc, char** argv) {
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
-        if (run.error_occurred)
+        if (run.error_occurred) {
+            NotMeasured(run.benchmark_name() + " (" + run.error_message + ")");
             continue;
+        }
         const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
         if (run.run_type != Run::RT_Iteration && !mean)
             continue;
@@ -69,6 +89,9 @@ double RatioReporter::PrintRatio(const std::string& label, const std::string& nu
     const double b = Seconds(denominator);
     if (a < 0 || b <= 0) {
         std::printf("ratio %s: not measured\n", label.c_str());
+        std::fflush(stdout);
+        if (!Filtered())
+            NotMeasured("ratio " + label);
         return -1;
     }
     const double ratio = a / b;

@@ -223,5 +223,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("return save window/floor", "ReturnSave/window/iterations:300",
                         "ReturnSave/floor/iterations:300", 3);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

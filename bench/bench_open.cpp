@@ -146,5 +146,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("cold open (key derived) / warm open", "OpenColdDerivingKey/encrypted",
                         "OpenAndSelectRow/encrypted");
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -82,8 +82,11 @@ long ResidentKilobytes() {
 
 void PrintMemory(long refreshes, const QElapsedTimer& clock) {
     const struct mallinfo2 heap = mallinfo2();
+    const long resident = ResidentKilobytes();
+    if (resident < 0)
+        benchsupport::NotMeasured("the resident size");
     std::printf("after %7ld refreshes: RSS %7.1f MB, heap in use %7.1f MB, SQLite %6.1f MB  (%.0f s)\n",
-                refreshes, double(ResidentKilobytes()) / 1024.0, double(heap.uordblks) / (1024.0 * 1024.0),
+                refreshes, double(resident) / 1024.0, double(heap.uordblks) / (1024.0 * 1024.0),
                 double(sqlite3_memory_used()) / (1024.0 * 1024.0), double(clock.elapsed()) / 1000.0);
     std::fflush(stdout);
 }
@@ -156,5 +159,5 @@ int main(int argc, char** argv) {
                 window->LISTBOX_Keys->model()->rowCount(), window->LISTBOX_Contacts->model()->rowCount(),
                 window->LISTBOX_Free->model()->rowCount(), window->LISTBOX_Pending->model()->rowCount(),
                 window->LISTBOX_Overdued->model()->rowCount());
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -135,12 +135,14 @@ void TimeTheView(const QString& pdf) {
     const qint64 written = clock.elapsed();
     if (!reporter.IsLoaded() && !WaitFor(&reporter, &HTMLReporter::ReportLoaded, 60000)) {
         std::printf("view: the page did not load\n");
+        benchsupport::NotMeasured("the view's page");
         return;
     }
     const qint64 loaded = clock.elapsed();
     reporter.Print(false);
     if (!WaitFor(&reporter, &HTMLReporter::PrintFinished, 120000)) {
         std::printf("view: no PDF\n");
+        benchsupport::NotMeasured("the view's PDF");
         return;
     }
     std::printf("view, 2000 open leases: file written after %lld ms, page loaded after %lld ms, PDF of %lld "
@@ -178,5 +180,5 @@ int main(int argc, char** argv) {
                         12);
     TimeTheView(environment.Path(QStringLiteral("overview.pdf")));
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

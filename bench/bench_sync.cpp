@@ -474,5 +474,5 @@ int main(int argc, char** argv) {
     std::printf("event loop: longest stall while syncing %.1f ms above the idle loop's (goal: at most 50)\n",
                 whileSyncing.longestMs - idle.longestMs);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }
