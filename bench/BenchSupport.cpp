@@ -6,17 +6,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace benchsupport {
 
 namespace {
 std::string program = "bench";
+bool small = false;
 std::vector<std::string> notMeasured;
 } // namespace
 
 const char* Program() {
     return program.c_str();
+}
+
+bool Small() {
+    return small;
 }
 
 void NotMeasured(const std::string& figure) {
@@ -51,6 +57,17 @@ bool Environment::Initialize(int* argc, char** argv) {
     if (*argc > 0) {
         program = argv[0];
         program.erase(0, program.find_last_of('/') + 1);
+    }
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--small") == 0)
+            small = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (*argc > 0) {
+        *argc = kept;
+        argv[kept] = nullptr;
     }
     benchmark::Initialize(argc, argv);
     if (benchmark::ReportUnrecognizedArguments(*argc, argv))

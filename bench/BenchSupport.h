@@ -20,9 +20,9 @@ class Environment {
   public:
     Environment();
     bool IsValid() const { return root_.isValid(); }
-    // Takes the benchmark's own flags off the command line, before the Qt application
-    // object is made. False, after saying why on stderr, when a flag is unknown or the
-    // folders could not be made.
+    // Takes the benchmark's own flags and --small off the command line, before the Qt
+    // application object is made. False, after saying why on stderr, when a flag is unknown
+    // or the folders could not be made.
     bool Initialize(int* argc, char** argv);
     QString Path(const QString& name) const { return root_.filePath(name); }
 
@@ -32,6 +32,11 @@ class Environment {
 
 // The program's name for its messages, known once Environment::Initialize has run.
 const char* Program();
+
+// Whether --small was given: a small register and short runs, enough to see that every
+// figure is measured (the test suite runs every program so), too small for the figures to
+// mean much.
+bool Small();
 
 // Notes a figure that could not be measured (a benchmark's error, a ratio with a side
 // missing, a step that failed); the program then ends in failure, so that a run that

@@ -125,10 +125,21 @@ bool SeedBoth(const QString& encryptedPath, const QString& plainPath, const seed
     return true;
 }
 
+seed::SeedOptions RegisterOptions() {
+    seed::SeedOptions options;
+    if (Small()) {
+        options.contacts = 500;
+        options.keys = 500;
+        options.leases = 5000;
+        options.openLeases = 100;
+    }
+    return options;
+}
+
 QString SeedRegister(const Environment& environment) {
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    return SeedBoth(TheCore::DataFilePath(), plainPath) ? plainPath : QString();
+    return SeedBoth(TheCore::DataFilePath(), plainPath, RegisterOptions()) ? plainPath : QString();
 }
 
 } // namespace benchsupport

@@ -48,6 +48,7 @@ struct Book {
 };
 Book people{QString(), 5000};
 Book nameless{QString(), 2000};
+qint64 idleMilliseconds = 10000; // how long the idle loop is probed, before and after
 QByteArray floorFile;
 // The longest gap between the ticks of a 5 ms timer on the main thread, and how many gaps
 // were over 50 ms, over how long.
@@ -428,6 +429,11 @@ int main(int argc, char** argv) {
     if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
+    if (benchsupport::Small()) {
+        people.cards = 200;
+        nameless.cards = 100;
+        idleMilliseconds = 250;
+    }
     people.folder = environment.Path(QStringLiteral("cards"));
     nameless.folder = environment.Path(QStringLiteral("nameless"));
     QElapsedTimer writing;
@@ -451,7 +457,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
-    MeasureIdle(10000);
+    MeasureIdle(idleMilliseconds);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("first sync program/floor", "FirstSync/program/iterations:1",
@@ -467,7 +473,7 @@ int main(int argc, char** argv) {
                                        std::pair{"second without names", namelessSecondFloor}})
         std::printf("%s sync floor: reading %.0f ms, writing in one transaction %.0f ms\n", label,
                     times.readingMs, times.writingMs);
-    MeasureIdle(10000);
+    MeasureIdle(idleMilliseconds);
     for (const auto& [label, stalls] : {std::pair{"while syncing", whileSyncing}, std::pair{"idle", idle}})
         std::printf("event loop %s: longest stall %.1f ms, %d gaps over 50 ms in %.0f s\n", label,
                     stalls.longestMs, stalls.over50Ms, stalls.measuredMs / 1000.0);
