@@ -4,17 +4,41 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace benchsupport {
 
 namespace {
 std::string program = "bench";
-}
+bool small = false;
+std::vector<std::string> notMeasured;
+} // namespace
 
 const char* Program() {
     return program.c_str();
+}
+
+bool Small() {
+    return small;
+}
+
+void NotMeasured(const std::string& figure) {
+    if (std::find(notMeasured.begin(), notMeasured.end(), figure) == notMeasured.end())
+        notMeasured.push_back(figure);
+}
+
+bool Filtered() {
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    return !filter.empty() && filter != "." && filter != "all";
+}
+
+int ExitStatus() {
+    for (const std::string& figure : notMeasured)
+        std::fprintf(stderr, "%s: not measured: %s\n", Program(), figure.c_str());
+    return notMeasured.empty() ? 0 : 1;
 }
 
 Environment::Environment() {
@@ -34,6 +58,17 @@ bool Environment::Initialize(int* argc, char** argv) {
         program = argv[0];
         program.erase(0, program.find_last_of('/') + 1);
     }
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--small") == 0)
+            small = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    if (*argc > 0) {
+        *argc = kept;
+        argv[kept] = nullptr;
+    }
     benchmark::Initialize(argc, argv);
     if (benchmark::ReportUnrecognizedArguments(*argc, argv))
         return false;
@@ -46,8 +81,10 @@ bool Environment::Initialize(int* argc, char** argv) {
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
-        if (run.error_occurred)
+        if (run.error_occurred) {
+            NotMeasured(run.benchmark_name() + " (" + run.error_message + ")");
             continue;
+        }
         const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
         if (run.run_type != Run::RT_Iteration && !mean)
             continue;
@@ -69,6 +106,9 @@ double RatioReporter::PrintRatio(const std::string& label, const std::string& nu
     const double b = Seconds(denominator);
     if (a < 0 || b <= 0) {
         std::printf("ratio %s: not measured\n", label.c_str());
+        std::fflush(stdout);
+        if (!Filtered())
+            NotMeasured("ratio " + label);
         return -1;
     }
     const double ratio = a / b;

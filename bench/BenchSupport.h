@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -19,9 +20,9 @@ class Environment {
   public:
     Environment();
     bool IsValid() const { return root_.isValid(); }
-    // Takes the benchmark's own flags off the command line, before the Qt application
-    // object is made. False, after saying why on stderr, when a flag is unknown or the
-    // folders could not be made.
+    // Takes the benchmark's own flags and --small off the command line, before the Qt
+    // application object is made. False, after saying why on stderr, when a flag is unknown
+    // or the folders could not be made.
     bool Initialize(int* argc, char** argv);
     QString Path(const QString& name) const { return root_.filePath(name); }
 
@@ -32,6 +33,22 @@ class Environment {
 // The program's name for its messages, known once Environment::Initialize has run.
 const char* Program();
 
+// Whether --small was given: a small register and short runs, enough to see that every
+// figure is measured (the test suite runs every program so), too small for the figures to
+// mean much.
+bool Small();
+
+// Notes a figure that could not be measured (a benchmark's error, a ratio with a side
+// missing, a step that failed); the program then ends in failure, so that a run that
+// measured nothing never passes for one that did.
+void NotMeasured(const std::string& figure);
+// Whether --benchmark_filter chose some benchmarks only: a ratio over one left out is not
+// asked for, so not missing either.
+bool Filtered();
+// What main returns at the end: 0 when every figure was measured, else 1 after naming on
+// stderr each one that was not.
+int ExitStatus();
+
 // The console output, plus the mean real time of every benchmark for ratios afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -39,7 +56,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Seconds per iteration; negative when the benchmark did not run or failed.
     double Seconds(const std::string& name) const;
     // Prints "ratio <label>: <a/b>" and, when goal > 0, the goal beside it. Returns the
-    // ratio, negative when one side is missing.
+    // ratio, negative when one side is missing (which is not measured unless filtered out).
     double PrintRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
                       double goal = 0) const;
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <string>
 
 namespace benchsupport {
 
@@ -24,13 +25,17 @@ PlainConnection::~PlainConnection() {
 }
 
 qint64 PlainConnection::Step(const QByteArray& sql, const QVariantList& parameters, Columns read) const {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK)
-        return -1;
-    if (!Bind(query, parameters)) {
+    // A floor whose statement failed measures nothing.
+    const auto failed = [&](sqlite3_stmt* query) {
+        NotMeasured("a floor statement (" + std::string(db_ ? sqlite3_errmsg(db_) : "no connection") +
+                    "): " + sql.left(60).toStdString());
         sqlite3_finalize(query);
         return -1;
-    }
+    };
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &query, nullptr) != SQLITE_OK ||
+        !Bind(query, parameters))
+        return failed(query);
     const int columns = sqlite3_column_count(query);
     qint64 rows = 0;
     int rc;
@@ -44,8 +49,10 @@ qint64 PlainConnection::Step(const QByteArray& sql, const QVariantList& paramete
             benchmark::DoNotOptimize(sqlite3_column_bytes(query, column));
         }
     }
+    if (rc != SQLITE_DONE)
+        return failed(query);
     sqlite3_finalize(query);
-    return rc == SQLITE_DONE ? rows : -1;
+    return rows;
 }
 
 std::vector<qint64> PlainConnection::Identifiers(const char* statement) const {
@@ -118,10 +125,21 @@ bool SeedBoth(const QString& encryptedPath, const QString& plainPath, const seed
     return true;
 }
 
+seed::SeedOptions RegisterOptions() {
+    seed::SeedOptions options;
+    if (Small()) {
+        options.contacts = 500;
+        options.keys = 500;
+        options.leases = 5000;
+        options.openLeases = 100;
+    }
+    return options;
+}
+
 QString SeedRegister(const Environment& environment) {
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     const QString plainPath = environment.Path(QStringLiteral("plain.sqlite"));
-    return SeedBoth(TheCore::DataFilePath(), plainPath) ? plainPath : QString();
+    return SeedBoth(TheCore::DataFilePath(), plainPath, RegisterOptions()) ? plainPath : QString();
 }
 
 } // namespace benchsupport

@@ -67,9 +67,13 @@ enum class LookupIndexes { Made, Left };
 bool SeedBoth(const QString& encryptedPath, const QString& plainPath, const seed::SeedOptions& options = {},
               LookupIndexes indexes = LookupIndexes::Made);
 
+// The register the benchmarks seed: the seed's default, or a small one with --small.
+seed::SeedOptions RegisterOptions();
+
 // Fixes the program's clock at noon today, so that the seeding, the program and every run
 // agree, then seeds the program's data file and a plain copy in the environment's folder
-// (SeedBoth). The plain copy's path; empty when the seeding failed.
+// (SeedBoth) as RegisterOptions gives it. The plain copy's path; empty when the seeding
+// failed.
 QString SeedRegister(const Environment& environment);
 
 } // namespace benchsupport

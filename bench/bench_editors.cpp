@@ -222,5 +222,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("contact open and save editor/encrypted floor", "ContactOpenSave/editor",
                         "ContactOpenSave/encrypted floor", 2);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,15 +176,19 @@ void ReturnSave_Floor(benchmark::State& state) {
     }
 }
 
-// The saves run a fixed number of times, so that there are keys enough for each.
-constexpr int kSaves = 300;
-
 BENCHMARK(OpenSheet_Window)->Name("OpenNewLeaseSheet/window")->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenSheet_Floor)->Name("OpenNewLeaseSheet/floor")->Unit(benchmark::kMillisecond);
-BENCHMARK(LendSave_Window)->Name("LendSave/window")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LendSave_Floor)->Name("LendSave/floor")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReturnSave_Window)->Name("ReturnSave/window")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReturnSave_Floor)->Name("ReturnSave/floor")->Iterations(kSaves)->Unit(benchmark::kMicrosecond);
+
+// The saves run a fixed number of times, so that there are keys enough for each; the names
+// the runs are reported under.
+std::string RegisterSaves(int saves) {
+    for (const auto& [name, function] :
+         {std::pair{"LendSave/window", &LendSave_Window}, std::pair{"LendSave/floor", &LendSave_Floor},
+          std::pair{"ReturnSave/window", &ReturnSave_Window},
+          std::pair{"ReturnSave/floor", &ReturnSave_Floor}})
+        benchmark::RegisterBenchmark(name, function)->Iterations(saves)->Unit(benchmark::kMicrosecond);
+    return "/iterations:" + std::to_string(saves);
+}
 
 } // namespace
 
@@ -193,6 +198,7 @@ int main(int argc, char** argv) {
         return 1;
     QApplication application(argc, argv);
 
+    const int saves = benchsupport::Small() ? 20 : 300;
     const QString plainPath = benchsupport::SeedRegister(environment);
     if (plainPath.isEmpty())
         return 1;
@@ -202,7 +208,7 @@ int main(int argc, char** argv) {
     availableKeys = Plain().Identifiers("SELECT Identifier FROM Keys WHERE Status = 0 ORDER BY Identifier");
     floorAvailableKeys = availableKeys;
     const auto contacts = Plain().Identifiers("SELECT Identifier FROM Contacts LIMIT 1");
-    if (availableKeys.size() < size_t(kSaves) || contacts.empty()) {
+    if (availableKeys.size() < size_t(saves) || contacts.empty()) {
         std::fprintf(stderr, "bench_lending: the seeded file has too few keys or no contact\n");
         return 1;
     }
@@ -214,14 +220,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string iterations = RegisterSaves(saves);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("open new-lease sheet window/floor", "OpenNewLeaseSheet/window",
                         "OpenNewLeaseSheet/floor", 3);
-    reporter.PrintRatio("lend save window/floor", "LendSave/window/iterations:300",
-                        "LendSave/floor/iterations:300", 3);
-    reporter.PrintRatio("return save window/floor", "ReturnSave/window/iterations:300",
-                        "ReturnSave/floor/iterations:300", 3);
+    reporter.PrintRatio("lend save window/floor", "LendSave/window" + iterations,
+                        "LendSave/floor" + iterations, 3);
+    reporter.PrintRatio("return save window/floor", "ReturnSave/window" + iterations,
+                        "ReturnSave/floor" + iterations, 3);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -119,5 +119,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("pattern %X%X%X%Y / plain search", "Search/folding-pattern-percents",
                         "Search/folding");
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -20,6 +20,7 @@
 namespace {
 
 QString plainFile;
+qint64 keys = 0; // in either file, numbered from 1
 
 const QString kRowQuery = QStringLiteral("SELECT * FROM Keys WHERE Identifier = ?");
 const QString kCountQuery = QStringLiteral("SELECT COUNT(*) AS n FROM Keys WHERE Status = 0");
@@ -48,7 +49,7 @@ template <auto Query> void OpenAndSelectRow(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(rows->StringValue(QStringLiteral("KeyNumber")));
-        identifier = identifier % 10000 + 1;
+        identifier = identifier % keys + 1;
     }
 }
 
@@ -83,7 +84,7 @@ void OpenAndSelectRow_RawSQLite(benchmark::State& state) {
             state.SkipWithError("the query failed");
             break;
         }
-        identifier = identifier % 10000 + 1;
+        identifier = identifier % keys + 1;
     }
 }
 
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
 
     plainFile = environment.Path(QStringLiteral("plain.sqlite"));
-    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainFile, {}, benchsupport::LookupIndexes::Left))
+    const seed::SeedOptions options = benchsupport::RegisterOptions();
+    keys = options.keys;
+    if (!benchsupport::SeedBoth(TheCore::DataFilePath(), plainFile, options,
+                                benchsupport::LookupIndexes::Left))
         return 1;
 
     App()->DatabaseEngine = QStringLiteral("SQLlite");
@@ -146,5 +150,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("cold open (key derived) / warm open", "OpenColdDerivingKey/encrypted",
                         "OpenAndSelectRow/encrypted");
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -1,9 +1,9 @@
 // What the main window keeps from one refresh to the next: the window is built on a seeded
 // register, both cards shown, and follows the file again and again, as toolbar clicks and
 // closed sheets make it, with the event loop run between refreshes as the program runs it.
-// The resident size and the heap in use are printed after the first 1,000 refreshes, every
-// 10,000 and at the end; a window that keeps nothing ends within a few MB of where it was at
-// 1,000. Not timed: the default run takes some minutes.
+// The resident size and the heap in use are printed after the first 1,000 refreshes (or all
+// of a shorter run), every 10,000 and at the end; a window that keeps nothing ends within a
+// few MB of where it was at 1,000. Not timed: the default run takes some minutes.
 //
 // Flags (besides Google Benchmark's, which are ignored):
 //   --refreshes=N  refreshes in all (100000)
@@ -11,6 +11,8 @@
 //                  refresh) instead of 200 keys, 200 contacts and 2,000 leases
 //   --read-only    the data file made read-only before the window opens (this needs a user
 //                  other than root: permissions do not bind root)
+//   --small        100 refreshes, unless --refreshes says otherwise: to see that the figures
+//                  are measured
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -33,6 +35,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +45,7 @@
 namespace {
 
 struct Options {
-    long refreshes = 100000;
+    long refreshes = 0; // 0: the default
     bool full = false;
     bool readOnly = false;
 };
@@ -82,8 +85,11 @@ long ResidentKilobytes() {
 
 void PrintMemory(long refreshes, const QElapsedTimer& clock) {
     const struct mallinfo2 heap = mallinfo2();
+    const long resident = ResidentKilobytes();
+    if (resident < 0)
+        benchsupport::NotMeasured("the resident size");
     std::printf("after %7ld refreshes: RSS %7.1f MB, heap in use %7.1f MB, SQLite %6.1f MB  (%.0f s)\n",
-                refreshes, double(ResidentKilobytes()) / 1024.0, double(heap.uordblks) / (1024.0 * 1024.0),
+                refreshes, double(resident) / 1024.0, double(heap.uordblks) / (1024.0 * 1024.0),
                 double(sqlite3_memory_used()) / (1024.0 * 1024.0), double(clock.elapsed()) / 1000.0);
     std::fflush(stdout);
 }
@@ -98,6 +104,8 @@ int main(int argc, char** argv) {
     if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
+    if (options.refreshes == 0)
+        options.refreshes = benchsupport::Small() ? 100 : 100000;
 
     seed::SeedOptions seeded;
     if (!options.full) {
@@ -149,12 +157,13 @@ int main(int argc, char** argv) {
             window->FollowFile(WINDOW_MAIN::Follow::Everything);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (refresh == 1000 || refresh == options.refreshes || refresh % 10000 == 0)
+        if (refresh == std::min(1000L, options.refreshes) || refresh == options.refreshes ||
+            refresh % 10000 == 0)
             PrintMemory(refresh, clock);
     }
     std::printf("rows shown at the end: %d keys, %d contacts, %d available, %d pending, %d overdue\n",
                 window->LISTBOX_Keys->model()->rowCount(), window->LISTBOX_Contacts->model()->rowCount(),
                 window->LISTBOX_Free->model()->rowCount(), window->LISTBOX_Pending->model()->rowCount(),
                 window->LISTBOX_Overdued->model()->rowCount());
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -25,7 +25,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +37,9 @@ const QString kQuery = QStringLiteral("SELECT Leases.* FROM Leases WHERE Status 
 struct Register {
     QByteArray dataHome; // XDG_DATA_HOME of its encrypted file
     QByteArray plainFile;
+    int openLeases = 0;
+    // What its benchmarks are named by.
+    std::string Name() const { return "OverviewRun" + std::to_string(openLeases); }
 };
 Register small;
 Register large;
@@ -90,11 +96,15 @@ void Query(benchmark::State& state, const Register* data) {
     state.counters["rows"] = double(rows);
 }
 
-BENCHMARK_CAPTURE(Engine, 2000, &small)->Name("OverviewRun2000/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Floor, 2000, &small)->Name("OverviewRun2000/floor")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Query, 2000, &small)->Name("OverviewRun2000/query")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Engine, 20000, &large)->Name("OverviewRun20000/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Floor, 20000, &large)->Name("OverviewRun20000/floor")->Unit(benchmark::kMillisecond);
+// Named by the registers' open leases, so once the registers are seeded.
+void RegisterBenchmarks() {
+    for (const auto& [name, function, data] :
+         {std::tuple{"/engine", &Engine, &small}, std::tuple{"/floor", &Floor, &small},
+          std::tuple{"/query", &Query, &small}, std::tuple{"/engine", &Engine, &large},
+          std::tuple{"/floor", &Floor, &large}})
+        benchmark::RegisterBenchmark((data->Name() + name).c_str(), function, data)
+            ->Unit(benchmark::kMillisecond);
+}
 
 bool Seed(const QString& folder, const seed::SeedOptions& options, Register* data) {
     data->dataHome = QFile::encodeName(folder);
@@ -102,6 +112,7 @@ bool Seed(const QString& folder, const seed::SeedOptions& options, Register* dat
     if (!benchsupport::SeedBoth(folder + QStringLiteral("/Ostrelin/FENDREL.DATA"), plain, options))
         return false;
     data->plainFile = QFile::encodeName(plain);
+    data->openLeases = options.openLeases;
     std::printf("seeded %d open leases\n", options.openLeases);
     return true;
 }
@@ -135,17 +146,19 @@ void TimeTheView(const QString& pdf) {
     const qint64 written = clock.elapsed();
     if (!reporter.IsLoaded() && !WaitFor(&reporter, &HTMLReporter::ReportLoaded, 60000)) {
         std::printf("view: the page did not load\n");
+        benchsupport::NotMeasured("the view's page");
         return;
     }
     const qint64 loaded = clock.elapsed();
     reporter.Print(false);
     if (!WaitFor(&reporter, &HTMLReporter::PrintFinished, 120000)) {
         std::printf("view: no PDF\n");
+        benchsupport::NotMeasured("the view's PDF");
         return;
     }
-    std::printf("view, 2000 open leases: file written after %lld ms, page loaded after %lld ms, PDF of %lld "
+    std::printf("view, %d open leases: file written after %lld ms, page loaded after %lld ms, PDF of %lld "
                 "KB written after %lld ms\n",
-                static_cast<long long>(written), static_cast<long long>(loaded),
+                small.openLeases, static_cast<long long>(written), static_cast<long long>(loaded),
                 static_cast<long long>(QFileInfo(pdf).size() / 1024),
                 static_cast<long long>(clock.elapsed()));
 }
@@ -161,22 +174,27 @@ int main(int argc, char** argv) {
 
     platform::Clock::SetNow(QDateTime(QDate::currentDate(), QTime(12, 0)));
     App()->DatabaseEngine = QStringLiteral("SQLlite");
-    seed::SeedOptions large20000;
-    large20000.keys = 20000;
-    large20000.openLeases = 20000;
-    if (!Seed(environment.Path(QStringLiteral("small")), seed::SeedOptions(), &small) ||
-        !Seed(environment.Path(QStringLiteral("large")), large20000, &large))
+    // The register, and one with ten times its open leases.
+    const seed::SeedOptions options = benchsupport::RegisterOptions();
+    seed::SeedOptions tenfold = options;
+    tenfold.openLeases = 10 * options.openLeases;
+    tenfold.keys = std::max(options.keys, tenfold.openLeases);
+    if (!Seed(environment.Path(QStringLiteral("small")), options, &small) ||
+        !Seed(environment.Path(QStringLiteral("large")), tenfold, &large))
         return 1;
 
+    RegisterBenchmarks();
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("overview run 2000 engine/floor", "OverviewRun2000/engine", "OverviewRun2000/floor",
-                        3);
-    reporter.PrintRatio("overview query, encrypted file/floor", "OverviewRun2000/query",
-                        "OverviewRun2000/floor");
-    reporter.PrintRatio("overview run engine 20000/2000", "OverviewRun20000/engine", "OverviewRun2000/engine",
-                        12);
+    const std::string few = std::to_string(small.openLeases);
+    const std::string many = std::to_string(large.openLeases);
+    reporter.PrintRatio("overview run " + few + " engine/floor", small.Name() + "/engine",
+                        small.Name() + "/floor", 3);
+    reporter.PrintRatio("overview query, encrypted file/floor", small.Name() + "/query",
+                        small.Name() + "/floor");
+    reporter.PrintRatio("overview run engine " + many + "/" + few, large.Name() + "/engine",
+                        small.Name() + "/engine", 12);
     TimeTheView(environment.Path(QStringLiteral("overview.pdf")));
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -48,6 +48,7 @@ struct Book {
 };
 Book people{QString(), 5000};
 Book nameless{QString(), 2000};
+qint64 idleMilliseconds = 10000; // how long the idle loop is probed, before and after
 QByteArray floorFile;
 // The longest gap between the ticks of a 5 ms timer on the main thread, and how many gaps
 // were over 50 ms, over how long.
@@ -152,13 +153,14 @@ bool WriteNamelessCards(const Book& book) {
 
 // ---- the program: the sheet and its worker, on the encrypted data file
 
-// A new data file, whose key is derived here: the program derives it once per run and
-// file, before any sync, and the floor does not derive one either.
-void RemoveDataFile() {
+// A new data file, made by a start as a new run makes it (a file that went is never made
+// again within a run), and its key derived here: the program derives it once per run and
+// file, before any sync, and the floor does not derive one either. False when there is none.
+bool NewDataFile() {
     QDir(TheCore::DataFolderPath()).removeRecursively();
-    TheCore().CreateLocalFile();
-    TheCore().SQL(QStringLiteral("SELECT 1"));
+    const bool made = TheCore::Start().created;
     App()->ShowWelcomeWindow = false;
+    return made && TheCore().SQL(QStringLiteral("SELECT 1"));
 }
 
 qint64 StoredContacts() {
@@ -185,8 +187,12 @@ void FirstSync_Program(benchmark::State& state, const Book* book) {
     int saved = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDataFile();
+        const bool made = NewDataFile();
         state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("no new data file");
+            return;
+        }
         saved = RunSheet(*book);
     }
     state.counters["saved"] = saved;
@@ -203,7 +209,10 @@ QString StoredValues() {
 }
 
 void SecondSync_Program(benchmark::State& state, const Book* book) {
-    RemoveDataFile();
+    if (!NewDataFile()) {
+        state.SkipWithError("no new data file");
+        return;
+    }
     RunSheet(*book);
     const QString first = StoredValues();
     int saved = 0;
@@ -420,6 +429,11 @@ int main(int argc, char** argv) {
     if (!environment.Initialize(&argc, argv))
         return 1;
     QApplication application(argc, argv);
+    if (benchsupport::Small()) {
+        people.cards = 200;
+        nameless.cards = 100;
+        idleMilliseconds = 250;
+    }
     people.folder = environment.Path(QStringLiteral("cards"));
     nameless.folder = environment.Path(QStringLiteral("nameless"));
     QElapsedTimer writing;
@@ -443,7 +457,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
-    MeasureIdle(10000);
+    MeasureIdle(idleMilliseconds);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("first sync program/floor", "FirstSync/program/iterations:1",
@@ -459,12 +473,12 @@ int main(int argc, char** argv) {
                                        std::pair{"second without names", namelessSecondFloor}})
         std::printf("%s sync floor: reading %.0f ms, writing in one transaction %.0f ms\n", label,
                     times.readingMs, times.writingMs);
-    MeasureIdle(10000);
+    MeasureIdle(idleMilliseconds);
     for (const auto& [label, stalls] : {std::pair{"while syncing", whileSyncing}, std::pair{"idle", idle}})
         std::printf("event loop %s: longest stall %.1f ms, %d gaps over 50 ms in %.0f s\n", label,
                     stalls.longestMs, stalls.over50Ms, stalls.measuredMs / 1000.0);
     std::printf("event loop: longest stall while syncing %.1f ms above the idle loop's (goal: at most 50)\n",
                 whileSyncing.longestMs - idle.longestMs);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

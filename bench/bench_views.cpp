@@ -150,5 +150,5 @@ int main(int argc, char** argv) {
                         "KeySearchKeystroke/floor", 3);
     reporter.PrintRatio("contact click window/floor", "ContactClick/window", "ContactClick/floor", 3);
     benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitStatus();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark program in <build>/bench (bench_*) and prints its output, ratios
 # included. Builds nothing: `make bench` builds first. Extra arguments go to each program
-# (for example --benchmark_filter=plain).
+# (for example --benchmark_filter=plain, or --small for a quick run on a small register).
+# Fails when a program fails, and a program fails when one of its figures was not measured.
 set -uo pipefail
 
 build="${1:-build}"

@@ -1,5 +1,6 @@
 # Runs one test binary with fresh temporary user folders, offscreen, in a fixed locale,
 # so no test ever touches the real data, settings or temporary folder of whoever runs it.
+# TEST_ARGUMENTS, when set, is the binary's command line, split as a shell splits it.
 string(RANDOM LENGTH 10 suffix)
 set(root "$ENV{TMPDIR}")
 if(NOT root)
@@ -17,7 +18,8 @@ set(ENV{QT_QPA_PLATFORM} "offscreen")
 set(ENV{LANG} "C.UTF-8")
 set(ENV{LC_ALL} "C.UTF-8")
 set(ENV{LANGUAGE} "")
-execute_process(COMMAND "${TEST_BINARY}" RESULT_VARIABLE result)
+separate_arguments(arguments UNIX_COMMAND "${TEST_ARGUMENTS}")
+execute_process(COMMAND "${TEST_BINARY}" ${arguments} RESULT_VARIABLE result)
 file(REMOVE_RECURSE "${root}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "test failed: ${result}")
