@@ -413,10 +413,6 @@ void RemoveLeftovers(const QString& path) {
 
 enum class Creation { Made, Exists, Failed, NoRoom };
 
-bool IsNoRoom(int error) {
-    return error == ENOSPC || error == EDQUOT;
-}
-
 // Makes the data file with its content, all or nothing: under another name first, then
 // renamed into place, so that the data file's name never shows a file half made, whenever
 // the process is killed. The caller holds creationMutex.
@@ -451,7 +447,7 @@ Creation CreateFile(const DataFile& file) {
     database->Close();
     if (complete) {
         complete = SyncFile(made.path) && RenameIntoPlace(made.path, file.path);
-        noRoom = !complete && IsNoRoom(errno);
+        noRoom = !complete && platform::IsNoRoom(errno);
     }
     if (!complete) {
         RemoveIncompleteFile(made.path);

@@ -346,8 +346,7 @@ using Failure = SQLiteDatabase::Failure;
 bool isNoRoom(sqlite3* db, int rc) {
     if ((rc & 0xff) == SQLITE_FULL)
         return true;
-    const int error = db && (rc & 0xff) == SQLITE_IOERR ? sqlite3_system_errno(db) : 0;
-    return error == ENOSPC || error == EDQUOT;
+    return db && (rc & 0xff) == SQLITE_IOERR && IsNoRoom(sqlite3_system_errno(db));
 }
 
 // A statement that waited out the busy timeout failed because another connection held the
@@ -850,6 +849,10 @@ QVariant DatabaseRecord::Value(const QString& name) const {
     return index >= 0 ? values_.at(index) : QVariant();
 }
 
+bool IsNoRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // ---------------------------------------------------------------------------------------
 // SQLiteDatabase
 
@@ -894,7 +897,7 @@ bool SQLiteDatabase::CreateDatabaseFile() {
         ::open(QFile::encodeName(DatabaseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        SetError(error == ENOSPC || error == EDQUOT ? Failure::NoRoom : Failure::CannotCreate,
+        SetError(IsNoRoom(error) ? Failure::NoRoom : Failure::CannotCreate,
                  QString::fromLocal8Bit(std::strerror(error)));
         qCWarning(lcDatabase, "cannot create %s: %s", qUtf8Printable(DatabaseFile), std::strerror(error));
         return false;

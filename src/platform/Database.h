@@ -49,6 +49,9 @@ struct CopyFolderFailure {
     bool operator==(const CopyFolderFailure&) const = default;
 };
 
+// Whether a system error says that a disk has no room (for the user: a full quota counts).
+bool IsNoRoom(int error);
+
 // The rows of one statement. It owns its connection: the connection stays open as long
 // as the record set lives. It starts on the first row (or at its end when there is none).
 class RecordSet {

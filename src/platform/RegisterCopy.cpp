@@ -309,7 +309,7 @@ Copies& copies() {
 // What a folder that cannot take a copy is said as: whatever keeps it from taking the copy
 // is the folder's trouble, never the file's.
 Failure folderFailureOf(int error) {
-    return error == ENOSPC || error == EDQUOT ? Failure::CopyFolderFull : Failure::CopyFolderNotWritable;
+    return IsNoRoom(error) ? Failure::CopyFolderFull : Failure::CopyFolderNotWritable;
 }
 
 } // namespace
