@@ -190,6 +190,8 @@ class TestMainWindow : public QObject {
     void readFailureIsSaidAsItsCause();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
+    void listsAStartCouldNotReadAreReadWhenShown_data();
+    void listsAStartCouldNotReadAreReadWhenShown();
     void heldAtStartSaysOneThingAfterTheOther_data();
     void heldAtStartSaysOneThingAfterTheOther();
     void aFileHeldInBurstsWhileABoxIsUpIsSaidOnce();
@@ -1791,6 +1793,106 @@ void TestMainWindow::aHeldFileIsWaitedForOnce() {
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), QStringList{QStringLiteral("No.7 Door 7")});
     QCOMPARE(testsupport::PausedMilliseconds(), waited);
     closeWindow();
+}
+
+void TestMainWindow::listsAStartCouldNotReadAreReadWhenShown_data() {
+    QTest::addColumn<bool>("readFirst"); // the window opened on a register it could read
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<QString>("contactSearch"); // typed, and searched for, while nothing could be read
+    QTest::newRow("held, toolbar") << false << false << false << QString();
+    QTest::newRow("held, View menu") << false << false << true << QString();
+    QTest::newRow("held, a name typed") << false << false << false << QStringLiteral("Keller");
+    QTest::newRow("disk full, toolbar") << false << true << false << QString();
+    // The searches that failed kept the lists as they were.
+    QTest::newRow("held after a read, a name typed") << true << false << false << QStringLiteral("Keller");
+}
+
+// A run starts while the register cannot be read, and its lists stay empty (or a search meets a
+// register that cannot be read, and its list stays as it was). Once the cause is gone, the
+// Contacts and Keys pages read their lists when they are shown, with their search text; a list
+// that was read is not read again by a view change.
+void TestMainWindow::listsAStartCouldNotReadAreReadWhenShown() {
+    QFETCH(bool, readFirst);
+    QFETCH(bool, diskFull);
+    QFETCH(bool, fromMenu);
+    QFETCH(QString, contactSearch);
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const ContactPtr bert = addContact(QStringLiteral("Bert"), QStringLiteral("Keller"));
+    QVERIFY(anna && bert && addKey(QStringLiteral("7"), KeyStatus::Available) &&
+            addKey(QStringLiteral("8"), KeyStatus::Out));
+    QProcess holder;
+    QVERIFY(StartHolder(holder, TheCore::DataFilePath()));
+    const auto restore = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        holder.waitForFinished(-1);
+        testsupport::DiskFull(false);
+        testsupport::PausesTakeNoTime(false);
+    });
+    testsupport::PausesTakeNoTime(true);
+    WINDOW_MAIN* window = readFirst ? openWindow() : nullptr;
+    const QStringList shownBefore =
+        readFirst ? testsupport::RowTexts(window->LISTBOX_Contacts) : QStringList();
+    if (diskFull)
+        testsupport::DiskFull(true);
+    else
+        QVERIFY(TellHolder(holder, "lock"));
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    const int before = platform::MessageBox::questionCount();
+    if (readFirst) {
+        window->SearchKeys();
+    } else {
+        window = openWindow();
+        QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+        QVERIFY(platform::MessageBox::lastExplanation().endsWith(Fendrel::TEXT_ListsEmptyUntilRead()));
+    }
+    if (!contactSearch.isEmpty()) {
+        window->INPUT_ContactSearch->setText(contactSearch);
+        window->SearchContacts();
+    }
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), shownBefore);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys).size(), readFirst ? 2 : 0);
+
+    if (diskFull)
+        testsupport::DiskFull(false);
+    else
+        QVERIFY(TellHolder(holder, "unlock"));
+    const auto show = [window, fromMenu](WINDOW_MAIN::View view) {
+        const MainMenuBar& menus = *window->Menus();
+        const TOOLBAR_Main& bar = *window->TOOLBAR_Main1;
+        switch (view) {
+        case WINDOW_MAIN::View::Overview:
+            (fromMenu ? menus.ViewOverviewMenu : bar.tbOverview)->trigger();
+            break;
+        case WINDOW_MAIN::View::Contacts:
+            (fromMenu ? menus.ContactView : bar.tbContacts)->trigger();
+            break;
+        case WINDOW_MAIN::View::Keys:
+            (fromMenu ? menus.ViewKeys : bar.tbKeys)->trigger();
+            break;
+        }
+        QCOMPARE(window->CurrentView, view);
+    };
+    const QStringList contacts = contactSearch.isEmpty() ? QStringList{anna->ListName(), bert->ListName()}
+                                                         : QStringList{bert->ListName()};
+    const QStringList keys{QStringLiteral("No.8 Door 8"), QStringLiteral("No.7 Door 7")};
+    show(WINDOW_MAIN::View::Contacts);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contacts);
+    show(WINDOW_MAIN::View::Keys);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), keys);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), QStringList{QStringLiteral("No. 7 Door 7")});
+
+    // Read: what another program adds shows at the next search, not at a view change.
+    QVERIFY(addContact(QStringLiteral("Carl"), QStringLiteral("Keller")) &&
+            addKey(QStringLiteral("9"), KeyStatus::Out));
+    for (const WINDOW_MAIN::View view :
+         {WINDOW_MAIN::View::Overview, WINDOW_MAIN::View::Contacts, WINDOW_MAIN::View::Keys})
+        show(view);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contacts);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), keys);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
 }
 
 void TestMainWindow::heldAtStartSaysOneThingAfterTheOther_data() {

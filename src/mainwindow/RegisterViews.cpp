@@ -283,6 +283,8 @@ void WINDOW_MAIN::LISTBOX_Free_CellClick(int row) {
 
 void WINDOW_MAIN::SearchContacts() {
     SearchTimer->stop();
+    // Until the rows are set: a register that does not open runs no query at all.
+    myContactsUnread = true;
     OnOneConnection([this] {
         // A search that could not run keeps the rows of the last one that did.
         auto found = records::FindRows<OBJECT_Contact>(
@@ -294,6 +296,7 @@ void WINDOW_MAIN::SearchContacts() {
         SetFoundRows(myContactRows, *found, [](ContactPtr contact) {
             return ListRow{contact->ListName(), std::move(contact), nullptr};
         });
+        myContactsUnread = false;
     });
 }
 
@@ -489,6 +492,7 @@ void WINDOW_MAIN::BUTTON_ContactDelete_MouseDown() {
 void WINDOW_MAIN::SearchKeys() {
     // The timer is the contact search's: a key search drops a contact search still waiting.
     SearchTimer->stop();
+    myKeysUnread = true;
     OnOneConnection([this] {
         // A search that could not run keeps the rows of the last one that did.
         auto found = records::FindRows<OBJECT_Key>(
@@ -499,6 +503,7 @@ void WINDOW_MAIN::SearchKeys() {
         SetFoundRows(myKeyRows, *found, [no](KeyPtr key) {
             return ListRow{KeyRowText(no, *key), std::move(key), nullptr};
         });
+        myKeysUnread = false;
     });
 }
 

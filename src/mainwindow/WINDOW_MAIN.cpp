@@ -558,6 +558,8 @@ void WINDOW_MAIN::FollowFile(Follow parts) {
     }
     OnOneConnection([this, parts] {
         RefreshLeaseLists();
+        if (parts == Follow::ShownPage)
+            SearchShownListIfUnread();
         if (parts != Follow::Everything)
             return;
         // The key list right after the Overview's available keys, while the pages of the
@@ -596,7 +598,15 @@ void WINDOW_MAIN::ResetView(std::optional<View> view) {
     if (view)
         CurrentView = *view;
     ShowPage();
-    FollowFile(Follow::Overview);
+    FollowFile(Follow::ShownPage);
+}
+
+void WINDOW_MAIN::SearchShownListIfUnread() {
+    // A list that was read stays as it is: the searches refill it, not a view change.
+    if (CurrentView == View::Contacts && myContactsUnread)
+        SearchContacts();
+    else if (CurrentView == View::Keys && myKeysUnread)
+        SearchKeys();
 }
 
 void WINDOW_MAIN::ShowPage() {

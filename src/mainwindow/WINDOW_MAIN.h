@@ -120,6 +120,7 @@ class WINDOW_MAIN : public QMainWindow {
     enum class Follow {
         ToolbarOnly,
         Overview,  // leases and key status: the Overview lists and the counters
+        ShownPage, // also the shown page's contact or key list, where its last read failed
         Everything // also the contact and key lists and their cards
     };
     // The one way the window follows the file once something may have changed it (a sheet
@@ -133,7 +134,8 @@ class WINDOW_MAIN : public QMainWindow {
     // Sets the toolbar completely from the counters and the view; any number of calls give
     // the same toolbar.
     void ResetToolbar();
-    // Shows the view (the current one when none is given) and refreshes the lease lists.
+    // Shows the view (the current one when none is given) and refreshes the lease lists, and
+    // the page's contact or key list where its last read failed.
     void ResetView(std::optional<View> view = std::nullopt);
     void SearchContacts();
     void SyncContacts();
@@ -262,6 +264,8 @@ class WINDOW_MAIN : public QMainWindow {
     template <class Record> std::shared_ptr<Record> StoredForSheet(const std::shared_ptr<Record>& shown);
     // Page of the current view.
     void ShowPage();
+    // The contact or key list of the shown page once more, where its last read failed.
+    void SearchShownListIfUnread();
     // The cards shown read their records again; one gone is emptied.
     void FollowCards();
 
@@ -275,6 +279,10 @@ class WINDOW_MAIN : public QMainWindow {
     MainMenuBar* myMenuBar = nullptr;
     // Set once the application is on its way out, so that closing asks nothing.
     bool myQuitting = false;
+    // The contact and key lists whose last search could not read the register: they show
+    // nothing or an older state, so their page reads them again when it is shown.
+    bool myContactsUnread = true;
+    bool myKeysUnread = true;
     // Why a read of the operation in progress failed, its first failure.
     std::optional<widgets::ReadFailure> myReadFailure;
     // The rows of the seven lists; the views' models own their records.
