@@ -1,8 +1,9 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first.
+# JOBS sets how many compilers run at once (default: one per processor).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean format
+.PHONY: setup configure build program run test bench clean format
 
 setup:
 	./scripts/setup.sh
@@ -10,10 +11,15 @@ setup:
 configure: setup
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENDREL_DATA_WERROR=ON
 
+# Everything: the program, every test and every benchmark.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program and the libraries it links, nothing of the tests or benchmarks.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fendrel
+
+run: program
 	./$(BUILD_DIR)/fendrel
 
 test: build
