@@ -748,6 +748,7 @@ class TestSync : public QObject {
         }
         window->ResetView();
         QVERIFY(window->TOOLBAR_Main1->tbNewLease->isEnabled());
+        QCOMPARE(window->LISTBOX_Contacts->model()->rowCount(), 0);
     }
 
     void importContacts() {

@@ -16,9 +16,11 @@
 void WINDOW_MAIN::SyncContacts() {
     WINDOW_Sync sheet(this);
     sheet.exec();
-    // The contacts have changed under the list: it is emptied, not refilled.
+    // The contacts have changed under the list: it is emptied, not refilled, a view change
+    // included.
     INPUT_ContactSearch->setText(QString());
     myContactRows->Clear();
+    myContactsUnread = false;
     ClearContactData();
 }
 
