@@ -667,14 +667,15 @@ class TestCore : public QObject {
         QVERIFY(!core.SQL(names));
         QVERIFY(Snapshot(path) == replacedBy);
 
-        // That one moved away too: the run's file is gone, said so, and not made again.
+        // That one moved away too: the run's file is gone, said so, and not made again. The
+        // rename over it left the run's file no name: it counts as deleted, not moved away.
         QStringList heard;
         TheCore::SetGoneHandler([&heard](const QString& file) { heard << file; });
         const auto restore = qScopeGuard([] { TheCore::SetGoneHandler(nullptr); });
         QVERIFY(QFile::rename(path, path + QStringLiteral(".moved")));
         QVERIFY(!core.SQL(names));
         QVERIFY(!records::ConnectionForSaving(core, failure));
-        QCOMPARE(failure, records::SaveFailure::FileGone);
+        QCOMPARE(failure, records::SaveFailure::FileDeleted);
         QCOMPARE(heard, QStringList{path});
         QVERIFY(!QFileInfo::exists(path));
     }
@@ -1030,6 +1031,13 @@ class TestCore : public QObject {
             QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
             QVERIFY(!QFileInfo::exists(target));
             QVERIFY(!QFileInfo::exists(ExpectedDataFile() + QStringLiteral("-shm")));
+            // A save meanwhile says why there is no file: not that it is no longer there.
+            TheCore core;
+            records::SaveFailure failure = records::SaveFailure::None;
+            QVERIFY(!records::ConnectionForSaving(core, failure));
+            QCOMPARE(failure,
+                     obstacle == "full" ? records::SaveFailure::NoRoom : records::SaveFailure::NotWritten);
+            QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
         }
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
@@ -1051,6 +1059,7 @@ class TestCore : public QObject {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
+        QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
     }
 
     void registerThisUserMayNotWriteIsSaid_data() {

@@ -847,18 +847,20 @@ class TestLending : public QObject {
         QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileReplaced());
         QCOMPARE(bytes(), before);
 
-        // That one moved away: the save says the file is gone, and no file takes its place.
+        // That one moved away: the save says the file is gone, and no file takes its place. The
+        // run's own file, removed before the copy took its name, has no name left: deleted.
         QVERIFY(QFile::rename(file, file + QStringLiteral(".moved")));
         const int notices = platform::MessageBox::questionCount();
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QTest::mouseClick(sheet.BUTTON_Ok, Qt::LeftButton);
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
-        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileGone());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileDeleted());
         QVERIFY(!QFileInfo::exists(file));
         // The window says so too.
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
         QTRY_COMPARE(platform::MessageBox::questionCount(), notices + 2);
-        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(file));
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileDeleted().arg(file));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_DataFileDeletedExplanation());
         QVERIFY(!QFileInfo::exists(file));
     }
 

@@ -188,6 +188,9 @@ class TestMainWindow : public QObject {
     void readsThatFailKeepWhatIsShownAndSayWhy();
     void readFailureIsSaidAsItsCause_data();
     void readFailureIsSaidAsItsCause();
+    void aFileThatCanOnlyBeReadNowIsSaidSo();
+    void openersSayWhyTheFileCannotBeRead_data();
+    void openersSayWhyTheFileCannotBeRead();
     void refreshShowsOneSavedState();
     void aHeldFileIsWaitedForOnce();
     void listsAStartCouldNotReadAreReadWhenShown_data();
@@ -612,7 +615,37 @@ void TestMainWindow::dataFileGoneIsSaidAtEachLossAndNeverMadeAgain() {
     QCOMPARE(testsupport::RowCount(QStringLiteral("Leases")), qint64(0));
     QCOMPARE(testsupport::RowCount(QStringLiteral("Contacts")), qint64(1));
     QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
+
+    // Deleted, it is said as deleted: nothing more is saved in this run, and a copy put in its
+    // place is another file, used from the next start.
+    const QString backup = path + QStringLiteral(".backup");
+    QVERIFY(QFile::copy(path, backup));
+    testsupport::OnSheet<WINDOW_Key> afterDelete([&](WINDOW_Key* sheet) {
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->BUTTON_Ok->isEnabled(); }, 5000));
+        sheet->INPUT_Shortname->setText(QStringLiteral("Garage"));
+        QVERIFY(QFile::remove(path));
+        const int asked = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(platform::MessageBox::questionCount(), asked + 1);
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileDeleted());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTRY_COMPARE(platform::MessageBox::questionCount(), asked + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileDeleted().arg(path));
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_DataFileDeletedExplanation());
+        // The backup put in its place takes no save in this run.
+        QVERIFY(QFile::rename(backup, path));
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedFileReplaced());
+    });
+    window->Action_EditKey(key);
+    QVERIFY(afterDelete.seen && afterDelete.leftOpen);
     closeWindow();
+    QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("<none>"));
+    App()->Event_Open();
+    QCOMPARE(App()->StartupProblem, QString());
+    QCOMPARE(testsupport::Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
 }
 
 void TestMainWindow::readsThatFailAtAStatementKeepWhatIsShown_data() {
@@ -1551,6 +1584,7 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
         App()->StartupProblem.clear();
         App()->StartupHeadline.clear();
         testsupport::PausesTakeNoTime(false);
+        testsupport::DiskFull(false);
     });
     // A wait for the lock is over at once, where SQLite waits (the run that may write).
     testsupport::PausesTakeNoTime(true);
@@ -1615,6 +1649,25 @@ void TestMainWindow::readsThatFailKeepWhatIsShownAndSayWhy() {
         QTest::mouseRelease(window->BUTTON_ContactEdit, Qt::LeftButton, {}, QPoint(5, 5));
         saidOnce(++said, Fendrel::TEXT_OpenFailed(), Fendrel::TEXT_SaveFailedBusy());
         QCOMPARE(shown(), seen);
+
+        // Let go, but the disk is full: that is a cause of its own, said though no read has
+        // succeeded since the one before, and so is Edit's.
+        QVERIFY(TellHolder(holder, "unlock"));
+        testsupport::DiskFull(true);
+        const QString folder = QDir::toNativeSeparators(TheCore::DataFolderPath());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        window->RefreshLeaseLists();
+        saidOnce(++said, Fendrel::TEXT_RegisterNotReadNow(),
+                 Fendrel::TEXT_NoRoomToRead().arg(folder) + QLatin1Char(' ') +
+                     Fendrel::TEXT_ListsAsReadBefore());
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mousePress(window->BUTTON_ContactEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(window->BUTTON_ContactEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        saidOnce(++said, Fendrel::TEXT_OpenFailed(),
+                 Fendrel::TEXT_CopyPlaceFull().arg(folder) + QLatin1Char(' ') + Fendrel::TEXT_MakeRoom());
+        QCOMPARE(shown(), seen);
+        testsupport::DiskFull(false);
+        QVERIFY(TellHolder(holder, "lock"));
     }
 
     // Let go: the searches run.
@@ -2078,6 +2131,7 @@ void TestMainWindow::readFailureIsSaidAsItsCause_data() {
     using Failure = platform::SQLiteDatabase::Failure;
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("notARegister");
+    QTest::addColumn<bool>("readOnlyNow");
     QTest::addColumn<bool>("readBefore");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("explanation");
@@ -2085,29 +2139,42 @@ void TestMainWindow::readFailureIsSaidAsItsCause_data() {
     const QString lists = QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
     // Nothing read since the window opened: nothing is shown as read before.
     const QString empty = QLatin1Char(' ') + Fendrel::TEXT_ListsEmptyUntilRead();
-    QTest::newRow("busy") << int(Failure::Busy) << false << true << Fendrel::TEXT_RegisterNotReadNow()
+    QTest::newRow("busy") << int(Failure::Busy) << false << false << true
+                          << Fendrel::TEXT_RegisterNotReadNow()
                           << Fendrel::TEXT_RegisterNotReadNowExplanation();
     QTest::newRow("busy, nothing read")
-        << int(Failure::Busy) << false << false << Fendrel::TEXT_RegisterNotReadNow()
+        << int(Failure::Busy) << false << false << false << Fendrel::TEXT_RegisterNotReadNow()
         << Fendrel::TEXT_AnotherProgramMayWrite() + empty;
-    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false << true
+    QTest::newRow("does not open") << int(Failure::DoesNotOpen) << false << false << true
                                    << Fendrel::TEXT_RegisterCannotBeRead()
                                    << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + lists;
     QTest::newRow("does not open, nothing read")
-        << int(Failure::DoesNotOpen) << false << false << Fendrel::TEXT_RegisterCannotBeRead()
+        << int(Failure::DoesNotOpen) << false << false << false << Fendrel::TEXT_RegisterCannotBeRead()
         << Fendrel::TEXT_DataFileDoesNotOpen().arg(file) + empty;
-    QTest::newRow("not a register") << int(Failure::Statement) << true << true
+    QTest::newRow("not a register") << int(Failure::Statement) << true << false << true
                                     << Fendrel::TEXT_RegisterCannotBeRead()
                                     << Fendrel::TEXT_NotADataFile().arg(file) + lists;
-    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << true
+    QTest::newRow("cannot read") << int(Failure::CannotRead) << false << false << true
                                  << Fendrel::TEXT_RegisterCannotBeRead()
                                  << Fendrel::TEXT_DataFileCannotBeRead().arg(file) + lists;
-    // A full disk passes: the folder is named, and the lists are read again.
-    QTest::newRow("no room") << int(Failure::NoRoom) << false << true << Fendrel::TEXT_RegisterNotReadNow()
-                             << Fendrel::TEXT_CopyPlaceFull().arg(QStringLiteral("/data")) + lists;
+    // A full disk passes: the folder is named with what it has no room for and what to do, and
+    // the lists are read again.
+    QTest::newRow("no room") << int(Failure::NoRoom) << false << false << true
+                             << Fendrel::TEXT_RegisterNotReadNow()
+                             << Fendrel::TEXT_NoRoomToRead().arg(QStringLiteral("/data")) + lists;
+    // A file this run could write, found only readable now (its disk remounted read-only, say):
+    // a new start reads it.
+    QTest::newRow("can only be read now")
+        << int(Failure::CannotRead) << false << true << true << Fendrel::TEXT_DataFileReadOnlyHeadline()
+        << Fendrel::TEXT_DataFileNowReadOnly().arg(file) + QLatin1Char(' ') +
+               Fendrel::TEXT_ListsAsReadBeforeUntilStart();
+    QTest::newRow("can only be read now, nothing read")
+        << int(Failure::DoesNotOpen) << false << true << false << Fendrel::TEXT_DataFileReadOnlyHeadline()
+        << Fendrel::TEXT_DataFileNowReadOnly().arg(file) + QLatin1Char(' ') +
+               Fendrel::TEXT_ListsEmptyUntilStart();
     // Nothing is read from a file put in the data file's place, at no refresh.
     QTest::newRow("replaced, nothing read")
-        << int(Failure::Replaced) << false << false << Fendrel::TEXT_RegisterCannotBeRead()
+        << int(Failure::Replaced) << false << false << false << Fendrel::TEXT_RegisterCannotBeRead()
         << Fendrel::TEXT_DataFileReplaced().arg(file) + QLatin1Char(' ') +
                Fendrel::TEXT_ListsEmptyUntilBack();
     // Each folder tried, with its own cause, in one notice.
@@ -2117,18 +2184,19 @@ void TestMainWindow::readFailureIsSaidAsItsCause_data() {
         Fendrel::TEXT_CopyPlaceMissing().arg(QStringLiteral("/tmp/a")) + QLatin1Char('\n') +
         Fendrel::TEXT_CopyPlaceNotWritable().arg(QStringLiteral("/tmp/b")) + QStringLiteral("\n\n");
     QTest::newRow("no folder takes the copy")
-        << int(Failure::CopyFolderFull) << false << true << Fendrel::TEXT_RegisterNotReadNow()
+        << int(Failure::CopyFolderFull) << false << false << true << Fendrel::TEXT_RegisterNotReadNow()
         << folders + Fendrel::TEXT_ListsAsReadBefore();
     QTest::newRow("no folder takes the copy, nothing read")
-        << int(Failure::CopyFolderNotWritable) << false << false << Fendrel::TEXT_RegisterNotReadNow()
-        << folders + Fendrel::TEXT_ListsEmptyUntilRead();
+        << int(Failure::CopyFolderNotWritable) << false << false << false
+        << Fendrel::TEXT_RegisterNotReadNow() << folders + Fendrel::TEXT_ListsEmptyUntilRead();
     // The gone file has its own notice.
-    QTest::newRow("gone") << int(Failure::Missing) << false << true << QString() << QString();
+    QTest::newRow("gone") << int(Failure::Missing) << false << false << true << QString() << QString();
 }
 
 void TestMainWindow::readFailureIsSaidAsItsCause() {
     QFETCH(int, kind);
     QFETCH(bool, notARegister);
+    QFETCH(bool, readOnlyNow);
     QFETCH(bool, readBefore);
     QFETCH(QString, message);
     QFETCH(QString, explanation);
@@ -2140,7 +2208,8 @@ void TestMainWindow::readFailureIsSaidAsItsCause() {
         folders = {{QStringLiteral("/run/user"), ENOSPC},
                    {QStringLiteral("/tmp/a"), ENOTDIR},
                    {QStringLiteral("/tmp/b"), EACCES}};
-    const widgets::ReadFailure read{failure, QStringLiteral("/data/FENDREL.DATA"), notARegister, folders};
+    const widgets::ReadFailure read{failure, QStringLiteral("/data/FENDREL.DATA"), notARegister, folders,
+                                    readOnlyNow};
     QWidget window;
     widgets::WindowOpensOnTheStart({});
     if (readBefore)
@@ -2164,6 +2233,156 @@ void TestMainWindow::readFailureIsSaidAsItsCause() {
     QCoreApplication::processEvents();
     QCOMPARE(platform::MessageBox::questionCount(), before + 2);
     widgets::RegisterRead();
+}
+
+// The folder of a register this run could write is no longer writable, and the side files
+// are gone (as when its disk is remounted read-only): a refresh and a save say that the file
+// can now only be read, not that it cannot be read or written; once it can be written again,
+// both go on as before.
+void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo() {
+    if (!asOrdinaryUser(QStringLiteral("aFileThatCanOnlyBeReadNowIsSaidSo")))
+        return;
+    freshData();
+    QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
+    const QString file = TheCore::DataFilePath();
+    const QByteArray folder = QFile::encodeName(TheCore::DataFolderPath());
+    const auto writable = [&folder](bool may) { return ::chmod(folder.constData(), may ? 0700 : 0500) == 0; };
+    const auto restore = qScopeGuard([&] { writable(true); });
+    WINDOW_MAIN* window = openWindow();
+    const QStringList keys = testsupport::RowTexts(window->LISTBOX_Free);
+    QCOMPARE(keys.size(), 1);
+    const int before = platform::MessageBox::questionCount();
+
+    testsupport::OnSheet<WINDOW_Key> editor([&](WINDOW_Key* sheet) {
+        sheet->INPUT_KeyNumber->setText(QStringLiteral("8"));
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->BUTTON_Ok->isEnabled(); }, 5000));
+        for (const char* side : {"-wal", "-shm"})
+            QVERIFY(QFile::remove(file + QLatin1String(side)));
+        QVERIFY(writable(false));
+
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        window->RefreshLeaseLists();
+        QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileReadOnlyHeadline());
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 Fendrel::TEXT_DataFileNowReadOnly().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
+                     Fendrel::TEXT_ListsAsReadBeforeUntilStart());
+        QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+        QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
+        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedReadOnlyNow());
+
+        // Writable again: the same save stores, once.
+        QVERIFY(writable(true));
+        QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+    });
+    window->Action_EditKey(nullptr);
+    QVERIFY(editor.seen && !editor.leftOpen);
+    QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free).size(), 2);
+    QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Keys WHERE KeyNumber = '8'")),
+             qint64(1));
+    QCOMPARE(platform::MessageBox::questionCount(), before + 2);
+}
+
+void TestMainWindow::openersSayWhyTheFileCannotBeRead_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("opener");
+    for (const char* cause : {"moved", "deleted", "replaced", "disk full"})
+        for (const char* opener : {"edit contact", "lend key", "return key"})
+            QTest::addRow("%s, %s", cause, opener)
+                << QString::fromLatin1(cause) << QString::fromLatin1(opener);
+}
+
+// Edit on a card, and the card's lend and return, read the stored record first: when that
+// cannot be read, the sheet does not open and the notice says why, as the refresh right after
+// does. Once the cause is gone (where it can go), the sheet opens.
+void TestMainWindow::openersSayWhyTheFileCannotBeRead() {
+    QFETCH(QString, cause);
+    QFETCH(QString, opener);
+    freshData();
+    const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
+    const KeyPtr key = addKey(QStringLiteral("7"), KeyStatus::Available);
+    QVERIFY(anna && key);
+    WINDOW_MAIN* window = openWindow();
+    const QString file = TheCore::DataFilePath();
+    const QString place = QDir::toNativeSeparators(file);
+    const QString away = file + QStringLiteral(".away");
+    const auto open = [&] {
+        if (opener == QLatin1String("edit contact"))
+            window->Action_EditContact(anna);
+        else if (opener == QLatin1String("lend key"))
+            window->Action_NewLease(nullptr, key);
+        else
+            window->Action_Return(key);
+    };
+    const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+
+    QString opening; // what the opener says
+    QString message; // and what the refresh after it says
+    QString explanation;
+    if (cause == QLatin1String("moved")) {
+        QVERIFY(QFile::rename(file, away));
+        opening = Fendrel::TEXT_SaveFailedFileGone();
+        message = Fendrel::TEXT_DataFileGone().arg(place);
+        explanation = Fendrel::TEXT_DataFileGoneExplanation();
+    } else if (cause == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(file));
+        opening = Fendrel::TEXT_SaveFailedFileDeleted();
+        message = Fendrel::TEXT_DataFileDeleted().arg(place);
+        explanation = Fendrel::TEXT_DataFileDeletedExplanation();
+    } else if (cause == QLatin1String("replaced")) {
+        QVERIFY(QFile::rename(file, away));
+        {
+            platform::SQLiteDatabase other;
+            other.DatabaseFile = file;
+            other.EncryptionKey = TheCore::DatabaseKey();
+            QVERIFY(other.CreateDatabaseFile());
+        }
+        opening = Fendrel::TEXT_SaveFailedFileReplaced();
+        message = Fendrel::TEXT_RegisterCannotBeRead();
+        explanation = Fendrel::TEXT_DataFileReplaced().arg(place) + QLatin1Char(' ') +
+                      Fendrel::TEXT_ListsAsReadBeforeUntilBack();
+    } else {
+        testsupport::DiskFull(true);
+        opening = Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+                  QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
+        message = Fendrel::TEXT_RegisterNotReadNow();
+        explanation = Fendrel::TEXT_NoRoomToRead().arg(QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+                      QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBefore();
+    }
+    const int before = platform::MessageBox::questionCount();
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    open();
+    QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_OpenFailed());
+    QCOMPARE(platform::MessageBox::lastExplanation(), opening);
+    platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 2);
+    QCOMPARE(platform::MessageBox::lastMessage(), message);
+    QCOMPARE(platform::MessageBox::lastExplanation(), explanation);
+    platform::MessageBox::clearNextAnswer();
+
+    // A deleted file does not come back in this run.
+    if (cause == QLatin1String("deleted"))
+        return;
+    if (cause == QLatin1String("disk full"))
+        testsupport::DiskFull(false);
+    else
+        QVERIFY(::rename(QFile::encodeName(away).constData(), QFile::encodeName(file).constData()) == 0);
+    bool opened = false;
+    const testsupport::ModalWatch sheet(
+        [](QObject* modal) { return qobject_cast<QDialog*>(modal) && !qobject_cast<QMessageBox*>(modal); },
+        [&opened](QObject* shown) {
+            opened = true;
+            DismissSheet(static_cast<QWidget*>(shown));
+        },
+        5000);
+    open();
+    QVERIFY(opened);
 }
 
 void TestMainWindow::noFolderForTheCopyIsSaidOnceAtStart() {

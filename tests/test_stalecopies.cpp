@@ -403,6 +403,9 @@ class TestStaleCopies : public QObject {
                                    << Fendrel::TEXT_CopyPlaceFull().arg(
                                           QDir::toNativeSeparators(TheCore::DataFolderPath())) +
                                           QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
+        // The data file a link to a file elsewhere: the folder named is the one written, the
+        // target's, where the side files are too.
+        QTest::newRow("disk full, the data file a link") << "no room, linked" << QString();
     }
 
     void failedSave() {
@@ -425,11 +428,28 @@ class TestStaleCopies : public QObject {
             QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
         };
 
-        if (cause == QLatin1String("busy") || cause == QLatin1String("no room")) {
+        const QString file = TheCore::DataFilePath();
+        const QString elsewhere = TheCore::DataFolderPath() + QStringLiteral("/elsewhere");
+        const auto backInPlace = qScopeGuard([&] {
+            if (QFileInfo(file).isSymLink())
+                QFile::rename(elsewhere + QStringLiteral("/FENDREL.DATA"), file);
+        });
+        if (cause == QLatin1String("no room, linked")) {
+            // Moved while no connection is open; its side files are made anew beside it.
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::rename(file, elsewhere + QStringLiteral("/FENDREL.DATA")));
+            for (const char* side : {"-wal", "-shm"})
+                QFile::remove(file + QLatin1String(side));
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/FENDREL.DATA"), file));
+            reason =
+                Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QDir(elsewhere).canonicalPath())) +
+                QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
+        }
+        if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room"))) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
-                if (cause == QLatin1String("no room")) {
+                if (cause.startsWith(QLatin1String("no room"))) {
                     testsupport::DiskFull(true);
                     failOnce(e, e->BUTTON_Ok);
                     testsupport::DiskFull(false);

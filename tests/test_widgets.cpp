@@ -49,8 +49,8 @@ QString Described(QMessageBox* box) {
     for (QWidget* window : QApplication::topLevelWidgets())
         up += qobject_cast<QMessageBox*>(window) && window->isVisible() ? 1 : 0;
     const QWidget* over = box->parentWidget();
-    return QStringLiteral("%1 over %2, %3 up")
-        .arg(box->text(), over ? over->objectName() : QStringLiteral("none"))
+    return QStringLiteral("%1 (%2) over %3, %4 up")
+        .arg(box->text(), box->informativeText(), over ? over->objectName() : QStringLiteral("none"))
         .arg(up);
 }
 
@@ -188,7 +188,8 @@ class TestWidgets : public QObject {
 
     // Notices asked for while a box is up come once it has closed, one at a time and oldest
     // first, each over the window that asked or, where that has closed meanwhile, over the main
-    // window; one that says what one waiting or the one up says comes not at all.
+    // window; one that says what one waiting or the one up says comes not at all. One with the
+    // same headline but another explanation (another cause) says something else, and comes.
     void noticesAskedForWhileABoxIsUpWait() {
         QFETCH(bool, question);
         using platform::MessageBox;
@@ -226,6 +227,8 @@ class TestWidgets : public QObject {
                              QStringLiteral("Ok"));
             MessageBox::Warn(&main, QStringLiteral("t"), QStringLiteral("A"), QStringLiteral("a"),
                              QStringLiteral("Ok"));
+            MessageBox::Warn(&main, QStringLiteral("t"), QStringLiteral("A"), QStringLiteral("another cause"),
+                             QStringLiteral("Ok"));
             if (!question)
                 MessageBox::Warn(&main, QStringLiteral("t"), first, QStringLiteral("1"),
                                  QStringLiteral("Ok"));
@@ -233,7 +236,15 @@ class TestWidgets : public QObject {
             closeWithReturn(modal);
         };
         const testsupport::ModalWatch up(saying(first), ask, 60000);
-        const testsupport::ModalWatch a(saying(QStringLiteral("A")), closeWithReturn, 60000);
+        const auto explaining = [](const QString& explanation) {
+            return [explanation](QObject* modal) {
+                const auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && box->text() == QLatin1String("A") && box->informativeText() == explanation;
+            };
+        };
+        const testsupport::ModalWatch a(explaining(QStringLiteral("a")), closeWithReturn, 60000);
+        const testsupport::ModalWatch another(explaining(QStringLiteral("another cause")), closeWithReturn,
+                                              60000);
         const testsupport::ModalWatch b(saying(QStringLiteral("B")), closeWithReturn, 60000);
         // The notices that waited come before the call that showed the first box returns.
         if (question)
@@ -241,9 +252,10 @@ class TestWidgets : public QObject {
                                          QStringLiteral("Yes"), QStringLiteral("No")));
         else
             MessageBox::Warn(&main, QStringLiteral("t"), first, QStringLiteral("1"), QStringLiteral("Ok"));
-        QCOMPARE(seen,
-                 (QStringList{QStringLiteral("first over main, 1 up"), QStringLiteral("A over main, 1 up"),
-                              QStringLiteral("B over other, 1 up")}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("first (1) over main, 1 up"),
+                                    QStringLiteral("A (a) over main, 1 up"),
+                                    QStringLiteral("B (b) over other, 1 up"),
+                                    QStringLiteral("A (another cause) over main, 1 up")}));
     }
 };
 

@@ -375,9 +375,17 @@
         <source>The data file is no longer there. Put it back in its place, or quit and start the program again.</source>
         <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
     </message>
+    <message id="Fendrel.TEXT_SaveFailedFileDeleted">
+        <source>The data file has been deleted. Nothing more is saved in this run: quit and start the program again, with a copy of the file (a backup) put in its place if there is one.</source>
+        <translation>Die Datendatei wurde gelöscht. In diesem Programmlauf wird nichts mehr gespeichert: Beenden Sie das Programm und starten Sie es erneut, nachdem Sie eine Kopie der Datei (eine Sicherung) an ihren Platz gelegt haben, falls es eine gibt.</translation>
+    </message>
     <message id="Fendrel.TEXT_SaveFailedFileReplaced">
         <source>Another file has been put in the place of the data file. Nothing is written to it; put the data file back, or quit and start the program again to work on the file now there.</source>
         <translation>An die Stelle der Datendatei wurde eine andere Datei gelegt. In sie wird nichts geschrieben; legen Sie die Datendatei zurück, oder beenden Sie das Programm und starten Sie es erneut, um mit der Datei zu arbeiten, die jetzt dort liegt.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedReadOnlyNow">
+        <source>The data file or its folder can now only be read: nothing is saved. Start the program again to read the register.</source>
+        <translation>Die Datendatei oder ihr Ordner kann jetzt nur noch gelesen werden: Es wird nichts gespeichert. Starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
     </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
@@ -587,6 +595,14 @@
         <source>Until it is back, nothing is saved and the lists may stay empty. Put the file back in its place to go on working. If it is lost for good, quit and start the program again: it then begins a new, empty register.</source>
         <translation>Bis sie zurück ist, wird nichts gespeichert, und die Listen bleiben womöglich leer. Legen Sie die Datei an ihren Platz zurück, um weiterzuarbeiten. Ist sie endgültig verloren, beenden Sie das Programm und starten Sie es erneut: Es beginnt dann ein neues, leeres Verzeichnis.</translation>
     </message>
+    <message id="Fendrel.TEXT_DataFileDeleted">
+        <source>The data file &quot;%1&quot; has been deleted.</source>
+        <translation>Die Datendatei „%1“ wurde gelöscht.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileDeletedExplanation">
+        <source>Nothing more is saved in this run. If there is a copy of the file (a backup), put it in its place: it is used from the next start of the program. Without one, the next start begins a new, empty register.</source>
+        <translation>In diesem Programmlauf wird nichts mehr gespeichert. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie an ihren Platz: Sie wird ab dem nächsten Start des Programms verwendet. Ohne sie beginnt der nächste Start ein neues, leeres Verzeichnis.</translation>
+    </message>
     <message id="Fendrel.TEXT_DataFileReplaced">
         <source>The data file &quot;%1&quot; was replaced by another file while the program ran. Nothing is read from or written to that file, and nothing is saved until the data file is back in its place; starting the program again opens the file now there.</source>
         <translation>Die Datendatei „%1“ wurde während des Programmlaufs durch eine andere Datei ersetzt. Aus dieser Datei wird nichts gelesen und in sie nichts geschrieben, und gespeichert wird erst wieder, wenn die Datendatei an ihrem Platz ist; ein Neustart des Programms öffnet die Datei, die jetzt dort liegt.</translation>
@@ -606,6 +622,18 @@
     <message id="Fendrel.TEXT_DataShownReadOnly">
         <source>The register is shown as it is stored, but nothing can be saved.</source>
         <translation>Das Verzeichnis wird so gezeigt, wie es gespeichert ist, aber nichts kann gespeichert werden.</translation>
+    </message>
+    <message id="Fendrel.TEXT_DataFileNowReadOnly">
+        <source>The data file &quot;%1&quot; or its folder can now only be read: its disk may have been made read-only, or your user account may no longer write there. Nothing is saved now; start the program again to read the register.</source>
+        <translation>Die Datendatei „%1“ oder ihr Ordner kann jetzt nur noch gelesen werden: Ihr Datenträger wurde womöglich schreibgeschützt, oder Ihr Benutzerkonto darf dort nicht mehr schreiben. Jetzt wird nichts gespeichert; starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsAsReadBeforeUntilStart">
+        <source>Until then the lists show the register as it was read before.</source>
+        <translation>Bis dahin zeigen die Listen das Verzeichnis, wie es zuvor gelesen wurde.</translation>
+    </message>
+    <message id="Fendrel.TEXT_ListsEmptyUntilStart">
+        <source>Until then the lists stay empty.</source>
+        <translation>Bis dahin bleiben die Listen leer.</translation>
     </message>
     <message id="Fendrel.TEXT_RegisterNotReadNow">
         <source>The key register could not be read just now.</source>
@@ -630,6 +658,10 @@
     <message id="Fendrel.TEXT_CopyPlaceFull">
         <source>The folder &quot;%1&quot; has no room for it.</source>
         <translation>Im Ordner „%1“ ist kein Platz dafür.</translation>
+    </message>
+    <message id="Fendrel.TEXT_NoRoomToRead">
+        <source>The folder &quot;%1&quot; has no room for the side files that reading the data file needs. Make room on its disk.</source>
+        <translation>Im Ordner „%1“ ist kein Platz für die Begleitdateien, die das Lesen der Datendatei braucht. Schaffen Sie auf seinem Datenträger Platz.</translation>
     </message>
     <message id="Fendrel.TEXT_CopyPlaceNotWritable">
         <source>The folder &quot;%1&quot; cannot be written by your user account.</source>

@@ -59,6 +59,8 @@ struct DataFile {
     // that file only: another put in its place during the run (renamed over it, a link) is
     // neither read nor written, whatever it holds, until that file is back.
     std::shared_ptr<const platform::RunFile> kept;
+    // The run has no file, and the last try to make it found no room on its disk.
+    bool noRoomToMake = false;
 };
 
 std::mutex dataFileMutex;
@@ -500,7 +502,7 @@ QString TheCore::StartResult::Explanation() const {
         break;
     case StartupProblem::NoRoomForFile:
         what = Fendrel::TEXT_DataFileCannotBeCreated() + QLatin1Char(' ') +
-               Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QFileInfo(place).path()));
+               Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(TheCore::FolderWritten(place)));
         break;
     case StartupProblem::FileCannotBeRead:
         what = Fendrel::TEXT_DataFileCannotBeRead();
@@ -695,6 +697,7 @@ TheCore::StartResult TheCore::Start() {
     DataFile fixed = *file;
     fixed.refused = refused;
     fixed.readOnly = readOnly;
+    fixed.noRoomToMake = result.problem == StartupProblem::NoRoomForFile;
     FixFound(fixed);
     return result;
 }
@@ -706,6 +709,32 @@ void TheCore::ForgetStart() {
 bool TheCore::HoldsNoRegister(platform::SQLiteDatabase& database) {
     const Content content = ContentOf(database);
     return content == Content::Foreign || content == Content::Nothing;
+}
+
+TheCore::NoFile TheCore::WhyNoFile() {
+    const std::shared_ptr<const DataFile> file = TheDataFile();
+    if (!file->found)
+        return file->noRoomToMake ? NoFile::NoRoomToMake : NoFile::NotMade;
+    return file->kept && file->kept->IsDeleted() ? NoFile::Deleted : NoFile::Moved;
+}
+
+bool TheCore::CanOnlyBeReadNow() {
+    const std::shared_ptr<const DataFile> file = TheDataFile();
+    if (!file->found || file->readOnly || file->refused)
+        return false;
+    // Through a link, the target and the side files beside it.
+    const QString target = QFileInfo(file->path).canonicalFilePath();
+    return !target.isEmpty() && !UserMayWrite(target);
+}
+
+QString TheCore::FolderWritten(const QString& file) {
+    const QFileInfo name(file);
+    if (name.isSymLink()) {
+        const QString target = name.canonicalFilePath();
+        if (!target.isEmpty())
+            return QFileInfo(target).path();
+    }
+    return name.path();
 }
 
 void TheCore::SetGoneHandler(std::function<void(const QString& file)> handler) {
@@ -794,8 +823,15 @@ void TheCore::CreateLocalFile() {
             return;
         // Made here, or by another process meanwhile.
         if (const Creation creation = CreateFile(*file);
-            creation != Creation::Made && creation != Creation::Exists)
+            creation != Creation::Made && creation != Creation::Exists) {
+            // A save that finds no file then says why it could not be made.
+            if ((creation == Creation::NoRoom) != file->noRoomToMake) {
+                auto tried = std::make_shared<DataFile>(*file);
+                tried->noRoomToMake = creation == Creation::NoRoom;
+                FixDataFile(tried);
+            }
             return;
+        }
     }
     FixFound(*file);
 }

@@ -54,6 +54,19 @@ class TheCore {
     // was seen back meanwhile. Replaces the handler set before. Such a file is never made
     // again in the run: the queries fail and the saves say why, until the next start.
     static void SetGoneHandler(std::function<void(const QString& file)> handler);
+    // Why a step finds no data file under its name. Moved: the file the run found or made has
+    // gone from there but has a name elsewhere, and is used again once it is back; Deleted: it
+    // has no name left, and only a copy, another file, can take its place. NotMade: the run
+    // has no file, its start (or a step since) could not make it; NoRoomToMake: because its
+    // disk had no room for it.
+    enum class NoFile { Moved, Deleted, NotMade, NoRoomToMake };
+    static NoFile WhyNoFile();
+    // Whether the file that this user could write at the start can now only be read: its disk
+    // made read-only, or the user no longer allowed to write it, its side files or its folder.
+    static bool CanOnlyBeReadNow();
+    // The folder of the file that writes to the named one reach, where its side files are
+    // too: a link's target's, else the name's own.
+    static QString FolderWritten(const QString& file);
 
     // 1. Database access.
     // Runs one statement with bound parameters on a new connection; the record set owns

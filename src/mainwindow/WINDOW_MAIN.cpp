@@ -450,9 +450,14 @@ void WINDOW_MAIN::DataFileDamaged(const QString& file) {
 }
 
 void WINDOW_MAIN::DataFileGone(const QString& file) {
-    platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(),
-                               Fendrel::TEXT_DataFileGone().arg(QDir::toNativeSeparators(file)),
-                               Fendrel::TEXT_DataFileGoneExplanation(), Fendrel::BUTTON_Ok());
+    // A file moved away is used again once it is back; one deleted has no way back in this run.
+    const bool deleted = TheCore::WhyNoFile() == TheCore::NoFile::Deleted;
+    const QString place = QDir::toNativeSeparators(file);
+    platform::MessageBox::Warn(
+        this, Fendrel::TEXT_Warning(),
+        deleted ? Fendrel::TEXT_DataFileDeleted().arg(place) : Fendrel::TEXT_DataFileGone().arg(place),
+        deleted ? Fendrel::TEXT_DataFileDeletedExplanation() : Fendrel::TEXT_DataFileGoneExplanation(),
+        Fendrel::BUTTON_Ok());
 }
 
 bool WINDOW_MAIN::Event_CancelClose(bool appQuitting) {
@@ -482,11 +487,11 @@ std::optional<widgets::ReadFailure> StartFailure() {
     const QString file = TheCore::DataFilePath();
     switch (App()->StartupKind) {
     case Problem::FileDoesNotOpen:
-        return widgets::ReadFailure{Failure::DoesNotOpen, file, false, {}};
+        return widgets::ReadFailure{Failure::DoesNotOpen, file, false, {}, false};
     case Problem::FileCannotBeRead:
-        return widgets::ReadFailure{Failure::CannotRead, file, false, {}};
+        return widgets::ReadFailure{Failure::CannotRead, file, false, {}, false};
     case Problem::NotADataFile:
-        return widgets::ReadFailure{Failure::Statement, file, true, {}};
+        return widgets::ReadFailure{Failure::Statement, file, true, {}, false};
     default:
         return std::nullopt;
     }
@@ -692,14 +697,14 @@ std::shared_ptr<Record> WINDOW_MAIN::StoredForSheet(const std::shared_ptr<Record
                                       : ReadAgain(shown->Identifier, *stored, connection);
     if (found == records::Lookup::Found)
         return stored;
-    // Held by another program, or no room for its side files: said as such, for it passes.
+    // Said as its cause (held by another program, no room, the file moved, deleted or replaced,
+    // or only readable now); a file that simply did not read, as such.
     const records::SaveFailure cause = found == records::Lookup::NotFound ? records::SaveFailure::Gone
                                        : connection                       ? records::FailureOf(*connection)
                                                                           : records::SaveFailure::NotWritten;
-    const bool passing = cause == records::SaveFailure::Gone || cause == records::SaveFailure::Busy ||
-                         cause == records::SaveFailure::NoRoom;
     platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_OpenFailed(),
-                               passing ? records::FailureText(cause) : Fendrel::TEXT_DataFileNotRead(),
+                               cause == records::SaveFailure::NotWritten ? Fendrel::TEXT_DataFileNotRead()
+                                                                         : records::FailureText(cause),
                                Fendrel::BUTTON_Ok());
     FollowFile(Follow::Everything);
     return nullptr;

@@ -34,4 +34,9 @@ bool RunFile::IsUnder(const QString& path) const {
            (status.st_dev == myDevice && status.st_ino == myInode);
 }
 
+bool RunFile::IsDeleted() const {
+    struct stat status {};
+    return ::fstat(myDescriptor, &status) == 0 && status.st_nlink == 0;
+}
+
 } // namespace platform

@@ -30,6 +30,9 @@ class RunFile {
     // Whether the file under the name is this one. Nothing under the name counts as this file:
     // a file that is gone is its own failure, for the caller to tell.
     bool IsUnder(const QString& path) const;
+    // Whether the file has no name left anywhere: deleted, not moved away. Only a copy can
+    // stand for it then, and a copy is another file.
+    bool IsDeleted() const;
 
   private:
     RunFile(int descriptor, dev_t device, ino_t inode)

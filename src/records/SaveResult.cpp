@@ -13,11 +13,21 @@ SaveFailure FailureOf(const platform::SQLiteDatabase& database) {
     case platform::SQLiteDatabase::Failure::NoRoom:
         return SaveFailure::NoRoom;
     case platform::SQLiteDatabase::Failure::Missing:
-        return SaveFailure::FileGone;
+        switch (TheCore::WhyNoFile()) {
+        case TheCore::NoFile::Moved:
+            return SaveFailure::FileGone;
+        case TheCore::NoFile::Deleted:
+            return SaveFailure::FileDeleted;
+        case TheCore::NoFile::NoRoomToMake:
+            return SaveFailure::NoRoom;
+        case TheCore::NoFile::NotMade:
+            return SaveFailure::NotWritten;
+        }
+        return SaveFailure::NotWritten;
     case platform::SQLiteDatabase::Failure::Replaced:
         return SaveFailure::FileReplaced;
     default:
-        return SaveFailure::NotWritten;
+        return TheCore::CanOnlyBeReadNow() ? SaveFailure::ReadOnlyNow : SaveFailure::NotWritten;
     }
 }
 
@@ -54,12 +64,17 @@ QString FailureText(SaveFailure failure) {
     case SaveFailure::NotWritten:
         return Fendrel::TEXT_SaveFailedNotWritten();
     case SaveFailure::NoRoom:
-        return Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+        return Fendrel::TEXT_CopyPlaceFull().arg(
+                   QDir::toNativeSeparators(TheCore::FolderWritten(TheCore::DataFilePath()))) +
                QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
     case SaveFailure::FileGone:
         return Fendrel::TEXT_SaveFailedFileGone();
+    case SaveFailure::FileDeleted:
+        return Fendrel::TEXT_SaveFailedFileDeleted();
     case SaveFailure::FileReplaced:
         return Fendrel::TEXT_SaveFailedFileReplaced();
+    case SaveFailure::ReadOnlyNow:
+        return Fendrel::TEXT_SaveFailedReadOnlyNow();
     }
     return QString();
 }

@@ -21,7 +21,9 @@ enum class SaveFailure {
     NotWritten,       // no connection, or the file refused the write
     NoRoom,           // the disk of the data file's folder is full
     FileGone,         // the data file is no longer there
+    FileDeleted,      // the data file has been deleted: only a new start goes on
     FileReplaced,     // another file stands in the data file's place
+    ReadOnlyNow,      // the data file or its folder can now only be read
 };
 
 // True when the save stored everything; otherwise why it stored nothing.
@@ -36,7 +38,8 @@ class SaveResult {
 };
 
 // The failure a database object's last failed operation stands for: a busy file, a full disk,
-// a data file that is no longer there, or a write that did not happen.
+// a data file that is no longer there (moved, deleted, or never made), one that can now only be
+// read, or a write that did not happen.
 SaveFailure FailureOf(const platform::SQLiteDatabase& database);
 
 // A connection to the data file for a save; nullptr, with the reason in failure, when there

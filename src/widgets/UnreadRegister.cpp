@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +28,12 @@ Notice NoticeOf(const ReadFailure& failure, bool read) {
     const auto lasting = [&lists](const QString& cause) {
         return Notice{Fendrel::TEXT_RegisterCannotBeRead(), cause + QLatin1Char(' ') + lists, true};
     };
+    if (failure.readOnlyNow)
+        return {
+            Fendrel::TEXT_DataFileReadOnlyHeadline(),
+            Fendrel::TEXT_DataFileNowReadOnly().arg(place) + QLatin1Char(' ') +
+                (read ? Fendrel::TEXT_ListsAsReadBeforeUntilStart() : Fendrel::TEXT_ListsEmptyUntilStart()),
+            true};
     if (failure.notARegister && !platform::IsDamaged(failure.place))
         return lasting(Fendrel::TEXT_NotADataFile().arg(place));
     switch (failure.kind) {
@@ -46,10 +51,11 @@ Notice NoticeOf(const ReadFailure& failure, bool read) {
         if (platform::IsDamaged(failure.place))
             return {};
         return lasting(Fendrel::TEXT_DataFileCannotBeRead().arg(place));
-    case Failure::NoRoom:
+    case Failure::NoRoom: {
+        const QString folder = QDir::toNativeSeparators(TheCore::FolderWritten(failure.place));
         return {Fendrel::TEXT_RegisterNotReadNow(),
-                Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QFileInfo(failure.place).path())) +
-                    QLatin1Char(' ') + lists};
+                Fendrel::TEXT_NoRoomToRead().arg(folder) + QLatin1Char(' ') + lists};
+    }
     case Failure::Replaced:
         // Nothing is read from the file in its place: the lists change only once the data file
         // is back.
@@ -85,9 +91,13 @@ Said& said() {
 
 ReadFailure FailureOf(platform::SQLiteDatabase& connection) {
     const Failure kind = connection.LastFailure();
-    ReadFailure failure{kind, connection.DatabaseFile, false, connection.FailurePlaces()};
+    ReadFailure failure{kind, connection.DatabaseFile, false, connection.FailurePlaces(), false};
+    // A disk remounted read-only, or a folder no longer writable without the side files, does
+    // not let the file open for this run's writes: it is that, not a file that cannot be read.
+    if (kind == Failure::CannotRead || kind == Failure::DoesNotOpen || kind == Failure::Statement)
+        failure.readOnlyNow = TheCore::CanOnlyBeReadNow();
     // A file replaced by another that opens with the same key fails at its first statement.
-    if (kind == Failure::Statement && connection.IsConnected())
+    if (kind == Failure::Statement && connection.IsConnected() && !failure.readOnlyNow)
         failure.notARegister = TheCore::HoldsNoRegister(connection);
     return failure;
 }
@@ -127,7 +137,7 @@ void RegisterRead() {
 void WindowOpensOnTheStart(const QList<platform::CopyFolderFailure>& copyFolders) {
     said() = {};
     if (!copyFolders.isEmpty())
-        said().notice = NoticeOf({Failure::CopyFolderNotWritable, {}, false, copyFolders}, false);
+        said().notice = NoticeOf({Failure::CopyFolderNotWritable, {}, false, copyFolders, false}, false);
 }
 
 void FileUnusableSaidAtStart(const ReadFailure& failure) {

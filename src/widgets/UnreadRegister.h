@@ -22,6 +22,8 @@ struct ReadFailure {
     bool notARegister = false;
     // The folders that took no copy of a file this run may only read, each with its cause.
     QList<platform::CopyFolderFailure> folders;
+    // The file that this run could write can now only be read (a disk made read-only, say).
+    bool readOnlyNow = false;
 };
 
 // The failure of the connection's last step, connecting included; a statement that failed
