@@ -373,6 +373,43 @@ class TestPrint : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
+    void reportThatCannotBeWrittenIsNotShown() {
+        // The report cannot be written into its folder (here a folder stands at its name; a
+        // full disk does the same, see test_report): the engine's message is said over the
+        // main window, and no empty print window stands in for the report.
+        QVERIFY(AddLeaseRow(LeaseStatus::Open, QStringLiteral("K-1"), QStringLiteral("Door"),
+                            QStringLiteral("Anna")));
+        WINDOW_MAIN* main = WINDOW_MAIN::Instance();
+        const QString path = ReportEngine::ReportFolder() + QStringLiteral("/report-2024-03-05-140709.html");
+        QVERIFY(QDir().mkdir(path));
+        const auto free = qScopeGuard([&path] { QDir().rmdir(path); });
+        const int before = platform::MessageBox::questionCount();
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        {
+            testsupport::OnSheet<WINDOW_Print> blank([](WINDOW_Print*) {});
+            main->Menus()->PrintMenu->trigger();
+            QVERIFY(!blank.seen);
+            QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+            QCOMPARE(platform::MessageBox::lastMessage(),
+                     QStringLiteral("Unbekannter Fehler beim Speichern von Daten"));
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+
+        // Once it can be written, the same command shows it.
+        QVERIFY(QDir().rmdir(path));
+        QString reportShown;
+        ModalCatcher<WINDOW_Print> shown(
+            [&reportShown](WINDOW_Print* window) {
+                QTRY_VERIFY_WITH_TIMEOUT(window->HTMLReporter1->IsLoaded(), kEngineWait);
+                reportShown = window->HTMLReporter1->ReportHTML;
+                window->close();
+            },
+            kSheetWait);
+        main->Menus()->PrintMenu->trigger();
+        QVERIFY(reportShown.contains(QLatin1String("K-1")));
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    }
+
   private:
     QTemporaryDir myFolder;
 };

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -182,6 +184,31 @@ mode_t modeOf(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
 }
+
+// While it lives, no file of this process grows beyond so many bytes: a write past them fails
+// (EFBIG) as a write to a full disk does, part-way where it crosses them.
+class FileRoom {
+  public:
+    explicit FileRoom(rlim_t bytes) {
+        myHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &myLimit);
+        rlimit room = myLimit;
+        room.rlim_cur = bytes;
+        myApplied = ::setrlimit(RLIMIT_FSIZE, &room) == 0;
+    }
+    ~FileRoom() {
+        ::setrlimit(RLIMIT_FSIZE, &myLimit);
+        std::signal(SIGXFSZ, myHandler);
+    }
+    FileRoom(const FileRoom&) = delete;
+    FileRoom& operator=(const FileRoom&) = delete;
+    bool Applied() const { return myApplied; }
+
+  private:
+    rlimit myLimit{};
+    void (*myHandler)(int) = nullptr;
+    bool myApplied = false;
+};
 
 // The template as the print command hands it over: as template and as starting HTML.
 QString fill(ReportEngine& engine, const QString& text) {
@@ -670,6 +697,70 @@ class TestReport : public QObject {
         QVERIFY(!engine.Run());
         QVERIFY(engine.PathToFile.isEmpty());
         QVERIFY(QDir(ReportEngine::ReportFolder()).isEmpty());
+    }
+
+    // A report that cannot be written whole is said with the engine's message and not shown:
+    // no file of it is left, not even a part, and a report written before stays as it was.
+    // Once there is room, the same run writes it. room: the bytes a file may grow to (-1:
+    // any); nameTaken: a folder stands at the report's name.
+    void reportWithoutRoom_data() {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("reportBefore");
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("no room for any of it") << 0 << 100 << false << false;
+        QTest::newRow("room for a part of it") << 4096 << 100000 << false << false;
+        QTest::newRow("room gone after a report") << 4096 << 100000 << true << false;
+        QTest::newRow("a folder at the report's name") << -1 << 100 << false << true;
+    }
+
+    void reportWithoutRoom() {
+        QFETCH(int, room);
+        QFETCH(int, size);
+        QFETCH(bool, reportBefore);
+        QFETCH(bool, nameTaken);
+        const QString folder = ReportEngine::ReportFolder();
+        const QString path = folder + QStringLiteral("/report-2024-03-05-140709.html");
+        ReportEngine engine;
+        const QSignalSpy said(&engine, &ReportEngine::Message);
+        QStringList kept = {QStringLiteral(".fendrel-run")};
+        if (reportBefore) {
+            engine.ReportHTML = engine.ReportFileContent = QStringLiteral("<style>before");
+            QVERIFY(engine.Run());
+            kept << QFileInfo(path).fileName();
+        }
+        if (nameTaken) {
+            QVERIFY(QDir().mkdir(path));
+            kept << QFileInfo(path).fileName();
+        }
+        kept.sort();
+        const QString pathBefore = engine.PathToFile;
+        const QString html = QStringLiteral("<style>") + QString(size - 7, QLatin1Char('x'));
+        engine.ReportHTML = engine.ReportFileContent = html;
+        {
+            std::optional<FileRoom> limited;
+            if (room >= 0) {
+                limited.emplace(rlim_t(room));
+                QVERIFY(limited->Applied());
+            }
+            QVERIFY(!engine.Run());
+        }
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(), QStringLiteral("Unbekannter Fehler beim Speichern von Daten"));
+        QCOMPARE(engine.PathToFile, pathBefore);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                        QDir::Name),
+                 kept);
+        if (reportBefore)
+            QCOMPARE(readFile(path), QStringLiteral("<style>before"));
+
+        if (nameTaken)
+            QVERIFY(QDir().rmdir(path));
+        engine.ReportHTML = engine.ReportFileContent = html;
+        QVERIFY(engine.Run());
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(engine.PathToFile, path);
+        QCOMPARE(readFile(path), html);
     }
 
     void plantedFilesAreNotFollowed() {

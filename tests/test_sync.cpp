@@ -13,10 +13,12 @@
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/IconButton.h"
+#include "platform/MessageBox.h"
 #include "platform/SearchField.h"
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
+#include "records/SaveResult.h"
 #include "widgets/MainMenuBar.h"
 
 #include <QApplication>
@@ -609,6 +611,67 @@ class TestSync : public QObject {
         QCOMPARE(sheet.TEXT_Info->text(), "0 " + kSyncInfo);
         QCOMPARE(sheet.TEXT_Header->text(), QStringLiteral("Syncing..."));
         QCOMPARE(contactCount(), qint64(0));
+    }
+
+    // A full disk, before the sync or filling during it: the count is what was stored, the
+    // sheet says once why the rest was not, and a sync once room is made stores each card
+    // once. fullAfter: the disk fills after that many syncs of the data file; 0: before the
+    // sync opens it.
+    void fullDisk_data() {
+        QTest::addColumn<int>("fullAfter");
+        QTest::newRow("full before the sync") << 0;
+        QTest::newRow("full at the first commit") << 1;
+        QTest::newRow("filling part-way") << 3;
+    }
+
+    void fullDisk() {
+        QFETCH(int, fullAfter);
+        if (fullAfter == 0)
+            testsupport::DiskFull(true);
+        else
+            testsupport::OnFileStep(testsupport::FileStep::Sync, fullAfter,
+                                    [] { testsupport::DiskFull(true); });
+        auto room = qScopeGuard([] {
+            testsupport::OnFileStep(testsupport::FileStep::Sync, 0, {});
+            testsupport::DiskFull(false);
+        });
+        const int before = platform::MessageBox::questionCount();
+        {
+            WINDOW_Sync sheet(nullptr, myLargeBook.path());
+            // Each tick finds an answer ready: a box said again is counted, not shown.
+            int ticks = 0;
+            connect(sheet.SyncTimer, &QTimer::timeout, &sheet, [&ticks] {
+                ++ticks;
+                platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            });
+            platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+            sheet.show();
+            QTRY_COMPARE_WITH_TIMEOUT(sheet.BUTTON_Cancel->text(), QStringLiteral("Ok"), kWorkerWait);
+            const int ended = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= ended + 3, kWorkerWait);
+            platform::MessageBox::clearNextAnswer();
+            room.dismiss();
+            testsupport::OnFileStep(testsupport::FileStep::Sync, 0, {});
+            testsupport::DiskFull(false);
+
+            const qint64 stored = contactCount();
+            QCOMPARE(sheet.TEXT_Info->text(), QString::number(stored) + QLatin1Char(' ') + kSyncInfo);
+            QCOMPARE(stored > 0, fullAfter > 1);
+            QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+            QCOMPARE(platform::MessageBox::lastMessage(),
+                     stored == 0 ? Fendrel::TEXT_SaveFailed() : Fendrel::TEXT_SyncRestNotSaved());
+            QCOMPARE(platform::MessageBox::lastExplanation(),
+                     records::FailureText(records::SaveFailure::NoRoom));
+            // It stopped where the disk was full: no card after it was tried.
+            QVERIFY(sheet.SyncThread->CurrentItem < 3000);
+            QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
+        }
+
+        QCOMPARE(syncToEnd(myLargeBook.path()), 3000);
+        QCOMPARE(contactCount(), qint64(3000));
+        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(DISTINCT CustomerNumber) FROM Contacts")),
+                 qint64(3000));
+        QCOMPARE(platform::MessageBox::questionCount(), before + 1);
     }
 
     // However the sheet is closed while the worker runs, the worker stops between two

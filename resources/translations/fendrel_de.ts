@@ -251,6 +251,10 @@
         <source>synced items between Addressbook and Fendrel</source>
         <translation>Einträge zwischen Adressbuch und Fendrel abgeglichen</translation>
     </message>
+    <message id="Fendrel.TEXT_SyncRestNotSaved">
+        <source>The other contacts of the address book have not been saved.</source>
+        <translation>Die übrigen Kontakte des Adressbuchs wurden nicht gespeichert.</translation>
+    </message>
     <message id="Fendrel.TEXT_NewLeaseLong">
         <source>New Lease</source>
         <translation>Neue Ausleihe</translation>

@@ -3,6 +3,8 @@
 #include "addressbook/SyncWorker.h"
 #include "core/Fendrel.h"
 #include "platform/AddressBook.h"
+#include "platform/MessageBox.h"
+#include "records/SaveResult.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/Sheets.h"
 
@@ -96,11 +98,16 @@ void WINDOW_Sync::SyncTimer_Action() {
         TEXT_Info->setText(QString::number(SyncThread->SavedItems) + QLatin1Char(' ') +
                            Fendrel::TEXT_SyncInfo());
         BUTTON_Cancel->setText(Fendrel::BUTTON_Ok());
-        // A sync that could not reach the data file says why it stored nothing, once.
+        // A sync that could not reach the data file says why it stored nothing, and one that
+        // found no room on its disk why it stored no more than the count; once.
         if (const records::SaveFailure failure = SyncThread->Failure;
             failure != records::SaveFailure::None && !mySaidWhy) {
             mySaidWhy = true;
-            widgets::SayWhyNotSaved(this, failure);
+            if (SyncThread->SavedItems == 0)
+                widgets::SayWhyNotSaved(this, failure);
+            else
+                platform::MessageBox::Warn(this, Fendrel::TEXT_Warning(), Fendrel::TEXT_SyncRestNotSaved(),
+                                           records::FailureText(failure), Fendrel::BUTTON_Ok());
         }
         return;
     }

@@ -2,7 +2,8 @@
 // The address-book sync sheet: a header, a progress bar, an info line and one button. Its
 // worker copies the address book's persons into contacts while a timer shows how far it has
 // come; when the worker has ended the sheet says how many contacts were stored (and, when it
-// could not reach the data file, why none) and the button turns from Cancel into Ok. The
+// could not reach the data file, why none; when its disk had no room, that the others were
+// not) and the button turns from Cancel into Ok. The
 // button, Escape and the close button all stop the worker and close the sheet, waiting for
 // the worker no longer than a tenth of a second. The opener refreshes its own lists once
 // exec() returns.
@@ -49,5 +50,5 @@ class WINDOW_Sync : public QDialog {
     void StopSync();
 
     bool myStarted = false;
-    bool mySaidWhy = false; // why the sync stored nothing
+    bool mySaidWhy = false; // why the sync stored nothing, or no more
 };

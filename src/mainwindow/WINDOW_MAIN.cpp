@@ -788,7 +788,9 @@ void WINDOW_MAIN::Action_Print() {
     connect(&window, &WINDOW_Print::QuitChosen, this, [&quit] { quit = true; });
     window.HTMLReporter1->ReportFileContent = Fendrel::REPORT_Overview();
     window.HTMLReporter1->ReportHTML = Fendrel::REPORT_Overview();
-    window.HTMLReporter1->Run();
+    // A report that could not be written has been said; an empty window would stand in for it.
+    if (!window.HTMLReporter1->Run())
+        return;
     window.exec();
     // Quit chosen in the window quits as it does here, now that no sheet is open.
     if (quit) {

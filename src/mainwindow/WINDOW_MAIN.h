@@ -158,6 +158,8 @@ class WINDOW_MAIN : public QMainWindow {
     void GetLeasesFree();
     // The three Overview lists, pending and overdue taken at one moment.
     void RefreshLeaseLists();
+    // The print window with the report of the keys that are out; none when the report could
+    // not be written (its view has said so).
     void Action_Print();
 
     // The menu bar of the window: the application's one MainMenuBar.

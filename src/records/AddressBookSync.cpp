@@ -48,6 +48,7 @@ class Batches {
             myAge.start();
             if (!myBatch->IsActive()) {
                 myBatch.reset();
+                NoteNoRoom();
                 qCWarning(lcSync) << "a card was passed over: the data file could not be written";
                 return false;
             }
@@ -56,6 +57,7 @@ class Batches {
             ++myPending;
             return true;
         }
+        NoteNoRoom();
         if (!myConnection.InTransaction()) {
             // The failure ended the transaction itself: what it held is gone.
             qCWarning(lcSync) << myPending << "saved cards were lost with a failed one";
@@ -74,20 +76,32 @@ class Batches {
     void Commit() {
         if (!myBatch)
             return;
-        if (myBatch->Commit())
+        if (myBatch->Commit()) {
             myCommitted += myPending;
-        else
+        } else {
+            NoteNoRoom();
             qCWarning(lcSync) << myPending << "saved cards were lost: their transaction did not commit";
+        }
         myBatch.reset();
         myPending = 0;
     }
 
+    // The disk of the data file had no room for a save or a commit: no later card would
+    // find any either.
+    bool NoRoom() const { return myNoRoom; }
+
   private:
+    void NoteNoRoom() {
+        if (FailureOf(myConnection) == SaveFailure::NoRoom)
+            myNoRoom = true;
+    }
+
     platform::SQLiteDatabase& myConnection;
     std::atomic<qint32>& myCommitted;
     std::optional<platform::Transaction> myBatch;
     QElapsedTimer myAge;
     qint32 myPending = 0; // saves in the open batch
+    bool myNoRoom = false;
 };
 
 // What tells two cards of the same name apart: the values other than the names that a card
@@ -545,12 +559,17 @@ void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::funct
                     }
                 });
                 batches.CommitWhenDue();
-                return !stop();
+                return !stop() && !batches.NoRoom();
             },
             [&] {
                 batches.CommitWhenDue();
-                return stop();
+                return stop() || batches.NoRoom();
             });
+        batches.Commit();
+        if (batches.NoRoom()) {
+            counts.Failure = SaveFailure::NoRoom;
+            qCWarning(lcSync) << "the sync ended early: the data file's disk has no room";
+        }
     } catch (const std::exception& error) {
         qCWarning(lcSync) << "the sync ended early:" << error.what();
     } catch (...) {

@@ -31,7 +31,8 @@ struct SyncCounts {
     std::atomic<qint32> MaxItems{0};    // cards in the address book, once they are counted
     std::atomic<qint32> CurrentItem{0}; // persons begun
     std::atomic<qint32> SavedItems{0};  // contacts stored and committed
-    // Why nothing was stored at all: the data file could not be had (gone, busy, refused).
+    // Why nothing was stored at all: the data file could not be had (gone, busy, refused);
+    // or why the sync stored no more than SavedItems: its disk had no room.
     std::atomic<SaveFailure> Failure{SaveFailure::None};
 };
 
@@ -39,7 +40,8 @@ struct SyncCounts {
 // taken from the same card before; nothing is ever deleted. Asks stop between the lines of
 // a card file and after each person, and when it answers true commits what it has saved
 // and returns. Failures are said in the log; a card that cannot be stored is passed over. When
-// the data file cannot be had, nothing is stored and counts.Failure says why.
+// the data file cannot be had, nothing is stored and counts.Failure says why; when its disk
+// has no room for a save, the sync ends there with what was committed before, and says so.
 void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::function<bool()>& stop);
 
 } // namespace records

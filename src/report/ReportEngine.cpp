@@ -69,10 +69,12 @@ QString ReportEngine::WriteReportFile(const QList<QStringView>& parts, bool* fol
         written = written && file.write(bytes) == bytes.size();
     }
     written = written && file.flush();
+    // A disk that is full (or a quota used up) may say so only at the close.
     file.close();
+    written = written && file.error() == QFileDevice::NoError;
     const QByteArray from = QFile::encodeName(file.fileName());
     if (!written || ::rename(from.constData(), QFile::encodeName(path).constData()) != 0)
-        return {}; // the temporary file removes itself
+        return {}; // the temporary file, whole or cut short, removes itself
     file.setAutoRemove(false);
     return path;
 }
@@ -96,8 +98,8 @@ bool ReportEngine::WriteReport() {
     bool folderMissing = false;
     const QString path = WriteReportFile(StyledParts(ReportHTML), &folderMissing);
     if (path.isEmpty()) {
-        if (folderMissing)
-            Q_EMIT Message(kSaveFailed);
+        // No folder, or no room in it for the report: either way there is no report to show.
+        Q_EMIT Message(kSaveFailed);
         return false;
     }
     myWritten << path;
