@@ -3,6 +3,7 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Clock.h"
+#include "platform/IndexVfs.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -79,14 +80,6 @@ int WriteOrNoRoom(sqlite3_file* file, const void* data, int amount, sqlite3_int6
     return SQLITE_FULL;
 }
 
-int ShmMapOrNoRoom(sqlite3_file* file, int page, int size, int extend, void volatile** mapped) {
-    if (!diskFull || !extend)
-        return PassOn<&sqlite3_io_methods::xShmMap>(file, page, size, extend, mapped);
-    *mapped = nullptr;
-    errno = ENOSPC;
-    return SQLITE_IOERR_SHMSIZE;
-}
-
 void ShmBarrier(sqlite3_file* file) {
     Real(file)->pMethods->xShmBarrier(Real(file));
 }
@@ -119,6 +112,8 @@ int SleepCounted(sqlite3_vfs*, int microseconds) {
 void InstallCountingVfs() {
     if (realVfs)
         return;
+    // In front of the data layer's own, which allocates a log index as it grows.
+    platform::UseIndexVfs();
     realVfs = sqlite3_vfs_find(nullptr);
     countingVfs = *realVfs;
     countingVfs.pNext = nullptr;
@@ -142,7 +137,7 @@ void InstallCountingVfs() {
     countingMethods.xFileControl = PassOn<&Methods::xFileControl, int, void*>;
     countingMethods.xSectorSize = PassOn<&Methods::xSectorSize>;
     countingMethods.xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
-    countingMethods.xShmMap = ShmMapOrNoRoom;
+    countingMethods.xShmMap = PassOn<&Methods::xShmMap, int, int, int, void volatile**>;
     countingMethods.xShmLock = PassOn<&Methods::xShmLock, int, int, int>;
     countingMethods.xShmBarrier = ShmBarrier;
     countingMethods.xShmUnmap = PassOn<&Methods::xShmUnmap, int>;
@@ -252,6 +247,14 @@ qint64 PausedMilliseconds() {
 void DiskFull(bool full) {
     InstallCountingVfs();
     diskFull = full;
+    // A log index that has to grow finds no room: its allocation fails.
+    if (full)
+        platform::SetIndexAllocationFault([](const QByteArray& index, qint64 length) {
+            struct stat status {};
+            return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0 : ENOSPC;
+        });
+    else
+        platform::SetIndexAllocationFault({});
 }
 
 void PausesTakeNoTime(bool none) {
@@ -261,6 +264,7 @@ void PausesTakeNoTime(bool none) {
 
 void ResetDataFolder() {
     diskFull = false;
+    platform::SetIndexAllocationFault({});
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.
     TheCore::ForgetStart();

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/FoldingLike.h"
+#include "platform/IndexVfs.h"
 #include "platform/RegisterCopy.h"
 #include "platform/RunFile.h"
 
@@ -392,6 +393,7 @@ Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int
     Attempt attempt;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    UseIndexVfs();
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
     if (db) {
         sqlite3_extended_result_codes(db, 1);

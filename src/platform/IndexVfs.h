@@ -1,0 +1,26 @@
+#pragma once
+// SQLite's own file layer with one change: the log index (the "-shm" file beside a database
+// in the WAL journal) has its blocks allocated before SQLite writes into its mapping. SQLite
+// grows the index sparsely, a byte at the end of each memory page; on a file system whose
+// blocks are smaller than a page, a full disk then meets SQLite's first write into the
+// mapping, and the process is ended by SIGBUS. Here such a disk fails the growth with
+// SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
+// it. Locking, WAL and reading by several processes stay SQLite's own.
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace platform {
+
+// Makes the layer SQLite's default file layer, in front of the default it finds, once; every
+// connection the database layer opens goes through it. A layer put in front later (a test's)
+// reaches it as its default.
+void UseIndexVfs();
+
+// For tests: asked before each allocation of a log index with the index's path and the length
+// to allocate, fault gives an errno to fail the allocation with (ENOSPC for a full disk), or 0.
+// An empty one asks nothing.
+void SetIndexAllocationFault(std::function<int(const QByteArray& index, qint64 length)> fault);
+
+} // namespace platform
