@@ -71,13 +71,26 @@ int PassOnCounted(sqlite3_file* file, Arguments... arguments) {
 
 // A full disk: a write finds no room, and so does a log's index that has to grow.
 std::atomic<bool> diskFull{false};
+std::atomic<int> diskFullError{ENOSPC};
 
 int WriteOrNoRoom(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     if (!diskFull)
         return PassOnCounted<&sqlite3_io_methods::xWrite, testsupport::FileStep::Change>(file, data, amount,
                                                                                          offset);
-    errno = ENOSPC;
-    return SQLITE_FULL;
+    // As SQLite's own layer says it: a full disk as such, a quota by its system error only.
+    errno = diskFullError;
+    return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+}
+
+void IndexHasNoRoom(int error) {
+    if (!error) {
+        platform::SetIndexAllocationFault({});
+        return;
+    }
+    platform::SetIndexAllocationFault([error](const QByteArray& index, qint64 length) {
+        struct stat status {};
+        return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0 : error;
+    });
 }
 
 void ShmBarrier(sqlite3_file* file) {
@@ -244,17 +257,27 @@ qint64 PausedMilliseconds() {
     return pausedMicroseconds / 1000;
 }
 
-void DiskFull(bool full) {
+void DiskFull(bool full, int error) {
     InstallCountingVfs();
+    diskFullError = error;
     diskFull = full;
-    // A log index that has to grow finds no room: its allocation fails.
-    if (full)
-        platform::SetIndexAllocationFault([](const QByteArray& index, qint64 length) {
-            struct stat status {};
-            return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0 : ENOSPC;
-        });
-    else
-        platform::SetIndexAllocationFault({});
+    IndexHasNoRoom(full ? error : 0);
+}
+
+void IndexCannotGrow(bool full) {
+    InstallCountingVfs();
+    IndexHasNoRoom(full ? ENOSPC : 0);
+}
+
+void NoFreeFiles(bool none, const QByteArray& ending) {
+    InstallCountingVfs();
+    if (!none) {
+        platform::SetCreationFault({});
+        return;
+    }
+    platform::SetCreationFault([ending](const QByteArray& path) {
+        return path.endsWith(ending) && ::access(path.constData(), F_OK) != 0 ? ENOSPC : 0;
+    });
 }
 
 void PausesTakeNoTime(bool none) {
@@ -265,6 +288,7 @@ void PausesTakeNoTime(bool none) {
 void ResetDataFolder() {
     diskFull = false;
     platform::SetIndexAllocationFault({});
+    platform::SetCreationFault({});
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.
     TheCore::ForgetStart();

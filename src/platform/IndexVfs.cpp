@@ -39,6 +39,24 @@ template <auto Method, typename... Arguments> int PassOn(sqlite3_file* file, Arg
     return (real->pMethods->*Method)(real, arguments...);
 }
 
+// The errno of the last index that could not be allocated on this thread, and of the last file
+// that SQLite could not make for want of room (a disk without free files, a quota): SQLite tries
+// such a file once more to only read it, and that try's errno (ENOENT) would otherwise be the
+// failure's system error. Each is the system's error of failures until an operation of the
+// file layer fails for a cause of its own.
+thread_local int indexError = 0;
+thread_local int creationError = 0;
+
+template <auto Method, typename... Arguments> int PassOnFailing(sqlite3_file* file, Arguments... arguments) {
+    const int rc = PassOn<Method>(file, arguments...);
+    // A read past the end is no failure: SQLite reads so a new, empty file.
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
+        indexError = 0;
+        creationError = 0;
+    }
+    return rc;
+}
+
 void ShmBarrier(sqlite3_file* file) {
     sqlite3_file* real = Indexed(file)->real;
     real->pMethods->xShmBarrier(real);
@@ -56,9 +74,26 @@ std::mutex indexMutex;
 std::map<std::string, OpenIndex> openIndexes; // by the database file's name
 std::function<int(const QByteArray&, qint64)> allocationFault;
 
-// The errno of the last index that could not be allocated on this thread, until SQLite asks
-// for the system's error of the failure.
-thread_local int indexError = 0;
+int (*systemOpen)(const char*, int, int) = nullptr;
+
+std::mutex faultMutex;
+std::function<int(const QByteArray&)> creationFault;
+
+int OpenNoting(const char* path, int flags, int mode) {
+    int fd = -1;
+    int fault = 0;
+    if (flags & O_CREAT) {
+        std::lock_guard lock(faultMutex);
+        fault = creationFault ? creationFault(QByteArray(path)) : 0;
+    }
+    if (fault)
+        errno = fault;
+    else
+        fd = systemOpen ? systemOpen(path, flags, mode) : ::open(path, flags, mode);
+    if (fd < 0 && (flags & O_CREAT) && IsNoRoom(errno))
+        creationError = errno;
+    return fd;
+}
 
 void Release(IndexedFile* file) {
     if (!file->mapsIndex)
@@ -104,6 +139,7 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
     IndexedFile* indexed = Indexed(file);
     sqlite3_file* real = indexed->real;
     indexError = 0;
+    creationError = 0;
     if (!indexed->path)
         return real->pMethods->xShmMap(real, region, regionSize, extend, mapped);
     // Asked first not to grow it: SQLite opens the index (cutting it to nothing when no
@@ -159,10 +195,10 @@ sqlite3_io_methods* MethodsFor(const sqlite3_io_methods* real) {
     auto methods = std::make_unique<Methods>();
     methods->iVersion = real->iVersion;
     methods->xClose = Close;
-    methods->xRead = PassOn<&Methods::xRead, void*, int, sqlite3_int64>;
-    methods->xWrite = PassOn<&Methods::xWrite, const void*, int, sqlite3_int64>;
-    methods->xTruncate = PassOn<&Methods::xTruncate, sqlite3_int64>;
-    methods->xSync = PassOn<&Methods::xSync, int>;
+    methods->xRead = PassOnFailing<&Methods::xRead, void*, int, sqlite3_int64>;
+    methods->xWrite = PassOnFailing<&Methods::xWrite, const void*, int, sqlite3_int64>;
+    methods->xTruncate = PassOnFailing<&Methods::xTruncate, sqlite3_int64>;
+    methods->xSync = PassOnFailing<&Methods::xSync, int>;
     methods->xFileSize = PassOn<&Methods::xFileSize, sqlite3_int64*>;
     methods->xLock = PassOn<&Methods::xLock, int>;
     methods->xUnlock = PassOn<&Methods::xUnlock, int>;
@@ -189,14 +225,16 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     indexed->real = reinterpret_cast<sqlite3_file*>(indexed + 1);
     indexed->path = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
     indexed->mapsIndex = false;
+    creationError = 0;
     const int rc = below->xOpen(below, name, indexed->real, flags, outFlags);
     indexed->base.pMethods = indexed->real->pMethods ? MethodsFor(indexed->real->pMethods) : nullptr;
     return rc;
 }
 
 int GetLastError(sqlite3_vfs*, int size, char* message) {
-    if (const int error = std::exchange(indexError, 0))
-        return error;
+    // Not taken back once asked for: SQLite may ask more than once for the same failure.
+    if (indexError || creationError)
+        return indexError ? indexError : creationError;
     return below->xGetLastError ? below->xGetLastError(below, size, message) : 0;
 }
 
@@ -214,8 +252,23 @@ void UseIndexVfs() {
         indexVfs.szOsFile = int(sizeof(IndexedFile)) + below->szOsFile;
         indexVfs.xOpen = Open;
         indexVfs.xGetLastError = GetLastError;
+        if (below->iVersion >= 3 && below->xGetSystemCall && below->xSetSystemCall) {
+            systemOpen =
+                reinterpret_cast<int (*)(const char*, int, int)>(below->xGetSystemCall(below, "open"));
+            if (systemOpen)
+                below->xSetSystemCall(below, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenNoting));
+        }
         sqlite3_vfs_register(&indexVfs, 1);
     });
+}
+
+int OpenFile(const char* path, int flags, int mode) {
+    return OpenNoting(path, flags, mode);
+}
+
+void SetCreationFault(std::function<int(const QByteArray& path)> fault) {
+    std::lock_guard lock(faultMutex);
+    creationFault = std::move(fault);
 }
 
 void SetIndexAllocationFault(std::function<int(const QByteArray& index, qint64 length)> fault) {

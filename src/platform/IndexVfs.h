@@ -6,6 +6,8 @@
 // mapping, and the process is ended by SIGBUS. Here such a disk fails the growth with
 // SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
 // it. Locking, WAL and reading by several processes stay SQLite's own.
+// And a side file (the log, its index, a journal) that cannot be made for want of room (no free
+// files on the disk, a quota) fails with ENOSPC or EDQUOT as its system error.
 
 #include <QByteArray>
 
@@ -17,6 +19,14 @@ namespace platform {
 // connection the database layer opens goes through it. A layer put in front later (a test's)
 // reaches it as its default.
 void UseIndexVfs();
+
+// Opens a file as SQLite's own files are opened here (a file made for want of room, a test's
+// fault).
+int OpenFile(const char* path, int flags, int mode);
+
+// For tests: asked before each file is made, by SQLite or by OpenFile, with its path, fault
+// gives an errno to fail the making with (ENOSPC for a disk without free files), or 0.
+void SetCreationFault(std::function<int(const QByteArray& path)> fault);
 
 // For tests: asked before each allocation of a log index with the index's path and the length
 // to allocate, fault gives an errno to fail the allocation with (ENOSPC for a full disk), or 0.
