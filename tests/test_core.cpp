@@ -994,6 +994,9 @@ class TestCore : public QObject {
         QTest::newRow("journal cannot be written") << "wal" << P::FileCannotBeCreated;
         QTest::newRow("read-only folder") << "read-only" << P::FileCannotBeCreated;
         QTest::newRow("disk full") << "full" << P::NoRoomForFile;
+        QTest::newRow("quota used up") << "quota" << P::NoRoomForFile;
+        QTest::newRow("no free files") << "files" << P::NoRoomForFile;
+        QTest::newRow("no free file for the journal") << "journal" << P::NoRoomForFile;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1013,12 +1016,18 @@ class TestCore : public QObject {
                 QVERIFY(QFile::link(target, ExpectedDataFile()));
             else if (obstacle == "wal")
                 QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
-            else if (obstacle == "full")
-                testsupport::DiskFull(true);
+            else if (obstacle == "full" || obstacle == "quota")
+                testsupport::DiskFull(true, obstacle == "quota" ? EDQUOT : ENOSPC);
+            else if (obstacle == "files" || obstacle == "journal")
+                testsupport::NoFreeFiles(true, obstacle == "journal" ? "-journal" : "");
             else
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
-        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+        const bool noRoom = problem == TheCore::StartupProblem::NoRoomForFile;
+        const auto room = qScopeGuard([] {
+            testsupport::DiskFull(false);
+            testsupport::NoFreeFiles(false);
+        });
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             const TheCore::StartResult start = TheCore::Start();
@@ -1035,8 +1044,7 @@ class TestCore : public QObject {
         QVERIFY(!App()->ShowWelcomeWindow);
         QVERIFY(App()->StartupProblem.contains(obstacle == "folder" ? folder : ExpectedDataFile()));
         // A full disk is said as such.
-        QCOMPARE(App()->StartupProblem.contains(Fendrel::TEXT_CopyPlaceFull().arg(folder)),
-                 obstacle == "full");
+        QCOMPARE(App()->StartupProblem.contains(Fendrel::TEXT_CopyPlaceFull().arg(folder)), noRoom);
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")
@@ -1045,12 +1053,53 @@ class TestCore : public QObject {
             QVERIFY(QFile::remove(ExpectedDataFile()));
         else if (obstacle == "wal")
             QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
-        else if (obstacle == "full")
+        else if (noRoom) {
             testsupport::DiskFull(false);
-        else
+            testsupport::NoFreeFiles(false);
+        } else
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
+    }
+
+    // A start on a register whose disk has no room for what a connection makes anew (its log
+    // index, its side files) finds no broken file: the window's reads say why they fail, and
+    // read on once there is room.
+    void startWithoutRoomFindsNoBrokenFile_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("the log index cannot grow") << "index";
+        QTest::newRow("no free files") << "files";
+    }
+
+    void startWithoutRoomFindsNoBrokenFile() {
+        QFETCH(QString, fault);
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().SQL(QStringLiteral("INSERT INTO Keys (KeyNumber) VALUES ('7')")));
+        // No connection is open: the start's own cuts the log index to nothing and makes it
+        // anew, and makes the side files where there are none.
+        TheCore::ForgetStart();
+        QVERIFY(QFileInfo::exists(ExpectedDataFile() + QStringLiteral("-shm")));
+        if (fault == "files") {
+            for (const char* side : {"-wal", "-shm"})
+                QVERIFY(QFile::remove(ExpectedDataFile() + QLatin1String(side)));
+        }
+        const auto full = [&fault](bool on) {
+            if (fault == "full")
+                testsupport::DiskFull(on);
+            else if (fault == "index")
+                testsupport::IndexCannotGrow(on);
+            else
+                testsupport::NoFreeFiles(on);
+        };
+        full(true);
+        const auto room = qScopeGuard([&full] { full(false); });
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.Explanation(), QString());
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT KeyNumber FROM Keys")));
+        full(false);
+        QCOMPARE(testsupport::Text(QStringLiteral("SELECT KeyNumber FROM Keys")), QStringLiteral("7"));
     }
 
     void registerThisUserMayNotWriteIsSaid_data() {
