@@ -997,6 +997,7 @@ class TestCore : public QObject {
         QTest::newRow("quota used up") << "quota" << P::NoRoomForFile;
         QTest::newRow("no free files") << "files" << P::NoRoomForFile;
         QTest::newRow("no free file for the journal") << "journal" << P::NoRoomForFile;
+        QTest::newRow("no free file for the folder") << "folder files" << P::NoRoomForFolder;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1006,10 +1007,13 @@ class TestCore : public QObject {
             QSKIP("root writes into every folder");
         const QString folder = DataHome() + QStringLiteral("/Ostrelin");
         const QString target = DataHome() + QStringLiteral("/elsewhere");
+        const bool aboutFolder = obstacle.startsWith(QLatin1String("folder"));
         if (obstacle == "folder") {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kein Ordner");
+        } else if (obstacle == "folder files") {
+            testsupport::NoFreeFiles(true);
         } else {
             QVERIFY(QDir().mkpath(folder));
             if (obstacle == "link")
@@ -1023,7 +1027,8 @@ class TestCore : public QObject {
             else
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
-        const bool noRoom = problem == TheCore::StartupProblem::NoRoomForFile;
+        const bool noRoom = problem == TheCore::StartupProblem::NoRoomForFile ||
+                            problem == TheCore::StartupProblem::NoRoomForFolder;
         const auto room = qScopeGuard([] {
             testsupport::DiskFull(false);
             testsupport::NoFreeFiles(false);
@@ -1033,7 +1038,7 @@ class TestCore : public QObject {
             const TheCore::StartResult start = TheCore::Start();
             QCOMPARE(start.problem, problem);
             QVERIFY(!start.created);
-            QCOMPARE(start.place, obstacle == "folder" ? folder : ExpectedDataFile());
+            QCOMPARE(start.place, aboutFolder ? folder : ExpectedDataFile());
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
             QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
             QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
@@ -1042,9 +1047,11 @@ class TestCore : public QObject {
         }
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
-        QVERIFY(App()->StartupProblem.contains(obstacle == "folder" ? folder : ExpectedDataFile()));
-        // A full disk is said as such.
-        QCOMPARE(App()->StartupProblem.contains(Fendrel::TEXT_CopyPlaceFull().arg(folder)), noRoom);
+        QVERIFY(App()->StartupProblem.contains(aboutFolder ? folder : ExpectedDataFile()));
+        // A full disk is said as such, of the folder that has no room.
+        QCOMPARE(App()->StartupProblem.contains(
+                     Fendrel::TEXT_CopyPlaceFull().arg(aboutFolder ? DataHome() : folder)),
+                 noRoom);
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")

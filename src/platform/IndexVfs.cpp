@@ -79,13 +79,14 @@ int (*systemOpen)(const char*, int, int) = nullptr;
 std::mutex faultMutex;
 std::function<int(const QByteArray&)> creationFault;
 
+int FaultFor(const char* path) {
+    std::lock_guard lock(faultMutex);
+    return creationFault ? creationFault(QByteArray(path)) : 0;
+}
+
 int OpenNoting(const char* path, int flags, int mode) {
     int fd = -1;
-    int fault = 0;
-    if (flags & O_CREAT) {
-        std::lock_guard lock(faultMutex);
-        fault = creationFault ? creationFault(QByteArray(path)) : 0;
-    }
+    const int fault = (flags & O_CREAT) ? FaultFor(path) : 0;
     if (fault)
         errno = fault;
     else
@@ -264,6 +265,10 @@ void UseIndexVfs() {
 
 int OpenFile(const char* path, int flags, int mode) {
     return OpenNoting(path, flags, mode);
+}
+
+int CreationFault(const QByteArray& path) {
+    return FaultFor(path.constData());
 }
 
 void SetCreationFault(std::function<int(const QByteArray& path)> fault) {

@@ -24,9 +24,12 @@ void UseIndexVfs();
 // fault).
 int OpenFile(const char* path, int flags, int mode);
 
-// For tests: asked before each file is made, by SQLite or by OpenFile, with its path, fault
-// gives an errno to fail the making with (ENOSPC for a disk without free files), or 0.
+// For tests: asked before each file is made, by SQLite or by OpenFile, and before a folder is
+// made where it asks (CreationFault), with its path, fault gives an errno to fail the making
+// with (ENOSPC for a disk without free files), or 0.
 void SetCreationFault(std::function<int(const QByteArray& path)> fault);
+// What the test's fault makes of making a file or folder at path: an errno, or 0.
+int CreationFault(const QByteArray& path);
 
 // For tests: asked before each allocation of a log index with the index's path and the length
 // to allocate, fault gives an errno to fail the allocation with (ENOSPC for a full disk), or 0.
