@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/IndexVfs.h"
 #include "platform/RegisterCopy.h"
 #include "platform/RunFile.h"
 #include "platform/RunFolder.h"
@@ -677,6 +678,21 @@ class TestDatabase : public QObject {
         full(false);
         QVERIFY(db.Connect());
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+    }
+
+    // A file system that cannot allocate ahead: the log index grows as SQLite grows it.
+    void aLogIndexThatCannotBeAllocatedAheadGrowsAsBefore() {
+        const QString path = makeFile("ahead.db", QString());
+        QVERIFY(!path.isEmpty());
+        platform::SetIndexAllocationFault([](const QByteArray&, qint64) { return EOPNOTSUPP; });
+        const auto restore = qScopeGuard([] { platform::SetIndexAllocationFault({}); });
+        QFile::remove(path + "-shm");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.MultiUser = true;
+        QVERIFY2(db.Connect(), qPrintable(db.ErrorMessage()));
+        QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"), qPrintable(db.ErrorMessage()));
+        QCOMPARE(QFileInfo(path + "-shm").size(), 32768);
     }
 
     // After a read has waited out another program's hold and still met it, the reads that follow

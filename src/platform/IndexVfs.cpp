@@ -120,19 +120,17 @@ int Allocate(const IndexedFile* file, off_t length, bool keepSize) {
         open.fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (open.fd < 0)
         return 0;
-    if (allocationFault) {
-        if (const int error = allocationFault(QByteArray::fromStdString(index), length))
-            return error;
-    }
-    int result = 0;
-    do {
+    int result = allocationFault ? allocationFault(QByteArray::fromStdString(index), length) : 0;
+    if (!result) {
+        do {
 #ifdef __linux__
-        result = ::fallocate(open.fd, keepSize ? FALLOC_FL_KEEP_SIZE : 0, 0, length) == 0 ? 0 : errno;
+            result = ::fallocate(open.fd, keepSize ? FALLOC_FL_KEEP_SIZE : 0, 0, length) == 0 ? 0 : errno;
 #else
-        (void)keepSize;
-        result = ::posix_fallocate(open.fd, 0, length);
+            (void)keepSize;
+            result = ::posix_fallocate(open.fd, 0, length);
 #endif
-    } while (result == EINTR);
+        } while (result == EINTR);
+    }
     return IsNoRoom(result) ? result : 0;
 }
 
