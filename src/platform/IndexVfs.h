@@ -7,7 +7,8 @@
 // SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
 // it. Locking, WAL and reading by several processes stay SQLite's own.
 // And a side file (the log, its index, a journal) that cannot be made for want of room (no free
-// files on the disk, a quota) fails with ENOSPC or EDQUOT as its system error.
+// files on the disk, a quota) fails with ENOSPC or EDQUOT as its system error, where SQLite's
+// own layer would give the error of its second try, which only reads (ENOENT).
 
 #include <QByteArray>
 
@@ -20,8 +21,8 @@ namespace platform {
 // reaches it as its default.
 void UseIndexVfs();
 
-// Opens a file as SQLite's own files are opened here (a file made for want of room, a test's
-// fault).
+// ::open for a file the data layer makes itself (a new data file), as SQLite's files are
+// opened: a test's creation fault applies to it.
 int OpenFile(const char* path, int flags, int mode);
 
 // For tests: asked before each file is made, by SQLite or by OpenFile, and before a folder is
