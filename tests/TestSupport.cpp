@@ -3,6 +3,7 @@
 #include "core/Fendrel.h"
 #include "core/TheCore.h"
 #include "platform/Clock.h"
+#include "platform/IndexVfs.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -70,21 +71,26 @@ int PassOnCounted(sqlite3_file* file, Arguments... arguments) {
 
 // A full disk: a write finds no room, and so does a log's index that has to grow.
 std::atomic<bool> diskFull{false};
+std::atomic<int> diskFullError{ENOSPC};
 
 int WriteOrNoRoom(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     if (!diskFull)
         return PassOnCounted<&sqlite3_io_methods::xWrite, testsupport::FileStep::Change>(file, data, amount,
                                                                                          offset);
-    errno = ENOSPC;
-    return SQLITE_FULL;
+    // As SQLite's own layer says it: a full disk as such, a quota by its system error only.
+    errno = diskFullError;
+    return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
-int ShmMapOrNoRoom(sqlite3_file* file, int page, int size, int extend, void volatile** mapped) {
-    if (!diskFull || !extend)
-        return PassOn<&sqlite3_io_methods::xShmMap>(file, page, size, extend, mapped);
-    *mapped = nullptr;
-    errno = ENOSPC;
-    return SQLITE_IOERR_SHMSIZE;
+void IndexHasNoRoom(int error) {
+    if (!error) {
+        platform::SetIndexAllocationFault({});
+        return;
+    }
+    platform::SetIndexAllocationFault([error](const QByteArray& index, qint64 length) {
+        struct stat status {};
+        return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0 : error;
+    });
 }
 
 void ShmBarrier(sqlite3_file* file) {
@@ -119,6 +125,8 @@ int SleepCounted(sqlite3_vfs*, int microseconds) {
 void InstallCountingVfs() {
     if (realVfs)
         return;
+    // In front of the data layer's own, which allocates a log index as it grows.
+    platform::UseIndexVfs();
     realVfs = sqlite3_vfs_find(nullptr);
     countingVfs = *realVfs;
     countingVfs.pNext = nullptr;
@@ -142,7 +150,7 @@ void InstallCountingVfs() {
     countingMethods.xFileControl = PassOn<&Methods::xFileControl, int, void*>;
     countingMethods.xSectorSize = PassOn<&Methods::xSectorSize>;
     countingMethods.xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
-    countingMethods.xShmMap = ShmMapOrNoRoom;
+    countingMethods.xShmMap = PassOn<&Methods::xShmMap, int, int, int, void volatile**>;
     countingMethods.xShmLock = PassOn<&Methods::xShmLock, int, int, int>;
     countingMethods.xShmBarrier = ShmBarrier;
     countingMethods.xShmUnmap = PassOn<&Methods::xShmUnmap, int>;
@@ -249,9 +257,27 @@ qint64 PausedMilliseconds() {
     return pausedMicroseconds / 1000;
 }
 
-void DiskFull(bool full) {
+void DiskFull(bool full, int error) {
     InstallCountingVfs();
+    diskFullError = error;
     diskFull = full;
+    IndexHasNoRoom(full ? error : 0);
+}
+
+void IndexCannotGrow(bool full) {
+    InstallCountingVfs();
+    IndexHasNoRoom(full ? ENOSPC : 0);
+}
+
+void NoFreeFiles(bool none, const QByteArray& ending) {
+    InstallCountingVfs();
+    if (!none) {
+        platform::SetCreationFault({});
+        return;
+    }
+    platform::SetCreationFault([ending](const QByteArray& path) {
+        return path.endsWith(ending) && ::access(path.constData(), F_OK) != 0 ? ENOSPC : 0;
+    });
 }
 
 void PausesTakeNoTime(bool none) {
@@ -261,6 +287,8 @@ void PausesTakeNoTime(bool none) {
 
 void ResetDataFolder() {
     diskFull = false;
+    platform::SetIndexAllocationFault({});
+    platform::SetCreationFault({});
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.
     TheCore::ForgetStart();

@@ -55,7 +55,13 @@ qint64 PausedMilliseconds();
 void PausesTakeNoTime(bool none);
 // From now on, until called with false, the data files' disk is full: SQLite's writes find no
 // room, and so does a log's index that has to grow.
-void DiskFull(bool full);
+// error: ENOSPC, or EDQUOT for a quota that is used up.
+void DiskFull(bool full, int error = ENOSPC);
+// From now on, until called with false, only a log's index that has to grow finds no room.
+void IndexCannotGrow(bool full);
+// From now on, until called with false, the disk has no free files: no file (ending so) can be
+// made, whatever room there is.
+void NoFreeFiles(bool none, const QByteArray& ending = {});
 
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its

@@ -995,6 +995,10 @@ class TestCore : public QObject {
         QTest::newRow("journal cannot be written") << "wal" << P::FileCannotBeCreated;
         QTest::newRow("read-only folder") << "read-only" << P::FileCannotBeCreated;
         QTest::newRow("disk full") << "full" << P::NoRoomForFile;
+        QTest::newRow("quota used up") << "quota" << P::NoRoomForFile;
+        QTest::newRow("no free files") << "files" << P::NoRoomForFile;
+        QTest::newRow("no free file for the journal") << "journal" << P::NoRoomForFile;
+        QTest::newRow("no free file for the folder") << "folder files" << P::NoRoomForFolder;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1004,28 +1008,38 @@ class TestCore : public QObject {
             QSKIP("root writes into every folder");
         const QString folder = DataHome() + QStringLiteral("/Ostrelin");
         const QString target = DataHome() + QStringLiteral("/elsewhere");
+        const bool aboutFolder = obstacle.startsWith(QLatin1String("folder"));
         if (obstacle == "folder") {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("kein Ordner");
+        } else if (obstacle == "folder files") {
+            testsupport::NoFreeFiles(true);
         } else {
             QVERIFY(QDir().mkpath(folder));
             if (obstacle == "link")
                 QVERIFY(QFile::link(target, ExpectedDataFile()));
             else if (obstacle == "wal")
                 QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
-            else if (obstacle == "full")
-                testsupport::DiskFull(true);
+            else if (obstacle == "full" || obstacle == "quota")
+                testsupport::DiskFull(true, obstacle == "quota" ? EDQUOT : ENOSPC);
+            else if (obstacle == "files" || obstacle == "journal")
+                testsupport::NoFreeFiles(true, obstacle == "journal" ? "-journal" : "");
             else
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
-        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+        const bool noRoom = problem == TheCore::StartupProblem::NoRoomForFile ||
+                            problem == TheCore::StartupProblem::NoRoomForFolder;
+        const auto room = qScopeGuard([] {
+            testsupport::DiskFull(false);
+            testsupport::NoFreeFiles(false);
+        });
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             const TheCore::StartResult start = TheCore::Start();
             QCOMPARE(start.problem, problem);
             QVERIFY(!start.created);
-            QCOMPARE(start.place, obstacle == "folder" ? folder : ExpectedDataFile());
+            QCOMPARE(start.place, aboutFolder ? folder : ExpectedDataFile());
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
             QCOMPARE(TheCore().ReadConfiguration(QStringLiteral("DBHOST")), QString());
             QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
@@ -1035,16 +1049,18 @@ class TestCore : public QObject {
             TheCore core;
             records::SaveFailure failure = records::SaveFailure::None;
             QVERIFY(!records::ConnectionForSaving(core, failure));
-            QCOMPARE(failure,
-                     obstacle == "full" ? records::SaveFailure::NoRoom : records::SaveFailure::NotWritten);
+            QCOMPARE(failure, problem == TheCore::StartupProblem::NoRoomForFile
+                                  ? records::SaveFailure::NoRoom
+                                  : records::SaveFailure::NotWritten);
             QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
         }
         App()->Event_Open();
         QVERIFY(!App()->ShowWelcomeWindow);
-        QVERIFY(App()->StartupProblem.contains(obstacle == "folder" ? folder : ExpectedDataFile()));
-        // A full disk is said as such.
-        QCOMPARE(App()->StartupProblem.contains(Fendrel::TEXT_CopyPlaceFull().arg(folder)),
-                 obstacle == "full");
+        QVERIFY(App()->StartupProblem.contains(aboutFolder ? folder : ExpectedDataFile()));
+        // A full disk is said as such, of the folder that has no room.
+        QCOMPARE(App()->StartupProblem.contains(
+                     Fendrel::TEXT_CopyPlaceFull().arg(aboutFolder ? DataHome() : folder)),
+                 noRoom);
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")
@@ -1053,13 +1069,54 @@ class TestCore : public QObject {
             QVERIFY(QFile::remove(ExpectedDataFile()));
         else if (obstacle == "wal")
             QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
-        else if (obstacle == "full")
+        else if (noRoom) {
             testsupport::DiskFull(false);
-        else
+            testsupport::NoFreeFiles(false);
+        } else
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(TheCore().SQL(QStringLiteral("SELECT * FROM Leases")));
         QCOMPARE(SchemaNames().size(), 12);
         QVERIFY(testsupport::AddKey(QStringLiteral("1"), QStringLiteral("Tor")));
+    }
+
+    // A start on a register whose disk has no room for what a connection makes anew (its log
+    // index, its side files) finds no broken file: the window's reads say why they fail, and
+    // read on once there is room.
+    void startWithoutRoomFindsNoBrokenFile_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("the log index cannot grow") << "index";
+        QTest::newRow("no free files") << "files";
+    }
+
+    void startWithoutRoomFindsNoBrokenFile() {
+        QFETCH(QString, fault);
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().SQL(QStringLiteral("INSERT INTO Keys (KeyNumber) VALUES ('7')")));
+        // No connection is open: the start's own cuts the log index to nothing and makes it
+        // anew, and makes the side files where there are none.
+        TheCore::ForgetStart();
+        QVERIFY(QFileInfo::exists(ExpectedDataFile() + QStringLiteral("-shm")));
+        if (fault == "files") {
+            for (const char* side : {"-wal", "-shm"})
+                QVERIFY(QFile::remove(ExpectedDataFile() + QLatin1String(side)));
+        }
+        const auto full = [&fault](bool on) {
+            if (fault == "full")
+                testsupport::DiskFull(on);
+            else if (fault == "index")
+                testsupport::IndexCannotGrow(on);
+            else
+                testsupport::NoFreeFiles(on);
+        };
+        full(true);
+        const auto room = qScopeGuard([&full] { full(false); });
+        const TheCore::StartResult start = TheCore::Start();
+        QCOMPARE(start.Explanation(), QString());
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QVERIFY(!TheCore().SQL(QStringLiteral("SELECT KeyNumber FROM Keys")));
+        full(false);
+        QCOMPARE(testsupport::Text(QStringLiteral("SELECT KeyNumber FROM Keys")), QStringLiteral("7"));
     }
 
     void registerThisUserMayNotWriteIsSaid_data() {

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/IndexVfs.h"
 #include "platform/RegisterCopy.h"
 #include "platform/RunFile.h"
 #include "platform/RunFolder.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -604,31 +606,93 @@ class TestDatabase : public QObject {
     // A full disk is said as such, not as a file that cannot be read: a write finds no room, and
     // so does the log's index of a connection that has to make it anew. Room made, the same
     // connection goes on.
+    // A disk without room, each way it shows: a write, a log index that has to grow, a side
+    // file or the file itself that has to be made. SQLite's system error is the cause.
+    void aFullDiskIsNoRoom_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("writes"); // a write on an open connection meets it
+        QTest::newRow("disk full") << "full" << ENOSPC << true;
+        QTest::newRow("quota used up") << "quota" << EDQUOT << true;
+        QTest::newRow("the log index cannot grow") << "index" << ENOSPC << false;
+        QTest::newRow("no free files") << "files" << ENOSPC << false;
+        QTest::newRow("no free file for the log") << "log" << ENOSPC << false;
+    }
+
     void aFullDiskIsNoRoom() {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        QFETCH(bool, writes);
         // Set before the connection opens, so that it goes through the layer that fills the disk.
-        testsupport::DiskFull(false);
-        const QString path = makeFile("full.db", "secret");
-        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+        const auto full = [&fault](bool on) {
+            if (fault == "full" || fault == "quota")
+                testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
+            else if (fault == "index")
+                testsupport::IndexCannotGrow(on);
+            else
+                testsupport::NoFreeFiles(on, fault == "log" ? "-wal" : "");
+        };
+        full(false);
+        const QString path = makeFile(fault + ".db", QString());
+        QVERIFY(!path.isEmpty());
+        const auto room = qScopeGuard([&full] { full(false); });
         SQLiteDatabase db;
         db.DatabaseFile = path;
-        db.EncryptionKey = "secret";
         db.MultiUser = true;
         QVERIFY(db.Connect());
-        testsupport::DiskFull(true);
-        QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
-        QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
-        testsupport::DiskFull(false);
-        QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+        full(true);
+        // An open connection has its side files, and its index room for a row.
+        QCOMPARE(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"), !writes);
+        if (writes) {
+            QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+            full(false);
+            QVERIFY(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+        }
         db.Close();
 
-        // No connection keeps the index: it is made again by the next one.
-        QVERIFY(QFile::remove(path + "-shm"));
-        testsupport::DiskFull(true);
-        QVERIFY(!db.Connect());
+        // No connection keeps the side files: they are made again by the next one.
+        full(false);
+        for (const char* side : {"-shm", "-wal"})
+            QFile::remove(path + QLatin1String(side));
+        full(true);
+        QVERIFY(!db.Connect() || !db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
         QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
-        testsupport::DiskFull(false);
+        db.Close();
+        // What SQLite says of it: its own full-disk result, or the system's error.
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(raw, "INSERT INTO t (name) VALUES ('b')", nullptr, nullptr, nullptr);
+        QVERIFY(rc != SQLITE_OK);
+        if (rc != SQLITE_FULL)
+            QCOMPARE(sqlite3_system_errno(raw), error);
+        sqlite3_close(raw);
+        // Nor can a new file be made.
+        SQLiteDatabase made;
+        made.DatabaseFile = dir.filePath(fault + "-new.db");
+        made.MultiUser = true;
+        QVERIFY(!made.CreateDatabaseFile() || !made.SQLExecute("CREATE TABLE t (name TEXT)"));
+        QCOMPARE(made.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+        made.Close();
+
+        full(false);
         QVERIFY(db.Connect());
         QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM t")->IntegerValue("c"), 1);
+    }
+
+    // A file system that cannot allocate ahead: the log index grows as SQLite grows it.
+    void aLogIndexThatCannotBeAllocatedAheadGrowsAsBefore() {
+        const QString path = makeFile("ahead.db", QString());
+        QVERIFY(!path.isEmpty());
+        platform::SetIndexAllocationFault([](const QByteArray&, qint64) { return EOPNOTSUPP; });
+        const auto restore = qScopeGuard([] { platform::SetIndexAllocationFault({}); });
+        QFile::remove(path + "-shm");
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.MultiUser = true;
+        QVERIFY2(db.Connect(), qPrintable(db.ErrorMessage()));
+        QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"), qPrintable(db.ErrorMessage()));
+        QCOMPARE(QFileInfo(path + "-shm").size(), 32768);
     }
 
     // After a read has waited out another program's hold and still met it, the reads that follow

@@ -399,10 +399,14 @@ class TestStaleCopies : public QObject {
         QTest::newRow("contact deleted meanwhile") << "gone" << Fendrel::TEXT_SaveFailedGone();
         QTest::newRow("contact changed elsewhere") << "changed" << Fendrel::TEXT_SaveFailedChanged();
         QTest::newRow("file refuses the write") << "not written" << Fendrel::TEXT_SaveFailedNotWritten();
-        QTest::newRow("disk full") << "no room"
-                                   << Fendrel::TEXT_CopyPlaceFull().arg(
-                                          QDir::toNativeSeparators(TheCore::DataFolderPath())) +
-                                          QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
+        const QString noRoom =
+            Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(TheCore::DataFolderPath())) +
+            QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
+        QTest::newRow("disk full") << "no room" << noRoom;
+        QTest::newRow("quota used up") << "quota" << noRoom;
+        // The save's connection cuts the log index to nothing and has it grow anew.
+        QTest::newRow("log index cannot grow") << "index" << noRoom;
+        QTest::newRow("no free files for the side files") << "no files" << noRoom;
         // The data file a link to a file elsewhere: the folder named is the one written, the
         // target's, where the side files are too.
         QTest::newRow("disk full, the data file a link") << "no room, linked" << QString();
@@ -428,6 +432,15 @@ class TestStaleCopies : public QObject {
             QCOMPARE(Number(QStringLiteral("SELECT COUNT(*) FROM Leases")), leases);
         };
 
+        const auto full = [&cause](bool on) {
+            if (cause.startsWith(QLatin1String("no room")) || cause == QLatin1String("quota"))
+                testsupport::DiskFull(on, cause == QLatin1String("quota") ? EDQUOT : ENOSPC);
+            else if (cause == QLatin1String("index"))
+                testsupport::IndexCannotGrow(on);
+            else if (cause == QLatin1String("no files"))
+                testsupport::NoFreeFiles(on);
+        };
+        const auto room = qScopeGuard([&full] { full(false); });
         const QString file = TheCore::DataFilePath();
         const QString elsewhere = TheCore::DataFolderPath() + QStringLiteral("/elsewhere");
         const auto backInPlace = qScopeGuard([&] {
@@ -445,14 +458,21 @@ class TestStaleCopies : public QObject {
                 Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QDir(elsewhere).canonicalPath())) +
                 QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
         }
-        if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room"))) {
+        if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room")) ||
+            cause == QLatin1String("quota") || cause == QLatin1String("index") ||
+            cause == QLatin1String("no files")) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
-                if (cause.startsWith(QLatin1String("no room"))) {
-                    testsupport::DiskFull(true);
+                if (cause != QLatin1String("busy")) {
+                    // No connection is open: the side files, gone, are made anew by the save.
+                    if (cause == QLatin1String("no files")) {
+                        for (const char* side : {"-wal", "-shm"})
+                            QVERIFY(QFile::remove(TheCore::DataFilePath() + QLatin1String(side)));
+                    }
+                    full(true);
                     failOnce(e, e->BUTTON_Ok);
-                    testsupport::DiskFull(false);
+                    full(false);
                 } else {
                     const auto holder = otherProgram();
                     QVERIFY(holder && holder->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));

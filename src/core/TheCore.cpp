@@ -2,6 +2,7 @@
 
 #include "core/Fendrel.h"
 #include "platform/Clock.h"
+#include "platform/IndexVfs.h"
 #include "platform/RunFile.h"
 
 #include <QDesktopServices>
@@ -216,15 +217,24 @@ bool GiveSideFilesTheFileMode(const QString& path) {
 }
 
 // The data folder is private to its user.
+// False with errno set when a folder could not be made.
 bool MakePrivateFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (info.isDir())
         return true;
-    if (info.exists() || info.isSymLink())
+    if (info.exists() || info.isSymLink()) {
+        errno = EEXIST;
         return false;
+    }
+    if (const int fault = platform::CreationFault(QFile::encodeName(folder))) {
+        errno = fault;
+        return false;
+    }
     const mode_t saved = ::umask(077);
     const bool made = QDir().mkpath(folder);
+    const int error = errno;
     ::umask(saved);
+    errno = error;
     return made;
 }
 
@@ -497,6 +507,10 @@ QString TheCore::StartResult::Explanation() const {
     case StartupProblem::FolderCannotBeCreated:
         what = Fendrel::TEXT_DataFolderCannotBeCreated();
         break;
+    case StartupProblem::NoRoomForFolder:
+        what = Fendrel::TEXT_DataFolderCannotBeCreated() + QLatin1Char(' ') +
+               Fendrel::TEXT_CopyPlaceFull().arg(QDir::toNativeSeparators(QFileInfo(place).path()));
+        break;
     case StartupProblem::FileCannotBeCreated:
         what = Fendrel::TEXT_DataFileCannotBeCreated();
         break;
@@ -568,8 +582,9 @@ using StartupProblem = TheCore::StartupProblem;
 TheCore::StartResult StartOn(const DataFile* file, bool& refused, bool& readOnly) {
     TheCore::StartResult result;
     if (file->path.isEmpty() || !MakePrivateFolder(file->folder)) {
+        const bool noRoom = !file->path.isEmpty() && platform::IsNoRoom(errno);
         qCWarning(platform::lcDatabase, "cannot create the data folder %s", qUtf8Printable(file->folder));
-        result.problem = StartupProblem::FolderCannotBeCreated;
+        result.problem = noRoom ? StartupProblem::NoRoomForFolder : StartupProblem::FolderCannotBeCreated;
         result.place = file->folder;
         return result;
     }

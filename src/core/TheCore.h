@@ -20,6 +20,7 @@ class TheCore {
     enum class StartupProblem {
         None,
         FolderCannotBeCreated, // the data folder is missing and cannot be made
+        NoRoomForFolder,       // the data folder is missing and the disk above it has no room for it
         FileCannotBeCreated,   // the data file is missing and cannot be made
         NoRoomForFile,         // the data file is missing and its folder's disk has no room for it
         FileCannotBeRead,      // not a file, no permission, an input/output error

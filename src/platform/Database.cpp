@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/FoldingLike.h"
+#include "platform/IndexVfs.h"
 #include "platform/RegisterCopy.h"
 #include "platform/RunFile.h"
 
@@ -342,11 +343,13 @@ namespace {
 using Failure = SQLiteDatabase::Failure;
 
 // A full disk: SQLite says so of a write, but a side file that could not grow (the log's
-// index, most often) is an input/output error, and only the system's error tells why.
+// index, most often) is an input/output error, and one that could not be made (no free files)
+// cannot be opened: only the system's error tells why.
 bool isNoRoom(sqlite3* db, int rc) {
     if ((rc & 0xff) == SQLITE_FULL)
         return true;
-    return db && (rc & 0xff) == SQLITE_IOERR && IsNoRoom(sqlite3_system_errno(db));
+    return db && ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN) &&
+           IsNoRoom(sqlite3_system_errno(db));
 }
 
 // A statement that waited out the busy timeout failed because another connection held the
@@ -392,6 +395,7 @@ Attempt openWithKey(const QString& file, bool create, const QByteArray& key, int
     Attempt attempt;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    UseIndexVfs();
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
     if (db) {
         sqlite3_extended_result_codes(db, 1);
@@ -894,7 +898,7 @@ bool SQLiteDatabase::CreateDatabaseFile() {
     // moment only one goes on to write it; SQLite takes an empty file for a new database.
     PrivateFileMode privateMode;
     const int fd =
-        ::open(QFile::encodeName(DatabaseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        OpenFile(QFile::encodeName(DatabaseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         SetError(IsNoRoom(error) ? Failure::NoRoom : Failure::CannotCreate,

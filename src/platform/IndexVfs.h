@@ -1,0 +1,40 @@
+#pragma once
+// SQLite's own file layer with one change: the log index (the "-shm" file beside a database
+// in the WAL journal) has its blocks allocated before SQLite writes into its mapping. SQLite
+// grows the index sparsely, a byte at the end of each memory page; on a file system whose
+// blocks are smaller than a page, a full disk then meets SQLite's first write into the
+// mapping, and the process is ended by SIGBUS. Here such a disk fails the growth with
+// SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
+// it. Locking, WAL and reading by several processes stay SQLite's own.
+// And a side file (the log, its index, a journal) that cannot be made for want of room (no free
+// files on the disk, a quota) fails with ENOSPC or EDQUOT as its system error, where SQLite's
+// own layer would give the error of its second try, which only reads (ENOENT).
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace platform {
+
+// Makes the layer SQLite's default file layer, in front of the default it finds, once; every
+// connection the database layer opens goes through it. A layer put in front later (a test's)
+// reaches it as its default.
+void UseIndexVfs();
+
+// ::open for a file the data layer makes itself (a new data file), as SQLite's files are
+// opened: a test's creation fault applies to it.
+int OpenFile(const char* path, int flags, int mode);
+
+// For tests: asked before each file is made, by SQLite or by OpenFile, and before a folder is
+// made where it asks (CreationFault), with its path, fault gives an errno to fail the making
+// with (ENOSPC for a disk without free files), or 0.
+void SetCreationFault(std::function<int(const QByteArray& path)> fault);
+// What the test's fault makes of making a file or folder at path: an errno, or 0.
+int CreationFault(const QByteArray& path);
+
+// For tests: asked before each allocation of a log index with the index's path and the length
+// to allocate, fault gives an errno to fail the allocation with (ENOSPC for a full disk), or 0.
+// An empty one asks nothing.
+void SetIndexAllocationFault(std::function<int(const QByteArray& index, qint64 length)> fault);
+
+} // namespace platform
