@@ -171,6 +171,7 @@ qint64 StoredContacts() {
 // Runs the sheet until its worker has ended; gives the number of contacts stored.
 int RunSheet(const Book& book) {
     WINDOW_Sync sheet(nullptr, book.folder);
+    benchsupport::OwnSheet(&sheet);
     QEventLoop loop;
     QObject::connect(sheet.SyncThread, &QThread::finished, &loop, &QEventLoop::quit);
 
@@ -450,6 +451,7 @@ int main(int argc, char** argv) {
     {
         // Fonts and styles load with the first window; that is not the sync's doing.
         WINDOW_Sync warm(nullptr, environment.Path(QStringLiteral("no-cards")));
+        benchsupport::OwnSheet(&warm);
         warm.show();
         QElapsedTimer shown;
         shown.start();
