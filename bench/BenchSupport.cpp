@@ -125,7 +125,7 @@ int ExitStatus() {
         const std::lock_guard lock(troubleMutex);
         std::fprintf(stderr, "%s: went wrong: %s", Program(), first.c_str());
         if (troubles > 1)
-            std::fprintf(stderr, " (and %ld times more)", troubles - 1);
+            std::fprintf(stderr, " (and %ld more)", troubles - 1);
         std::fprintf(stderr, "\n");
     }
     for (const std::string& figure : notMeasured)
@@ -202,7 +202,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         }
         int rank = 0;
         if (run.run_type == Run::RT_Aggregate)
-            rank = run.aggregate_name == "mean" ? 1 : -1;
+            rank = run.aggregate_name == "mean" ? 1 : run.aggregate_name == "best" ? 2 : -1;
         const auto known = times_.find(name);
         if (rank < 0 || (known != times_.end() && rank < known->second.rank))
             continue;
@@ -235,6 +235,14 @@ double RatioReporter::PrintRatio(const std::string& label, const std::string& nu
         std::printf("ratio %s: %.1f (%.3f ms / %.3f ms)\n", label.c_str(), ratio, a * 1e3, b * 1e3);
     std::fflush(stdout);
     return ratio;
+}
+
+benchmark::internal::Benchmark* BestOfRuns(benchmark::internal::Benchmark* benchmark, int runs) {
+    return benchmark->Repetitions(runs)
+        ->ComputeStatistics(
+            "best",
+            [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); })
+        ->DisplayAggregatesOnly();
 }
 
 } // namespace benchsupport

@@ -65,7 +65,9 @@ void ForgetTrouble();
 // A sheet that the benchmark shows itself and waits for: the watch above leaves it alone.
 void OwnSheet(QWidget* sheet);
 
-// The console output, plus the mean real time of every benchmark for ratios afterwards.
+// The console output, plus the real time of every benchmark for ratios afterwards: with
+// repetitions their mean, or their best where the benchmark computes a statistic "best"
+// (BestOfRuns).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -79,10 +81,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     struct Time {
         double seconds = 0;
-        int rank = 0; // a single run, the mean: with repetitions the mean wins
+        int rank = 0; // a single run, the mean, the best: a higher one wins
     };
     std::map<std::string, Time> times_;
     std::set<std::string> failed_;
 };
+
+// Runs the benchmark `runs` times and reports the best run's time besides the mean: on a
+// busy machine one slow run must not make a figure. Shows the statistics only.
+benchmark::internal::Benchmark* BestOfRuns(benchmark::internal::Benchmark* benchmark, int runs);
 
 } // namespace benchsupport
