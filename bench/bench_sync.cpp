@@ -449,10 +449,15 @@ int main(int argc, char** argv) {
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
     {
-        // Fonts and styles load with the first window; that is not the sync's doing.
+        // Fonts and styles load with the first window; that is not the sync's doing. Its worker
+        // finds no cards but opens the data file, at low priority: it ends before any run, or on
+        // a busy machine it is still at the file when the first run makes the file anew.
         WINDOW_Sync warm(nullptr, environment.Path(QStringLiteral("no-cards")));
         benchsupport::OwnSheet(&warm);
+        QEventLoop ended;
+        QObject::connect(warm.SyncThread, &QThread::finished, &ended, &QEventLoop::quit);
         warm.show();
+        ended.exec();
         QElapsedTimer shown;
         shown.start();
         while (shown.elapsed() < 300)
