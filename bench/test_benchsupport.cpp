@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,6 +39,14 @@ void Boxed(benchmark::State& state) {
     for (auto _ : state)
         platform::MessageBox::Warn(nullptr, QStringLiteral("Warning"), QStringLiteral("Nobody reads this"),
                                    QString(), QStringLiteral("OK"));
+}
+
+void Sheet(benchmark::State& state) {
+    for (auto _ : state) {
+        QDialog sheet;
+        sheet.setWindowTitle(QStringLiteral("Nobody closes this"));
+        sheet.exec();
+    }
 }
 
 void DataLayerFails(benchmark::State& state, const benchsupport::Environment* environment) {
@@ -77,6 +86,9 @@ int RunCase(const QByteArray& name, const benchsupport::Environment& environment
     } else if (name == "box") {
         Register("Boxed", &Boxed);
         Register("Fast", &Fast);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else if (name == "sheet") {
+        Register("Sheet", &Sheet);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else if (name == "data layer") {
         benchmark::RegisterBenchmark("DataLayer", &DataLayerFails, &environment)->Iterations(3);
@@ -161,6 +173,10 @@ class TestBenchSupport : public QObject {
             << QStringList{"a box came up and was closed unanswered: \"Nobody reads this\"",
                            "not measured: Boxed/iterations:3 (measured after what went wrong)",
                            "not measured: Fast/iterations:3 (measured after what went wrong)"};
+        QTest::newRow("a sheet in its own event loop")
+            << "sheet" << QStringList() << 1
+            << QStringList{"a box came up and was closed unanswered: QDialog \"Nobody closes this\"",
+                           "not measured: Sheet/iterations:3 (measured after what went wrong)"};
         QTest::newRow("a warning of the data layer")
             << "data layer" << QStringList() << 1
             << QStringList{"went wrong: the data layer said \"statement failed: no such table: NoSuchTable",
