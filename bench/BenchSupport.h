@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace benchsupport {
 
@@ -45,15 +48,30 @@ void NotMeasured(const std::string& figure);
 // Whether --benchmark_filter chose some benchmarks only: a ratio over one left out is not
 // asked for, so not missing either.
 bool Filtered();
-// What main returns at the end: 0 when every figure was measured, else 1 after naming on
-// stderr each one that was not.
+// What main returns at the end: 0 when every figure was measured and nothing went wrong
+// (Trouble below), else 1 after naming on stderr what went wrong first and each figure that
+// was not measured.
 int ExitStatus();
 
-// The console output, plus the mean real time of every benchmark for ratios afterwards.
+// Nobody answers a box in a benchmark program, and a data file that fails leaves nothing
+// worth measuring. Every modal window that comes up (a notice, a question, a sheet that the
+// program runs in its own event loop) is closed at once as Escape closes it and said on
+// stderr, and every warning of the data layer is kept. Every benchmark reported after the
+// first of these counts as not measured, and the program ends in failure. What went wrong
+// first; empty while nothing did.
+std::string Trouble();
+// Forgets what went wrong so far: for a run that starts on a file it may not write, as asked.
+void ForgetTrouble();
+// A sheet that the benchmark shows itself and waits for: the watch above leaves it alone.
+void OwnSheet(QWidget* sheet);
+
+// The console output, plus the real time of every benchmark for ratios afterwards: with
+// repetitions their mean, or their best where the benchmark computes a statistic "best"
+// (BestOfRuns).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Seconds per iteration; negative when the benchmark did not run or failed.
+    // Seconds per iteration; negative when the benchmark did not run, or failed in any run.
     double Seconds(const std::string& name) const;
     // Prints "ratio <label>: <a/b>" and, when goal > 0, the goal beside it. Returns the
     // ratio, negative when one side is missing (which is not measured unless filtered out).
@@ -61,7 +79,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       double goal = 0) const;
 
   private:
-    std::map<std::string, double> seconds_;
+    struct Time {
+        double seconds = 0;
+        int rank = 0; // a single run, the mean, the best: a higher one wins
+    };
+    std::map<std::string, Time> times_;
+    std::set<std::string> failed_;
 };
+
+// Runs the benchmark `runs` times and reports the best run's time besides the mean: on a
+// busy machine one slow run must not make a figure. Shows the statistics only.
+benchmark::internal::Benchmark* BestOfRuns(benchmark::internal::Benchmark* benchmark, int runs);
 
 } // namespace benchsupport

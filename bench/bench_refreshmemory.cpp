@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     App()->StartupProblem.clear(); // no box over the window
+    if (options.readOnly)
+        benchsupport::ForgetTrouble(); // the start said that it may not write, as asked
 
     WINDOW_MAIN* window = WINDOW_MAIN::Instance();
     if (window->LISTBOX_Keys->model()->rowCount() == 0) {
@@ -157,6 +159,11 @@ int main(int argc, char** argv) {
             window->FollowFile(WINDOW_MAIN::Follow::Everything);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        // The data file failed (it went, say): the refreshes after that read nothing.
+        if (!benchsupport::Trouble().empty()) {
+            benchsupport::NotMeasured("the memory after " + std::to_string(options.refreshes) + " refreshes");
+            break;
+        }
         if (refresh == std::min(1000L, options.refreshes) || refresh == options.refreshes ||
             refresh % 10000 == 0)
             PrintMemory(refresh, clock);

@@ -144,6 +144,11 @@ void TimeTheView(const QString& pdf) {
     reporter.ReportHTML = Fendrel::REPORT_Overview();
     reporter.Run();
     const qint64 written = clock.elapsed();
+    if (!benchsupport::Trouble().empty()) {
+        std::printf("view: not measured\n");
+        benchsupport::NotMeasured("the view's page and PDF");
+        return;
+    }
     if (!reporter.IsLoaded() && !WaitFor(&reporter, &HTMLReporter::ReportLoaded, 60000)) {
         std::printf("view: the page did not load\n");
         benchsupport::NotMeasured("the view's page");

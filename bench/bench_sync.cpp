@@ -2,12 +2,12 @@
 // with a picture, and on one of 2,000 cards without UID and without a name, as phones
 // export them (one name for all, told apart by their numbers): the first run (every card
 // inserted) and a second run (every card updated), each through the real sheet and its
-// worker. Each is measured against its floor: the same cards read by the same reader,
-// then the same look-up and save for each (the statements and values the program writes)
-// in one transaction on an encrypted file with the same indexes. While the sheet's sync
-// runs, a 5 ms timer on the main thread records the longest gap between its ticks: the
-// longest the window's event loop was kept from its work, set beside the same probe on the
-// idle loop.
+// worker, five times (three with --small), its best run counting. Each is measured against
+// its floor, run as often: the same cards read by the same reader, then the same look-up
+// and save for each (the statements and values the program writes) in one transaction on
+// an encrypted file with the same indexes. While the sheet's sync runs, a 5 ms timer on the
+// main thread records the longest gap between its ticks: the longest the window's event
+// loop was kept from its work, set beside the same probe on the idle loop.
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -171,6 +173,7 @@ qint64 StoredContacts() {
 // Runs the sheet until its worker has ended; gives the number of contacts stored.
 int RunSheet(const Book& book) {
     WINDOW_Sync sheet(nullptr, book.folder);
+    benchsupport::OwnSheet(&sheet);
     QEventLoop loop;
     QObject::connect(sheet.SyncThread, &QThread::finished, &loop, &QEventLoop::quit);
 
@@ -235,9 +238,16 @@ const QByteArray kFloorKey = "PRAGMA key = \"x'" + QByteArray(64, '7') + QByteAr
 struct FloorTimes {
     double readingMs = 0;
     double writingMs = 0;
+    // Keeps the faster of this and a run's times, as the figures keep the best run.
+    void KeepBest(const FloorTimes& run) {
+        if (readingMs + writingMs == 0 || run.readingMs + run.writingMs < readingMs + writingMs)
+            *this = run;
+    }
 };
 FloorTimes firstFloor;
 FloorTimes secondFloor;
+FloorTimes namelessFirstFloor;
+FloorTimes namelessSecondFloor;
 
 // Prepared statements by their text, finalized when it goes.
 class Statements {
@@ -359,7 +369,10 @@ void FirstSync_Floor(benchmark::State& state, const Book* book, FloorTimes* time
             return;
         }
         state.ResumeTiming();
-        if (!FloorSync(*times, *book))
+        FloorTimes run;
+        if (FloorSync(run, *book))
+            times->KeepBest(run);
+        else
             state.SkipWithError("a floor save failed");
     }
 }
@@ -370,46 +383,34 @@ void SecondSync_Floor(benchmark::State& state, const Book* book, FloorTimes* tim
         state.SkipWithError("no filled floor file");
         return;
     }
-    for (auto _ : state)
-        if (!FloorSync(*times, *book))
+    for (auto _ : state) {
+        FloorTimes run;
+        if (FloorSync(run, *book))
+            times->KeepBest(run);
+        else
             state.SkipWithError("a floor save failed");
+    }
 }
 
-FloorTimes namelessFirstFloor;
-FloorTimes namelessSecondFloor;
-
-BENCHMARK_CAPTURE(FirstSync_Program, people, &people)
-    ->Name("FirstSync/program")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstSync_Floor, people, &people, &firstFloor)
-    ->Name("FirstSync/floor")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SecondSync_Program, people, &people)
-    ->Name("SecondSync/program")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SecondSync_Floor, people, &people, &secondFloor)
-    ->Name("SecondSync/floor")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstSync_Program, nameless, &nameless)
-    ->Name("NamelessFirstSync/program")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FirstSync_Floor, nameless, &nameless, &namelessFirstFloor)
-    ->Name("NamelessFirstSync/floor")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SecondSync_Program, nameless, &nameless)
-    ->Name("NamelessSecondSync/program")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SecondSync_Floor, nameless, &nameless, &namelessSecondFloor)
-    ->Name("NamelessSecondSync/floor")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Each side runs a few times and its best run is its figure: on a busy machine one run's
+// noise made the same build's ratio anything from 1 to 5. The names the runs are reported
+// under.
+std::string RegisterSyncs(int runs) {
+    for (const auto& [name, book, first, floor] :
+         {std::tuple{"FirstSync", &people, true, &firstFloor},
+          std::tuple{"SecondSync", &people, false, &secondFloor},
+          std::tuple{"NamelessFirstSync", &nameless, true, &namelessFirstFloor},
+          std::tuple{"NamelessSecondSync", &nameless, false, &namelessSecondFloor}}) {
+        const std::string side(name);
+        for (benchmark::internal::Benchmark* registered :
+             {benchmark::RegisterBenchmark((side + "/program").c_str(),
+                                           first ? &FirstSync_Program : &SecondSync_Program, book),
+              benchmark::RegisterBenchmark((side + "/floor").c_str(),
+                                           first ? &FirstSync_Floor : &SecondSync_Floor, book, floor)})
+            benchsupport::BestOfRuns(registered->Iterations(1)->Unit(benchmark::kMillisecond), runs);
+    }
+    return "/iterations:1/repeats:" + std::to_string(runs);
+}
 
 // The same probe on an idle event loop, for comparison: what the machine does to the
 // loop without any sync.
@@ -448,9 +449,15 @@ int main(int argc, char** argv) {
     App()->DatabaseEngine = QStringLiteral("SQLlite");
 
     {
-        // Fonts and styles load with the first window; that is not the sync's doing.
+        // Fonts and styles load with the first window; that is not the sync's doing. Its worker
+        // finds no cards but opens the data file, at low priority: it ends before any run, or on
+        // a busy machine it is still at the file when the first run makes the file anew.
         WINDOW_Sync warm(nullptr, environment.Path(QStringLiteral("no-cards")));
+        benchsupport::OwnSheet(&warm);
+        QEventLoop ended;
+        QObject::connect(warm.SyncThread, &QThread::finished, &ended, &QEventLoop::quit);
         warm.show();
+        ended.exec();
         QElapsedTimer shown;
         shown.start();
         while (shown.elapsed() < 300)
@@ -458,16 +465,15 @@ int main(int argc, char** argv) {
     }
 
     MeasureIdle(idleMilliseconds);
+    const std::string runs = RegisterSyncs(benchsupport::Small() ? 3 : 5);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("first sync program/floor", "FirstSync/program/iterations:1",
-                        "FirstSync/floor/iterations:1", 3);
-    reporter.PrintRatio("second sync program/floor", "SecondSync/program/iterations:1",
-                        "SecondSync/floor/iterations:1", 3);
-    reporter.PrintRatio("first sync without names program/floor", "NamelessFirstSync/program/iterations:1",
-                        "NamelessFirstSync/floor/iterations:1", 3);
-    reporter.PrintRatio("second sync without names program/floor", "NamelessSecondSync/program/iterations:1",
-                        "NamelessSecondSync/floor/iterations:1", 3);
+    for (const auto& [label, name] :
+         {std::pair{"first sync", "FirstSync"}, std::pair{"second sync", "SecondSync"},
+          std::pair{"first sync without names", "NamelessFirstSync"},
+          std::pair{"second sync without names", "NamelessSecondSync"}})
+        reporter.PrintRatio(std::string(label) + " program/floor", name + std::string("/program") + runs,
+                            name + std::string("/floor") + runs, 3);
     for (const auto& [label, times] : {std::pair{"first", firstFloor}, std::pair{"second", secondFloor},
                                        std::pair{"first without names", namelessFirstFloor},
                                        std::pair{"second without names", namelessSecondFloor}})
