@@ -131,12 +131,28 @@ KeyCache& keyCache() {
     return cache;
 }
 
+// Read through SQLite's own file layer: closing any descriptor of a file drops every lock the
+// process holds on it, so a descriptor of our own would take the locks of the connections open
+// on the file (each holds one while it is open) with it as it closed; SQLite's layer keeps its
+// descriptor open until those locks are gone.
 QByteArray readSalt(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
         return {};
-    QByteArray salt = f.read(kSaltSize);
-    if (salt.size() != kSaltSize || salt.startsWith("SQLite format 3"))
+    std::vector<char> space(size_t(vfs->szOsFile));
+    auto* opened = reinterpret_cast<sqlite3_file*>(space.data());
+    const QByteArray name = QFile::encodeName(file);
+    int flags = 0;
+    if (vfs->xOpen(vfs, name.constData(), opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) !=
+        SQLITE_OK) {
+        if (opened->pMethods)
+            opened->pMethods->xClose(opened);
+        return {};
+    }
+    QByteArray salt(kSaltSize, '\0');
+    const int rc = opened->pMethods->xRead(opened, salt.data(), kSaltSize, 0);
+    opened->pMethods->xClose(opened);
+    if (rc != SQLITE_OK || salt.startsWith("SQLite format 3"))
         return {};
     return salt;
 }
