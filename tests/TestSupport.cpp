@@ -82,14 +82,23 @@ int WriteOrNoRoom(sqlite3_file* file, const void* data, int amount, sqlite3_int6
     return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
+std::atomic<int> indexGrowthError{0};
+std::atomic<bool> noAllocationAhead{false};
+
+// An index that has to grow finds indexGrowthError (none with 0), however it is grown; where
+// nothing can be allocated ahead, the allocation says so and the growth written meets it.
 void IndexHasNoRoom(int error) {
-    if (!error) {
+    indexGrowthError = error;
+    if (!error && !noAllocationAhead) {
         platform::SetIndexAllocationFault({});
         return;
     }
-    platform::SetIndexAllocationFault([error](const QByteArray& index, qint64 length) {
+    platform::SetIndexAllocationFault([](const QByteArray& index, qint64 length, platform::IndexGrowth how) {
+        if (noAllocationAhead && how == platform::IndexGrowth::Allocate)
+            return EOPNOTSUPP;
         struct stat status {};
-        return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0 : error;
+        return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0
+                                                                                   : int(indexGrowthError);
     });
 }
 
@@ -269,6 +278,12 @@ void IndexCannotGrow(bool full) {
     IndexHasNoRoom(full ? ENOSPC : 0);
 }
 
+void NoAllocationAhead(bool none) {
+    InstallCountingVfs();
+    noAllocationAhead = none;
+    IndexHasNoRoom(indexGrowthError);
+}
+
 void NoFreeFiles(bool none, const QByteArray& ending) {
     InstallCountingVfs();
     if (!none) {
@@ -287,6 +302,8 @@ void PausesTakeNoTime(bool none) {
 
 void ResetDataFolder() {
     diskFull = false;
+    indexGrowthError = 0;
+    noAllocationAhead = false;
     platform::SetIndexAllocationFault({});
     platform::SetCreationFault({});
     QDir(TheCore::DataFolderPath()).removeRecursively();

@@ -59,6 +59,9 @@ void PausesTakeNoTime(bool none);
 void DiskFull(bool full, int error = ENOSPC);
 // From now on, until called with false, only a log's index that has to grow finds no room.
 void IndexCannotGrow(bool full);
+// From now on, until called with false, the data files' file system cannot allocate ahead (as
+// ext3): a log's index that has to grow has its growth written, which then meets the full disk.
+void NoAllocationAhead(bool none);
 // From now on, until called with false, the disk has no free files: no file (ending so) can be
 // made, whatever room there is.
 void NoFreeFiles(bool none, const QByteArray& ending = {});

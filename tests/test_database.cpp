@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace platform;
@@ -190,6 +193,108 @@ QSet<QString> DatabasesIn(const QString& folder) {
     }
     return databases;
 }
+
+// The byte of a log index that every process with the index open holds a read lock on: a
+// process that finds it unlocked takes the index as abandoned and makes it anew.
+constexpr qint64 kIndexInUse = 128;
+
+// Whether this process holds a lock on the byte at of the file at path, as /proc/locks lists it.
+bool ProcessLocks(const QString& path, qint64 at) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const QByteArray file = QByteArray::number(major(status.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(status.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(status.st_ino));
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray me = QByteArray::number(::getpid());
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"; a waiter's has "->" after the number.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 8 || fields[1] != "POSIX" || fields[4] != me || fields[5] != file)
+            continue;
+        if (fields[6].toLongLong() <= at && (fields[7] == "EOF" || fields[7].toLongLong() >= at))
+            return true;
+    }
+    return false;
+}
+
+// The descriptors of this process open on the file at path, or on a file removed from there.
+int DescriptorsOf(const QString& path) {
+    int found = 0;
+    const QByteArray name = QFile::encodeName(path);
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        char target[4096];
+        const ssize_t length = ::readlink(
+            QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), target, sizeof target);
+        const QByteArray named(target, length > 0 ? int(length) : 0);
+        if (named == name || named == name + " (deleted)")
+            ++found;
+    }
+    return found;
+}
+
+// SQLite's own writes into log indexes: SQLite grows an index by a byte at the end of each memory
+// page, which the data layer spares it by growing the index ahead.
+std::atomic<int> indexWrites{0};
+
+bool NamesIndex(int fd) {
+    char target[4096];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return QByteArray(target, length > 0 ? int(length) : 0).contains("-shm");
+}
+
+struct WriteCall {
+    const char* name;
+    sqlite3_syscall_ptr counted;
+    sqlite3_syscall_ptr real;
+};
+
+ssize_t CountedWrite(int fd, const void* data, size_t size);
+template <int Call> ssize_t CountedWriteAt(int fd, const void* data, size_t size, off_t at);
+
+WriteCall writeCalls[] = {{"write", reinterpret_cast<sqlite3_syscall_ptr>(&CountedWrite), nullptr},
+                          {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&CountedWriteAt<1>), nullptr},
+                          {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&CountedWriteAt<2>), nullptr}};
+
+ssize_t CountedWrite(int fd, const void* data, size_t size) {
+    indexWrites += NamesIndex(fd);
+    return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(writeCalls[0].real)(fd, data, size);
+}
+
+template <int Call> ssize_t CountedWriteAt(int fd, const void* data, size_t size, off_t at) {
+    indexWrites += NamesIndex(fd);
+    return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(writeCalls[Call].real)(fd, data,
+                                                                                                 size, at);
+}
+
+// Counts SQLite's own writes into log indexes while it lives.
+class IndexWrites {
+  public:
+    IndexWrites() : unixVfs(sqlite3_vfs_find("unix")) {
+        for (WriteCall& call : writeCalls) {
+            call.real = unixVfs->xGetSystemCall(unixVfs, call.name);
+            if (call.real)
+                unixVfs->xSetSystemCall(unixVfs, call.name, call.counted);
+        }
+        indexWrites = 0;
+    }
+    ~IndexWrites() {
+        for (const WriteCall& call : writeCalls) {
+            if (call.real)
+                unixVfs->xSetSystemCall(unixVfs, call.name, call.real);
+        }
+    }
+    IndexWrites(const IndexWrites&) = delete;
+    IndexWrites& operator=(const IndexWrites&) = delete;
+
+    int Count() const { return indexWrites; }
+
+  private:
+    sqlite3_vfs* const unixVfs;
+};
 
 } // namespace
 
@@ -615,6 +720,8 @@ class TestDatabase : public QObject {
         QTest::newRow("disk full") << "full" << ENOSPC << true;
         QTest::newRow("quota used up") << "quota" << EDQUOT << true;
         QTest::newRow("the log index cannot grow") << "index" << ENOSPC << false;
+        QTest::newRow("the log index cannot grow, nothing allocated ahead")
+            << "written index" << ENOSPC << false;
         QTest::newRow("no free files") << "files" << ENOSPC << false;
         QTest::newRow("no free file for the log") << "log" << ENOSPC << false;
     }
@@ -627,9 +734,10 @@ class TestDatabase : public QObject {
         const auto full = [&fault](bool on) {
             if (fault == "full" || fault == "quota")
                 testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
-            else if (fault == "index")
+            else if (fault.endsWith("index")) {
+                testsupport::NoAllocationAhead(on && fault.startsWith("written"));
                 testsupport::IndexCannotGrow(on);
-            else
+            } else
                 testsupport::NoFreeFiles(on, fault == "log" ? "-wal" : "");
         };
         full(false);
@@ -681,18 +789,197 @@ class TestDatabase : public QObject {
     }
 
     // A file system that cannot allocate ahead: the log index grows as SQLite grows it.
-    void aLogIndexThatCannotBeAllocatedAheadGrowsAsBefore() {
+    // A failure for want of room is that failure's only: a later one on the same thread, for
+    // another cause, says its own system error, whatever operation meets it.
+    void aFailureAfterNoRoomSaysItsOwnCause_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the log index could not grow") << "index";
+        QTest::newRow("no free files for the log") << "log";
+        QTest::newRow("the disk was full") << "full";
+    }
+
+    void aFailureAfterNoRoomSaysItsOwnCause() {
+        QFETCH(QString, fault);
+        const auto full = [&fault](bool on) {
+            if (fault == "index")
+                testsupport::IndexCannotGrow(on);
+            else if (fault == "log")
+                testsupport::NoFreeFiles(on, "-wal");
+            else
+                testsupport::DiskFull(on);
+        };
+        const QString path = makeFile("own cause " + fault + ".db", QString());
+        QVERIFY(!path.isEmpty());
+        const auto room = qScopeGuard([&full] { full(false); });
+        for (const char* side : {"-shm", "-wal"})
+            QFile::remove(path + QLatin1String(side));
+        const QByteArray name = QFile::encodeName(path);
+        sqlite3* db = nullptr;
+        full(true);
+        int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "INSERT INTO t (name) VALUES ('a')", nullptr, nullptr, nullptr);
+        QVERIFY(rc != SQLITE_OK);
+        if (rc != SQLITE_FULL)
+            QCOMPARE(sqlite3_system_errno(db), ENOSPC);
+        sqlite3_close(db);
+        full(false);
+
+        // A file that cannot be opened: a folder where the file should be.
+        const QString folder = dir.filePath("own cause " + fault + " folder.db");
+        QVERIFY(QDir().mkpath(folder));
+        db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(folder).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_CANTOPEN);
+        QCOMPARE(sqlite3_system_errno(db), EISDIR);
+        sqlite3_close(db);
+        SQLiteDatabase named;
+        named.DatabaseFile = folder;
+        named.MultiUser = true;
+        QVERIFY(!named.Connect());
+        QVERIFY(named.LastFailure() != SQLiteDatabase::Failure::NoRoom);
+    }
+
+    // Where the file system cannot allocate ahead (ext3), the growth is written whole, every
+    // block of it, before SQLite maps it: SQLite itself writes nothing into the index.
+    void aLogIndexThatCannotBeAllocatedAheadHasItsGrowthWritten() {
         const QString path = makeFile("ahead.db", QString());
         QVERIFY(!path.isEmpty());
-        platform::SetIndexAllocationFault([](const QByteArray&, qint64) { return EOPNOTSUPP; });
-        const auto restore = qScopeGuard([] { platform::SetIndexAllocationFault({}); });
+        testsupport::NoAllocationAhead(true);
+        const auto restore = qScopeGuard([] { testsupport::NoAllocationAhead(false); });
         QFile::remove(path + "-shm");
+        const IndexWrites written;
         SQLiteDatabase db;
         db.DatabaseFile = path;
         db.MultiUser = true;
         QVERIFY2(db.Connect(), qPrintable(db.ErrorMessage()));
         QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"), qPrintable(db.ErrorMessage()));
-        QCOMPARE(QFileInfo(path + "-shm").size(), 32768);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path + "-shm").constData(), &status), 0);
+        QCOMPARE(qint64(status.st_size), 32768);
+        QVERIFY(qint64(status.st_blocks) * 512 >= 32768);
+        QCOMPARE(written.Count(), 0);
+    }
+
+    // The process keeps its lock on a log index as long as any of its connections has the index
+    // mapped, while connections of two threads come and go (the last of one closing as the
+    // other's maps) and another program opens and reads the file again and again: a process
+    // that found the index unlocked would take it as abandoned and cut it under the reader.
+    void theProcessKeepsItsLockOnALogIndexWhileConnectionsComeAndGo() {
+        const QString path = makeFile("locks.db", QString());
+        QVERIFY(!path.isEmpty());
+        const QByteArray name = QFile::encodeName(path);
+        const QString commandLine = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        QVERIFY2(!commandLine.isEmpty(), "the sqlcipher command line is not installed");
+        QByteArray script;
+        for (int i = 0; i < 200; ++i)
+            script += ".open " + name + "\nSELECT count(*) FROM t;\n";
+        QProcess other;
+        other.start(commandLine, {QStringLiteral("-batch")});
+        QVERIFY(other.waitForStarted(-1));
+        other.write(script);
+        other.closeWriteChannel();
+
+        std::atomic<int> reads{0};
+        std::atomic<int> unlocked{0};
+        std::atomic<int> failed{0};
+        // Enough that the last connection of one thread closes while the other's maps many times.
+        const int times = 1000;
+        const auto readOften = [&] {
+            for (int i = 0; i < times; ++i) {
+                sqlite3* db = nullptr;
+                if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                    sqlite3_busy_timeout(db, 600000);
+                    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr) ==
+                        SQLITE_OK) {
+                        ++reads;
+                        unlocked += !ProcessLocks(path + "-shm", kIndexInUse);
+                    } else {
+                        ++failed;
+                    }
+                    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                } else {
+                    ++failed;
+                }
+                sqlite3_close(db);
+            }
+        };
+        std::thread first(readOften);
+        std::thread second(readOften);
+        first.join();
+        second.join();
+        QVERIFY(testsupport::Ends(other, 600000));
+        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(reads.load(), 2 * times);
+        QCOMPARE(unlocked.load(), 0);
+    }
+
+    // An open connection holds a lock on the file as long as it is open (another program that
+    // found none would take the file as its own alone, and checkpoint and remove the log under
+    // it); connecting another, which reads the file's salt to find its key, keeps it.
+    void anOpenConnectionKeepsItsLockOnTheFileWhileAnotherConnects() {
+        const QString path = makeFile("kept lock.db", "secret");
+        QVERIFY(!path.isEmpty());
+        // Where SQLite's shared lock on a database file lies.
+        constexpr qint64 kShared = 0x40000000 + 2;
+        SQLiteDatabase open;
+        open.DatabaseFile = path;
+        open.EncryptionKey = "secret";
+        open.MultiUser = true;
+        QVERIFY(open.Connect());
+        QVERIFY(open.SQLSelect("SELECT count(*) AS c FROM t"));
+        QVERIFY(ProcessLocks(path, kShared));
+        for (int i = 0; i < 2; ++i) { // once deriving the key, once from the cache
+            SQLiteDatabase other;
+            other.DatabaseFile = path;
+            other.EncryptionKey = "secret";
+            other.MultiUser = true;
+            QVERIFY(other.Connect());
+            QVERIFY(ProcessLocks(path, kShared));
+            other.Close();
+            QVERIFY(ProcessLocks(path, kShared));
+        }
+        open.Close();
+        QVERIFY(!ProcessLocks(path, kShared));
+    }
+
+    // The layer keeps one descriptor of an index while any connection has it, and none once the
+    // last is gone; an index removed and made anew since is grown, not the one removed.
+    void aLogIndexHasOneDescriptorOfTheLayerWhileItIsUsed() {
+        const QString path = makeFile("descriptors.db", QString());
+        QVERIFY(!path.isEmpty());
+        const QString index = path + "-shm";
+        const auto write = [&path] {
+            SQLiteDatabase db;
+            db.DatabaseFile = path;
+            db.MultiUser = true;
+            return db.Connect() && db.SQLExecute("INSERT INTO t (name) VALUES ('a')");
+        };
+        {
+            SQLiteDatabase kept;
+            kept.DatabaseFile = path;
+            kept.MultiUser = true;
+            QVERIFY(kept.Connect());
+            QVERIFY(kept.SQLExecute("INSERT INTO t (name) VALUES ('a')"));
+            for (int i = 0; i < 50; ++i)
+                QVERIFY(write());
+            // SQLite's own and the layer's.
+            QVERIFY2(DescriptorsOf(index) <= 2, qPrintable(QString::number(DescriptorsOf(index))));
+        }
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(write());
+        QCOMPARE(DescriptorsOf(index), 0);
+
+        // Each run of connections makes the index anew: the last one's close removes it, and so
+        // may another program. SQLite grows none of them itself.
+        const IndexWrites written;
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(index);
+            QVERIFY(write());
+        }
+        QCOMPARE(written.Count(), 0);
+        QCOMPARE(DescriptorsOf(index), 0);
     }
 
     // After a read has waited out another program's hold and still met it, the reads that follow

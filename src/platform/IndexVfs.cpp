@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +25,14 @@ namespace {
 sqlite3_vfs* below = nullptr; // the layer this one passes on to: SQLite's own
 sqlite3_vfs indexVfs;
 
+// A database file as SQLite tells one from another: by its device and inode, whatever its name.
+using FileId = std::pair<dev_t, ino_t>;
+
 struct IndexedFile {
     sqlite3_file base;
     sqlite3_file* real; // the layer below's file, in the space right after this one
     const char* path;   // a main database file's name (SQLite keeps it until the close); else null
+    FileId id;          // of a main database file that SQLite opened
     bool mapsIndex;     // counted among the users of the file's index
 };
 
@@ -39,22 +45,29 @@ template <auto Method, typename... Arguments> int PassOn(sqlite3_file* file, Arg
     return (real->pMethods->*Method)(real, arguments...);
 }
 
-// The errno of the last index that could not be allocated on this thread, and of the last file
-// that SQLite could not make for want of room (a disk without free files, a quota): SQLite tries
-// such a file once more to only read it, and that try's errno (ENOENT) would otherwise be the
-// failure's system error. Each is the system's error of failures until an operation of the
-// file layer fails for a cause of its own.
-thread_local int indexError = 0;
-thread_local int creationError = 0;
+// The errno of this thread's last failure that SQLite's own layer would say otherwise: an index
+// that could not grow for want of room, or a file that SQLite could not make for want of room
+// (a disk without free files, a quota), which SQLite tries once more to only read it, so that
+// this try's errno (ENOENT) would be the failure's system error. It is that failure's only: an
+// open or a mapping, which may keep one, begins without it; any other operation of the layer
+// that fails takes it away.
+thread_local int keptError = 0;
+
+// What SQLite answers that is no failure: a read past the end (SQLite reads so a new, empty
+// file), a control it does not know, a file to delete that is not there.
+bool Failed(int rc) {
+    return rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ && rc != SQLITE_NOTFOUND &&
+           rc != SQLITE_IOERR_DELETE_NOENT;
+}
+
+int Noted(int rc) {
+    if (Failed(rc))
+        keptError = 0;
+    return rc;
+}
 
 template <auto Method, typename... Arguments> int PassOnFailing(sqlite3_file* file, Arguments... arguments) {
-    const int rc = PassOn<Method>(file, arguments...);
-    // A read past the end is no failure: SQLite reads so a new, empty file.
-    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
-        indexError = 0;
-        creationError = 0;
-    }
-    return rc;
+    return Noted(PassOn<Method>(file, arguments...));
 }
 
 void ShmBarrier(sqlite3_file* file) {
@@ -62,19 +75,35 @@ void ShmBarrier(sqlite3_file* file) {
     real->pMethods->xShmBarrier(real);
 }
 
-// One descriptor of each log index that a connection of the process maps, open until the last
-// of them unmaps it: closing any descriptor of a file drops every lock the process holds on
-// it, SQLite's own on the index among them, so none is closed while SQLite may hold one.
+// The log index of a database file, as SQLite keeps one for the process: closing any
+// descriptor of a file drops every lock the process holds on it, SQLite's own on the index
+// among them, so this layer's descriptors of it are closed only when no connection of the
+// process may hold one. A connection counts from before SQLite maps the index for it until
+// after SQLite has unmapped it or closed the file.
 struct OpenIndex {
-    int fd = -1;
     int users = 0;
+    int fd = -1;               // the index this layer allocates through
+    std::vector<int> replaced; // of index files since removed or replaced
 };
 
 std::mutex indexMutex;
-std::map<std::string, OpenIndex> openIndexes; // by the database file's name
-std::function<int(const QByteArray&, qint64)> allocationFault;
+std::map<FileId, OpenIndex> openIndexes; // by the database file, as SQLite keeps its indexes
+std::function<int(const QByteArray&, qint64, IndexGrowth)> allocationFault;
 
 int (*systemOpen)(const char*, int, int) = nullptr;
+int (*systemFstat)(int, struct stat*) = nullptr;
+
+// The file that SQLite looks at (fstat) last while it opens a main database file on this
+// thread: the database file itself, by which SQLite keeps the file's index.
+thread_local bool noting = false;
+thread_local std::optional<FileId> noted;
+
+int FstatNoting(int fd, struct stat* status) {
+    const int rc = systemFstat(fd, status);
+    if (rc == 0 && noting)
+        noted = FileId{status->st_dev, status->st_ino};
+    return rc;
+}
 
 std::mutex faultMutex;
 std::function<int(const QByteArray&)> creationFault;
@@ -91,9 +120,18 @@ int OpenNoting(const char* path, int flags, int mode) {
         errno = fault;
     else
         fd = systemOpen ? systemOpen(path, flags, mode) : ::open(path, flags, mode);
-    if (fd < 0 && (flags & O_CREAT) && IsNoRoom(errno))
-        creationError = errno;
+    // A file that could not be made; its second try, only to read it, keeps what the first met.
+    if (fd < 0 && (flags & O_CREAT))
+        keptError = IsNoRoom(errno) ? errno : 0;
     return fd;
+}
+
+void Count(IndexedFile* file) {
+    if (file->mapsIndex)
+        return;
+    file->mapsIndex = true;
+    std::lock_guard lock(indexMutex);
+    ++openIndexes[file->id].users;
 }
 
 void Release(IndexedFile* file) {
@@ -101,12 +139,46 @@ void Release(IndexedFile* file) {
         return;
     file->mapsIndex = false;
     std::lock_guard lock(indexMutex);
-    const auto it = openIndexes.find(file->path);
+    const auto it = openIndexes.find(file->id);
     if (it == openIndexes.end() || --it->second.users > 0)
         return;
+    // No connection of the process has the index mapped: SQLite has let go of it, and of its
+    // locks on it.
     if (it->second.fd >= 0)
         ::close(it->second.fd);
+    for (const int fd : it->second.replaced)
+        ::close(fd);
     openIndexes.erase(it);
+}
+
+// Whether fd is still the file at path: not removed, nor another file put there since.
+bool StillAt(int fd, const char* path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::stat(path, &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int Fault(const std::string& index, off_t length, IndexGrowth how) {
+    return allocationFault ? allocationFault(QByteArray::fromStdString(index), length, how) : 0;
+}
+
+// Grows the index to length by writing zeros to each block beyond its end. Only the connection
+// that holds the log's write lock grows the index, so no other has anything there yet.
+int WriteGrowth(int fd, const std::string& index, off_t length) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size >= length)
+        return 0;
+    if (const int fault = Fault(index, length, IndexGrowth::Write))
+        return fault;
+    static const char zeros[4096] = {};
+    for (off_t at = status.st_size; at < length;) {
+        const ssize_t written = ::pwrite(fd, zeros, size_t(std::min<off_t>(length - at, sizeof zeros)), at);
+        if (written < 0 && errno != EINTR)
+            return errno;
+        at += std::max<ssize_t>(written, 0);
+    }
+    return 0;
 }
 
 // Allocates the first length bytes of the index, growing it to that length unless keepSize.
@@ -115,12 +187,18 @@ void Release(IndexedFile* file) {
 int Allocate(const IndexedFile* file, off_t length, bool keepSize) {
     const std::string index = std::string(file->path) + "-shm";
     std::lock_guard lock(indexMutex);
-    OpenIndex& open = openIndexes[file->path];
+    OpenIndex& open = openIndexes[file->id];
+    // SQLite maps the file now at the index's name: one removed or replaced since is not it.
+    // Its descriptor stays open while SQLite may still hold locks on that file.
+    if (open.fd >= 0 && !StillAt(open.fd, index.c_str())) {
+        open.replaced.push_back(open.fd);
+        open.fd = -1;
+    }
     if (open.fd < 0)
         open.fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (open.fd < 0)
         return 0;
-    int result = allocationFault ? allocationFault(QByteArray::fromStdString(index), length) : 0;
+    int result = Fault(index, length, IndexGrowth::Allocate);
     if (!result) {
         do {
 #ifdef __linux__
@@ -131,24 +209,23 @@ int Allocate(const IndexedFile* file, off_t length, bool keepSize) {
 #endif
         } while (result == EINTR);
     }
+    // A file system that cannot allocate ahead (ext3, say): the growth is written instead.
+    if ((result == EOPNOTSUPP || result == ENOSYS) && !keepSize)
+        result = WriteGrowth(open.fd, index, length);
     return IsNoRoom(result) ? result : 0;
 }
 
 int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void volatile** mapped) {
     IndexedFile* indexed = Indexed(file);
     sqlite3_file* real = indexed->real;
-    indexError = 0;
-    creationError = 0;
+    keptError = 0;
     if (!indexed->path)
         return real->pMethods->xShmMap(real, region, regionSize, extend, mapped);
+    // Counted before SQLite maps the index for it, and so takes its locks on it.
+    Count(indexed);
     // Asked first not to grow it: SQLite opens the index (cutting it to nothing when no
     // connection has it open) and maps the region when the file is long enough.
     int rc = real->pMethods->xShmMap(real, region, regionSize, 0, mapped);
-    if (!indexed->mapsIndex) {
-        indexed->mapsIndex = true;
-        std::lock_guard lock(indexMutex);
-        ++openIndexes[indexed->path].users;
-    }
     if (rc != SQLITE_OK)
         return extend ? real->pMethods->xShmMap(real, region, regionSize, extend, mapped) : rc;
     if (!*mapped && !extend)
@@ -159,7 +236,7 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
     const off_t length = off_t((region + perMap) / perMap) * perMap * regionSize;
     if (const int error = Allocate(indexed, length, !extend)) {
         *mapped = nullptr;
-        indexError = error;
+        keptError = error;
         errno = error;
         return SQLITE_IOERR_SHMSIZE;
     }
@@ -169,13 +246,13 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
 }
 
 int ShmUnmap(sqlite3_file* file, int deleteIndex) {
-    const int rc = PassOn<&sqlite3_io_methods::xShmUnmap>(file, deleteIndex);
+    const int rc = PassOnFailing<&sqlite3_io_methods::xShmUnmap>(file, deleteIndex);
     Release(Indexed(file));
     return rc;
 }
 
 int Close(sqlite3_file* file) {
-    const int rc = PassOn<&sqlite3_io_methods::xClose>(file);
+    const int rc = PassOnFailing<&sqlite3_io_methods::xClose>(file);
     Release(Indexed(file));
     return rc;
 }
@@ -198,22 +275,22 @@ sqlite3_io_methods* MethodsFor(const sqlite3_io_methods* real) {
     methods->xWrite = PassOnFailing<&Methods::xWrite, const void*, int, sqlite3_int64>;
     methods->xTruncate = PassOnFailing<&Methods::xTruncate, sqlite3_int64>;
     methods->xSync = PassOnFailing<&Methods::xSync, int>;
-    methods->xFileSize = PassOn<&Methods::xFileSize, sqlite3_int64*>;
-    methods->xLock = PassOn<&Methods::xLock, int>;
-    methods->xUnlock = PassOn<&Methods::xUnlock, int>;
-    methods->xCheckReservedLock = PassOn<&Methods::xCheckReservedLock, int*>;
-    methods->xFileControl = PassOn<&Methods::xFileControl, int, void*>;
+    methods->xFileSize = PassOnFailing<&Methods::xFileSize, sqlite3_int64*>;
+    methods->xLock = PassOnFailing<&Methods::xLock, int>;
+    methods->xUnlock = PassOnFailing<&Methods::xUnlock, int>;
+    methods->xCheckReservedLock = PassOnFailing<&Methods::xCheckReservedLock, int*>;
+    methods->xFileControl = PassOnFailing<&Methods::xFileControl, int, void*>;
     methods->xSectorSize = PassOn<&Methods::xSectorSize>;
     methods->xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
     if (real->iVersion >= 2) {
         methods->xShmMap = real->xShmMap ? ShmMap : nullptr;
-        methods->xShmLock = real->xShmLock ? PassOn<&Methods::xShmLock, int, int, int> : nullptr;
+        methods->xShmLock = real->xShmLock ? PassOnFailing<&Methods::xShmLock, int, int, int> : nullptr;
         methods->xShmBarrier = real->xShmBarrier ? ShmBarrier : nullptr;
         methods->xShmUnmap = real->xShmUnmap ? ShmUnmap : nullptr;
     }
     if (real->iVersion >= 3) {
-        methods->xFetch = PassOn<&Methods::xFetch, sqlite3_int64, int, void**>;
-        methods->xUnfetch = PassOn<&Methods::xUnfetch, sqlite3_int64, void*>;
+        methods->xFetch = PassOnFailing<&Methods::xFetch, sqlite3_int64, int, void**>;
+        methods->xUnfetch = PassOnFailing<&Methods::xUnfetch, sqlite3_int64, void*>;
     }
     known.emplace_back(real, std::move(methods));
     return known.back().second.get();
@@ -222,18 +299,43 @@ sqlite3_io_methods* MethodsFor(const sqlite3_io_methods* real) {
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     IndexedFile* indexed = Indexed(file);
     indexed->real = reinterpret_cast<sqlite3_file*>(indexed + 1);
-    indexed->path = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
+    indexed->path = nullptr;
+    indexed->id = {};
     indexed->mapsIndex = false;
-    creationError = 0;
+    keptError = 0;
+    const bool main = (flags & SQLITE_OPEN_MAIN_DB) && name;
+    noting = main;
+    noted.reset();
     const int rc = below->xOpen(below, name, indexed->real, flags, outFlags);
+    noting = false;
+    struct stat status {};
+    if (rc == SQLITE_OK && main && !systemFstat && ::stat(name, &status) == 0)
+        noted = FileId{status.st_dev, status.st_ino};
+    // A file whose identity SQLite's own layer did not show this one is left to SQLite alone.
+    if (rc == SQLITE_OK && main && noted) {
+        indexed->path = name;
+        indexed->id = *noted;
+    }
     indexed->base.pMethods = indexed->real->pMethods ? MethodsFor(indexed->real->pMethods) : nullptr;
     return rc;
 }
 
+int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
+    return Noted(below->xDelete(below, name, syncFolder));
+}
+
+int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
+    return Noted(below->xAccess(below, name, flags, result));
+}
+
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    return Noted(below->xFullPathname(below, name, size, out));
+}
+
 int GetLastError(sqlite3_vfs*, int size, char* message) {
     // Not taken back once asked for: SQLite may ask more than once for the same failure.
-    if (indexError || creationError)
-        return indexError ? indexError : creationError;
+    if (keptError)
+        return keptError;
     return below->xGetLastError ? below->xGetLastError(below, size, message) : 0;
 }
 
@@ -250,12 +352,18 @@ void UseIndexVfs() {
         indexVfs.zName = "fendrel-index";
         indexVfs.szOsFile = int(sizeof(IndexedFile)) + below->szOsFile;
         indexVfs.xOpen = Open;
+        indexVfs.xDelete = Delete;
+        indexVfs.xAccess = Access;
+        indexVfs.xFullPathname = FullPathname;
         indexVfs.xGetLastError = GetLastError;
         if (below->iVersion >= 3 && below->xGetSystemCall && below->xSetSystemCall) {
             systemOpen =
                 reinterpret_cast<int (*)(const char*, int, int)>(below->xGetSystemCall(below, "open"));
             if (systemOpen)
                 below->xSetSystemCall(below, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenNoting));
+            systemFstat = reinterpret_cast<int (*)(int, struct stat*)>(below->xGetSystemCall(below, "fstat"));
+            if (systemFstat)
+                below->xSetSystemCall(below, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(FstatNoting));
         }
         sqlite3_vfs_register(&indexVfs, 1);
     });
@@ -274,7 +382,8 @@ void SetCreationFault(std::function<int(const QByteArray& path)> fault) {
     creationFault = std::move(fault);
 }
 
-void SetIndexAllocationFault(std::function<int(const QByteArray& index, qint64 length)> fault) {
+void SetIndexAllocationFault(
+    std::function<int(const QByteArray& index, qint64 length, IndexGrowth how)> fault) {
     std::lock_guard lock(indexMutex);
     allocationFault = std::move(fault);
 }

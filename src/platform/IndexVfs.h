@@ -5,7 +5,9 @@
 // blocks are smaller than a page, a full disk then meets SQLite's first write into the
 // mapping, and the process is ended by SIGBUS. Here such a disk fails the growth with
 // SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
-// it. Locking, WAL and reading by several processes stay SQLite's own.
+// it. Where the file system cannot allocate ahead, the growth is written instead. Locking, WAL
+// and reading by several processes stay SQLite's own: the layer's own descriptor of an index
+// is closed only once no connection of the process may hold SQLite's locks on it.
 // And a side file (the log, its index, a journal) that cannot be made for want of room (no free
 // files on the disk, a quota) fails with ENOSPC or EDQUOT as its system error, where SQLite's
 // own layer would give the error of its second try, which only reads (ENOENT).
@@ -32,9 +34,15 @@ void SetCreationFault(std::function<int(const QByteArray& path)> fault);
 // What the test's fault makes of making a file or folder at path: an errno, or 0.
 int CreationFault(const QByteArray& path);
 
-// For tests: asked before each allocation of a log index with the index's path and the length
-// to allocate, fault gives an errno to fail the allocation with (ENOSPC for a full disk), or 0.
-// An empty one asks nothing.
-void SetIndexAllocationFault(std::function<int(const QByteArray& index, qint64 length)> fault);
+// How a log index is grown ahead of SQLite's mapping: its blocks allocated, or, where the file
+// system cannot allocate ahead (EOPNOTSUPP), the growth written as zeros.
+enum class IndexGrowth { Allocate, Write };
+
+// For tests: asked before each allocation of a log index, and before each growth written, with
+// the index's path and the length to reach, fault gives an errno to fail that with (ENOSPC for
+// a full disk, EOPNOTSUPP for a file system that cannot allocate ahead), or 0. An empty one asks
+// nothing.
+void SetIndexAllocationFault(
+    std::function<int(const QByteArray& index, qint64 length, IndexGrowth how)> fault);
 
 } // namespace platform
