@@ -406,6 +406,8 @@ class TestStaleCopies : public QObject {
         QTest::newRow("quota used up") << "quota" << noRoom;
         // The save's connection cuts the log index to nothing and has it grow anew.
         QTest::newRow("log index cannot grow") << "index" << noRoom;
+        // A file system that cannot allocate ahead (ext3): the growth written meets the full disk.
+        QTest::newRow("log index cannot grow, nothing allocated ahead") << "written index" << noRoom;
         QTest::newRow("no free files for the side files") << "no files" << noRoom;
         // The data file a link to a file elsewhere: the folder named is the one written, the
         // target's, where the side files are too.
@@ -435,8 +437,10 @@ class TestStaleCopies : public QObject {
         const auto full = [&cause](bool on) {
             if (cause.startsWith(QLatin1String("no room")) || cause == QLatin1String("quota"))
                 testsupport::DiskFull(on, cause == QLatin1String("quota") ? EDQUOT : ENOSPC);
-            else if (cause == QLatin1String("index"))
+            else if (cause.endsWith(QLatin1String("index"))) {
+                testsupport::NoAllocationAhead(on && cause.startsWith(QLatin1String("written")));
                 testsupport::IndexCannotGrow(on);
+            }
             else if (cause == QLatin1String("no files"))
                 testsupport::NoFreeFiles(on);
         };
@@ -459,7 +463,7 @@ class TestStaleCopies : public QObject {
                 QLatin1Char(' ') + Fendrel::TEXT_MakeRoom();
         }
         if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room")) ||
-            cause == QLatin1String("quota") || cause == QLatin1String("index") ||
+            cause == QLatin1String("quota") || cause.endsWith(QLatin1String("index")) ||
             cause == QLatin1String("no files")) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
