@@ -14,6 +14,11 @@
 
 namespace benchsupport {
 
+void FloorTimes::KeepBest(const FloorTimes& run) {
+    if (readingMs + writingMs == 0 || run.readingMs + run.writingMs < readingMs + writingMs)
+        *this = run;
+}
+
 PlainConnection::PlainConnection(const QByteArray& file, int flags, int busyMilliseconds) {
     open_ = sqlite3_open_v2(file.constData(), &db_, flags, nullptr) == SQLITE_OK;
     if (busyMilliseconds > 0)

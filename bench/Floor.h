@@ -59,6 +59,15 @@ bool BindText(sqlite3_stmt* statement, int index, const QString& text);
 // numbers as integers, everything else as text.
 bool Bind(sqlite3_stmt* statement, const QVariantList& parameters);
 
+// A floor's time for one run of a sync, in its two parts: reading the cards, and writing them
+// in one transaction.
+struct FloorTimes {
+    double readingMs = 0;
+    double writingMs = 0;
+    // Keeps the faster of this and a run's times, as the figures keep the best run.
+    void KeepBest(const FloorTimes& run);
+};
+
 enum class LookupIndexes { Made, Left };
 
 // Seeds a new encrypted file (with the program's key) and a plain copy at plainPath with

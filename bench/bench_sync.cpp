@@ -235,15 +235,7 @@ void SecondSync_Program(benchmark::State& state, const Book* book) {
 // A raw key and salt: the floor pays for the cipher, not for deriving a key.
 const QByteArray kFloorKey = "PRAGMA key = \"x'" + QByteArray(64, '7') + QByteArray(32, '5') + "'\"";
 
-struct FloorTimes {
-    double readingMs = 0;
-    double writingMs = 0;
-    // Keeps the faster of this and a run's times, as the figures keep the best run.
-    void KeepBest(const FloorTimes& run) {
-        if (readingMs + writingMs == 0 || run.readingMs + run.writingMs < readingMs + writingMs)
-            *this = run;
-    }
-};
+using benchsupport::FloorTimes;
 FloorTimes firstFloor;
 FloorTimes secondFloor;
 FloorTimes namelessFirstFloor;

@@ -1,7 +1,8 @@
 // The benchmarks' own support: a run that could not measure a figure must end in failure,
 // naming it, or a broken benchmark passes for a measured one. Each case runs as a child of
 // this program (the support keeps its notes for the whole process), which drives the
-// support with one failure and ends as a benchmark program ends.
+// support with one failure and ends as a benchmark program ends. And a figure of several runs
+// is their fastest.
 
 #include "BenchSupport.h"
 #include "Floor.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -49,16 +51,35 @@ void Sheet(benchmark::State& state) {
     }
 }
 
+// A data file of the program's own kind in the environment's folder; false when it could not
+// be made.
+bool MakeDataFile(platform::SQLiteDatabase& database, const benchsupport::Environment& environment) {
+    database.DatabaseFile = environment.Path(QStringLiteral("plain.sqlite"));
+    database.MultiUser = true;
+    return database.CreateDatabaseFile();
+}
+
 void DataLayerFails(benchmark::State& state, const benchsupport::Environment* environment) {
     platform::SQLiteDatabase database;
-    database.DatabaseFile = environment->Path(QStringLiteral("plain.sqlite"));
-    database.MultiUser = true;
-    if (!database.CreateDatabaseFile()) {
+    if (!MakeDataFile(database, *environment)) {
         state.SkipWithError("no file");
         return;
     }
     for (auto _ : state)
         database.SQLExecute(QStringLiteral("DELETE FROM NoSuchTable"));
+}
+
+// Runs of 4, 1 and 7 ms by its own clock, one after the other: the fastest in the middle.
+void Varying(benchmark::State& state) {
+    static int run = 0;
+    constexpr double kSeconds[] = {0.004, 0.001, 0.007};
+    for (auto _ : state)
+        state.SetIterationTime(kSeconds[run++ % 3]);
+}
+
+void OneMillisecond(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(0.001);
 }
 
 void Register(const char* name, void (*function)(benchmark::State&)) {
@@ -93,6 +114,21 @@ int RunCase(const QByteArray& name, const benchsupport::Environment& environment
     } else if (name == "data layer") {
         benchmark::RegisterBenchmark("DataLayer", &DataLayerFails, &environment)->Iterations(3);
         benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else if (name == "data layer at the end") {
+        Register("Fast", &Fast);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        platform::SQLiteDatabase database;
+        if (!MakeDataFile(database, environment))
+            return 2;
+        database.SQLExecute(QStringLiteral("DELETE FROM NoSuchTable"));
+    } else if (name == "best of runs") {
+        for (benchmark::internal::Benchmark* registered :
+             {benchmark::RegisterBenchmark("Varying", &Varying),
+              benchmark::RegisterBenchmark("Steady", &OneMillisecond)})
+            benchsupport::BestOfRuns(registered->Iterations(1)->UseManualTime(), 3);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatio("varying/steady", "Varying/iterations:1/repeats:3/manual_time",
+                            "Steady/iterations:1/repeats:3/manual_time");
     } else if (name == "register") {
         const QString plain = benchsupport::SeedRegister(environment);
         if (plain.isEmpty())
@@ -181,6 +217,14 @@ class TestBenchSupport : public QObject {
             << "data layer" << QStringList() << 1
             << QStringList{"went wrong: the data layer said \"statement failed: no such table: NoSuchTable",
                            "not measured: DataLayer/iterations:3 (measured after what went wrong)"};
+        // Every figure was measured before: the run fails all the same.
+        QTest::newRow("a warning of the data layer after the last benchmark")
+            << "data layer at the end" << QStringList() << 1
+            << QStringList{"went wrong: the data layer said \"statement failed: no such table: NoSuchTable"};
+        // Runs of 4, 1 and 7 ms against runs of 1 ms: the figure is the fastest run, not the
+        // mean (4 ms), not the slowest (7 ms).
+        QTest::newRow("the best of runs") << "best of runs" << QStringList() << 0
+                                          << QStringList{"ratio varying/steady: 1.0 (1.000 ms / 1.000 ms)"};
     }
 
     void failuresEndTheRun() {
@@ -194,6 +238,27 @@ class TestBenchSupport : public QObject {
         for (const QString& line : said)
             QVERIFY2(ended.output.contains(line),
                      qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(line, ended.output)));
+    }
+
+    // The floor's parts of a sync come from its fastest run as a whole, wherever it came.
+    void floorTimesKeepTheBestRun_data() {
+        QTest::addColumn<int>("fastestAt");
+        QTest::newRow("first") << 0;
+        QTest::newRow("in the middle") << 1;
+        QTest::newRow("last") << 2;
+    }
+
+    void floorTimesKeepTheBestRun() {
+        QFETCH(int, fastestAt);
+        // Another run reads faster: the fastest run's parts are kept together, not each part's best.
+        const benchsupport::FloorTimes fastest{20, 10};
+        std::vector<benchsupport::FloorTimes> runs{{5, 40}, {30, 30}};
+        runs.insert(runs.begin() + fastestAt, fastest);
+        benchsupport::FloorTimes kept;
+        for (const benchsupport::FloorTimes& run : runs)
+            kept.KeepBest(run);
+        QCOMPARE(kept.readingMs, fastest.readingMs);
+        QCOMPARE(kept.writingMs, fastest.writingMs);
     }
 
     // The test suite runs every benchmark with --small: a full register there takes minutes.

@@ -1853,23 +1853,29 @@ void TestMainWindow::listsAStartCouldNotReadAreReadWhenShown_data() {
     QTest::addColumn<bool>("diskFull");
     QTest::addColumn<bool>("fromMenu");
     QTest::addColumn<QString>("contactSearch"); // typed, and searched for, while nothing could be read
-    QTest::newRow("held, toolbar") << false << false << false << QString();
-    QTest::newRow("held, View menu") << false << false << true << QString();
-    QTest::newRow("held, a name typed") << false << false << false << QStringLiteral("Keller");
-    QTest::newRow("disk full, toolbar") << false << true << false << QString();
+    QTest::addColumn<bool>("synced");           // a sync ran once the cause was gone
+    QTest::newRow("held, toolbar") << false << false << false << QString() << false;
+    QTest::newRow("held, View menu") << false << false << true << QString() << false;
+    QTest::newRow("held, a name typed") << false << false << false << QStringLiteral("Keller") << false;
+    QTest::newRow("disk full, toolbar") << false << true << false << QString() << false;
     // The searches that failed kept the lists as they were.
-    QTest::newRow("held after a read, a name typed") << true << false << false << QStringLiteral("Keller");
+    QTest::newRow("held after a read, a name typed")
+        << true << false << false << QStringLiteral("Keller") << false;
+    // The sync empties the contact list: it stays empty when its page is shown, as after any
+    // sync, until the next search; the key list is read when its page is shown.
+    QTest::newRow("held, then a sync") << false << false << false << QString() << true;
 }
 
 // A run starts while the register cannot be read, and its lists stay empty (or a search meets a
 // register that cannot be read, and its list stays as it was). Once the cause is gone, the
 // Contacts and Keys pages read their lists when they are shown, with their search text; a list
-// that was read is not read again by a view change.
+// that was read, or that a sync emptied, is not read again by a view change.
 void TestMainWindow::listsAStartCouldNotReadAreReadWhenShown() {
     QFETCH(bool, readFirst);
     QFETCH(bool, diskFull);
     QFETCH(bool, fromMenu);
     QFETCH(QString, contactSearch);
+    QFETCH(bool, synced);
     freshData();
     const ContactPtr anna = addContact(QStringLiteral("Anna"), QStringLiteral("Berger"));
     const ContactPtr bert = addContact(QStringLiteral("Bert"), QStringLiteral("Keller"));
@@ -1928,8 +1934,19 @@ void TestMainWindow::listsAStartCouldNotReadAreReadWhenShown() {
         }
         QCOMPARE(window->CurrentView, view);
     };
-    const QStringList contacts = contactSearch.isEmpty() ? QStringList{anna->ListName(), bert->ListName()}
-                                                         : QStringList{bert->ListName()};
+    if (synced) {
+        // An empty address book: the sync stores nothing, and says nothing.
+        testsupport::OnSheet<WINDOW_Sync> sync([](WINDOW_Sync* sheet) {
+            // The worker's end is seen at a tick of the sheet's timer; the bound only tells a hang.
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->BUTTON_Cancel->text(), Fendrel::BUTTON_Ok(), 60000);
+            QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
+        });
+        window->Menus()->Item(QStringLiteral("SyncMenu"))->trigger();
+        QVERIFY(sync.seen && !sync.leftOpen);
+    }
+    const QStringList contacts = synced                    ? QStringList()
+                                 : contactSearch.isEmpty() ? QStringList{anna->ListName(), bert->ListName()}
+                                                           : QStringList{bert->ListName()};
     const QStringList keys{QStringLiteral("No.8 Door 8"), QStringLiteral("No.7 Door 7")};
     show(WINDOW_MAIN::View::Contacts);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contacts);

@@ -616,16 +616,42 @@ class TestSync : public QObject {
     // A full disk, before the sync or filling during it: the count is what was stored, the
     // sheet says once why the rest was not, and a sync once room is made stores each card
     // once. fullAfter: the disk fills after that many syncs of the data file; 0: before the
-    // sync opens it.
+    // sync opens it. A commit on a fresh log syncs twice (its header, then its pages). book:
+    // the large one, whose batches end by their time; one card (one batch, whose commit is the
+    // last); or a card with a UID and then one without, for which the folder is read again, so
+    // that the first is committed in a batch of its own. begun: the cards the sync begins
+    // before it ends; 0: fewer than the book has.
     void fullDisk_data() {
+        QTest::addColumn<QString>("book");
         QTest::addColumn<int>("fullAfter");
-        QTest::newRow("full before the sync") << 0;
-        QTest::newRow("full at the first commit") << 1;
-        QTest::newRow("filling part-way") << 3;
+        QTest::addColumn<int>("begun");
+        QTest::newRow("full before the sync") << "large" << 0 << 0;
+        QTest::newRow("full at the first commit") << "large" << 1 << 0;
+        QTest::newRow("filling part-way") << "large" << 3 << 0;
+        QTest::newRow("full at the last commit") << "one card" << 1 << 1;
+        // The second batch, the last, finds no room: the first one's card is counted.
+        QTest::newRow("filling between two batches") << "two cards" << 2 << 2;
+        // The first batch finds no room: the folder is not read again, no other card begun.
+        QTest::newRow("full before the folder is read again") << "two cards" << 1 << 1;
     }
 
     void fullDisk() {
+        QFETCH(QString, book);
         QFETCH(int, fullAfter);
+        QFETCH(int, begun);
+        QTemporaryDir small;
+        QString folder = myLargeBook.path();
+        int cards = 3000;
+        if (book != QLatin1String("large")) {
+            folder = small.path();
+            QByteArray written = generatedCard(1, true);
+            cards = 1;
+            if (book == QLatin1String("two cards")) {
+                written += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ohne;Uid;;;\r\nEND:VCARD\r\n";
+                cards = 2;
+            }
+            QVERIFY(fixtures::WriteFile(small.filePath("cards.vcf"), written));
+        }
         if (fullAfter == 0)
             testsupport::DiskFull(true);
         else
@@ -637,7 +663,7 @@ class TestSync : public QObject {
         });
         const int before = platform::MessageBox::questionCount();
         {
-            WINDOW_Sync sheet(nullptr, myLargeBook.path());
+            WINDOW_Sync sheet(nullptr, folder);
             // Each tick finds an answer ready: a box said again is counted, not shown.
             int ticks = 0;
             connect(sheet.SyncTimer, &QTimer::timeout, &sheet, [&ticks] {
@@ -662,15 +688,18 @@ class TestSync : public QObject {
                      stored == 0 ? Fendrel::TEXT_SaveFailed() : Fendrel::TEXT_SyncRestNotSaved());
             QCOMPARE(platform::MessageBox::lastExplanation(),
                      records::FailureText(records::SaveFailure::NoRoom));
-            // It stopped where the disk was full: no card after it was tried.
-            QVERIFY(sheet.SyncThread->CurrentItem < 3000);
+            // It stopped where the disk was full: no card after it was begun.
+            if (begun > 0)
+                QCOMPARE(int(sheet.SyncThread->CurrentItem), begun);
+            else
+                QVERIFY(sheet.SyncThread->CurrentItem < cards);
             QTest::mouseClick(sheet.BUTTON_Cancel, Qt::LeftButton);
         }
 
-        QCOMPARE(syncToEnd(myLargeBook.path()), 3000);
-        QCOMPARE(contactCount(), qint64(3000));
+        QCOMPARE(syncToEnd(folder), cards);
+        QCOMPARE(contactCount(), qint64(cards));
         QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(DISTINCT CustomerNumber) FROM Contacts")),
-                 qint64(3000));
+                 qint64(cards));
         QCOMPARE(platform::MessageBox::questionCount(), before + 1);
     }
 

@@ -544,9 +544,10 @@ void SyncAddressBook(const QString& folder, SyncCounts& counts, const std::funct
         book.ForEachPerson(
             [&](platform::AddressBookPerson&& person) {
                 if (!person.NameIdentity.isEmpty() && !namesakes.IsPrepared()) {
-                    // Another read of the folder: no batch holds the data file meanwhile.
+                    // Another read of the folder: no batch holds the data file meanwhile,
+                    // and none follows a commit that found no room.
                     batches.Commit();
-                    if (!namesakes.Prepare(book, *connection, stop))
+                    if (batches.NoRoom() || !namesakes.Prepare(book, *connection, stop))
                         return false;
                 }
                 ++counts.CurrentItem;
