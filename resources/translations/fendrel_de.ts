@@ -388,8 +388,12 @@
         <translation>An die Stelle der Datendatei wurde eine andere Datei gelegt. In sie wird nichts geschrieben; legen Sie die Datendatei zurück, oder beenden Sie das Programm und starten Sie es erneut, um mit der Datei zu arbeiten, die jetzt dort liegt.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedReadOnlyNow">
-        <source>The data file or its folder can now only be read: nothing is saved. Start the program again to read the register.</source>
-        <translation>Die Datendatei oder ihr Ordner kann jetzt nur noch gelesen werden: Es wird nichts gespeichert. Starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
+        <source>The data file &quot;%1&quot; or its folder can now only be read: nothing is saved. Start the program again to read the register.</source>
+        <translation>Die Datendatei „%1“ oder ihr Ordner kann jetzt nur noch gelesen werden: Es wird nichts gespeichert. Starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedReadOnly">
+        <source>The data file &quot;%1&quot; or its folder can only be read: its disk may be read-only, or your user account may not write there. Nothing is saved in this run; once they can be written, start the program again.</source>
+        <translation>Die Datendatei „%1“ oder ihr Ordner kann nur gelesen werden: Ihr Datenträger ist womöglich schreibgeschützt, oder Ihr Benutzerkonto darf dort nicht schreiben. In diesem Programmlauf wird nichts gespeichert; sobald beide geschrieben werden können, starten Sie das Programm erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
