@@ -999,6 +999,10 @@ class TestCore : public QObject {
         QTest::newRow("no free files") << "files" << P::NoRoomForFile;
         QTest::newRow("no free file for the journal") << "journal" << P::NoRoomForFile;
         QTest::newRow("no free file for the folder") << "folder files" << P::NoRoomForFolder;
+        // Room made in the run, the file still cannot be made, for another cause: a save says
+        // that one, not the full disk that the start found.
+        QTest::newRow("disk full, then the journal cannot be written")
+            << "full, then wal" << P::NoRoomForFile;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1021,7 +1025,7 @@ class TestCore : public QObject {
                 QVERIFY(QFile::link(target, ExpectedDataFile()));
             else if (obstacle == "wal")
                 QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
-            else if (obstacle == "full" || obstacle == "quota")
+            else if (obstacle == "full" || obstacle == "quota" || obstacle == "full, then wal")
                 testsupport::DiskFull(true, obstacle == "quota" ? EDQUOT : ENOSPC);
             else if (obstacle == "files" || obstacle == "journal")
                 testsupport::NoFreeFiles(true, obstacle == "journal" ? "-journal" : "");
@@ -1061,6 +1065,17 @@ class TestCore : public QObject {
         QCOMPARE(App()->StartupProblem.contains(
                      Fendrel::TEXT_CopyPlaceFull().arg(aboutFolder ? DataHome() : folder)),
                  noRoom);
+
+        if (obstacle == "full, then wal") {
+            testsupport::DiskFull(false);
+            QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+            TheCore core;
+            records::SaveFailure failure = records::SaveFailure::None;
+            QVERIFY(!records::ConnectionForSaving(core, failure));
+            QCOMPARE(records::FailureText(failure), Fendrel::TEXT_SaveFailedNotWritten());
+            QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
+            QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
+        }
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")
