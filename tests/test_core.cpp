@@ -630,6 +630,41 @@ class TestCore : public QObject {
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
+    // The data file deleted while another program has it open and has written to its log: once
+    // that program and the run have ended, no log of the deleted file is left beside it, and a
+    // copy put in its place (a backup) is read as it was taken.
+    void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas() {
+        const QString path = ExpectedDataFile();
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        const QString backup = DataHome() + QStringLiteral("/FENDREL.DATA.backup");
+        QVERIFY(QFile::copy(path, backup));
+        {
+            platform::SQLiteDatabase other;
+            other.DatabaseFile = path;
+            other.EncryptionKey = TheCore::DatabaseKey();
+            other.MultiUser = true;
+            QVERIFY(other.Connect());
+            QVERIFY(other.SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Hof')")));
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+        }
+        TheCore::ForgetStart();
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() <= 0);
+
+        QVERIFY(QFile::rename(backup, path));
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(!start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(
+            Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Shortname")),
+            QStringList{"Tor"});
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("PRAGMA integrity_check")),
+                        QStringLiteral("integrity_check")),
+                 QStringList{"ok"});
+    }
+
     void fileMadeAfterTheStartIsTheRunsFile_data() {
         QTest::addColumn<bool>("putInPlace");
         QTest::newRow("made by the run's first step") << false;
