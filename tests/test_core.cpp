@@ -630,6 +630,41 @@ class TestCore : public QObject {
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
+    // The data file deleted while another program has it open and has written to its log: once
+    // that program and the run have ended, no log of the deleted file is left beside it, and a
+    // copy put in its place (a backup) is read as it was taken.
+    void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas() {
+        const QString path = ExpectedDataFile();
+        QVERIFY(TheCore::Start().created);
+        QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        const QString backup = DataHome() + QStringLiteral("/FENDREL.DATA.backup");
+        QVERIFY(QFile::copy(path, backup));
+        {
+            platform::SQLiteDatabase other;
+            other.DatabaseFile = path;
+            other.EncryptionKey = TheCore::DatabaseKey();
+            other.MultiUser = true;
+            QVERIFY(other.Connect());
+            QVERIFY(other.SQLExecute(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Hof')")));
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+        }
+        TheCore::ForgetStart();
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() <= 0);
+
+        QVERIFY(QFile::rename(backup, path));
+        const TheCore::StartResult start = TheCore::Start();
+        QVERIFY(!start.created);
+        QCOMPARE(start.problem, TheCore::StartupProblem::None);
+        QCOMPARE(
+            Column(TheCore().SQL(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Shortname")),
+            QStringList{"Tor"});
+        QCOMPARE(Column(TheCore().SQL(QStringLiteral("PRAGMA integrity_check")),
+                        QStringLiteral("integrity_check")),
+                 QStringList{"ok"});
+    }
+
     void fileMadeAfterTheStartIsTheRunsFile_data() {
         QTest::addColumn<bool>("putInPlace");
         QTest::newRow("made by the run's first step") << false;
@@ -999,6 +1034,10 @@ class TestCore : public QObject {
         QTest::newRow("no free files") << "files" << P::NoRoomForFile;
         QTest::newRow("no free file for the journal") << "journal" << P::NoRoomForFile;
         QTest::newRow("no free file for the folder") << "folder files" << P::NoRoomForFolder;
+        // Room made in the run, the file still cannot be made, for another cause: a save says
+        // that one, not the full disk that the start found.
+        QTest::newRow("disk full, then the journal cannot be written")
+            << "full, then wal" << P::NoRoomForFile;
     }
 
     void failedCreationIsNamedAndLeavesNoFile() {
@@ -1021,7 +1060,7 @@ class TestCore : public QObject {
                 QVERIFY(QFile::link(target, ExpectedDataFile()));
             else if (obstacle == "wal")
                 QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
-            else if (obstacle == "full" || obstacle == "quota")
+            else if (obstacle == "full" || obstacle == "quota" || obstacle == "full, then wal")
                 testsupport::DiskFull(true, obstacle == "quota" ? EDQUOT : ENOSPC);
             else if (obstacle == "files" || obstacle == "journal")
                 testsupport::NoFreeFiles(true, obstacle == "journal" ? "-journal" : "");
@@ -1061,6 +1100,17 @@ class TestCore : public QObject {
         QCOMPARE(App()->StartupProblem.contains(
                      Fendrel::TEXT_CopyPlaceFull().arg(aboutFolder ? DataHome() : folder)),
                  noRoom);
+
+        if (obstacle == "full, then wal") {
+            testsupport::DiskFull(false);
+            QVERIFY(QDir().mkpath(ExpectedDataFile() + QStringLiteral("-wal")));
+            TheCore core;
+            records::SaveFailure failure = records::SaveFailure::None;
+            QVERIFY(!records::ConnectionForSaving(core, failure));
+            QCOMPARE(records::FailureText(failure), Fendrel::TEXT_SaveFailedNotWritten());
+            QVERIFY(!QFileInfo::exists(ExpectedDataFile()));
+            QVERIFY(QDir(ExpectedDataFile() + QStringLiteral("-wal")).removeRecursively());
+        }
 
         // Once the obstacle is gone the file is made as usual.
         if (obstacle == "folder")

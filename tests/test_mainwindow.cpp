@@ -188,6 +188,7 @@ class TestMainWindow : public QObject {
     void readsThatFailKeepWhatIsShownAndSayWhy();
     void readFailureIsSaidAsItsCause_data();
     void readFailureIsSaidAsItsCause();
+    void aFileThatCanOnlyBeReadNowIsSaidSo_data();
     void aFileThatCanOnlyBeReadNowIsSaidSo();
     void openersSayWhyTheFileCannotBeRead_data();
     void openersSayWhyTheFileCannotBeRead();
@@ -1488,7 +1489,10 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QTRY_COMPARE(platform::MessageBox::questionCount(), before + 3);
     QVERIFY(::chmod(path.constData(), 0444) == 0);
 
-    // A sync stores nothing and says why, once, with the save's own words.
+    // A sync stores nothing and says why, once, with the save's own words: the run may only read
+    // the file, which its start found so.
+    const QString readOnly =
+        Fendrel::TEXT_SaveFailedReadOnly().arg(QDir::toNativeSeparators(TheCore::DataFilePath()));
     QVERIFY(QDir().mkpath(platform::AddressBook::Folder()));
     const auto noCards = qScopeGuard([] { QDir(platform::AddressBook::Folder()).removeRecursively(); });
     for (const char* uid : {"card-1", "card-2"}) {
@@ -1502,7 +1506,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
         // The worker's end is seen at a tick of the sheet's timer; the bound only tells a hang.
         QTRY_COMPARE_WITH_TIMEOUT(platform::MessageBox::questionCount(), before + 4, 60000);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
-        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedNotWritten());
+        QCOMPARE(platform::MessageBox::lastExplanation(), readOnly);
         QCOMPARE(sheet->TEXT_Info->text(), QStringLiteral("0 ") + Fendrel::TEXT_SyncInfo());
         QTest::mouseClick(sheet->BUTTON_Cancel, Qt::LeftButton);
     });
@@ -1510,6 +1514,20 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
     QVERIFY(sync.seen && !sync.leftOpen);
     QCOMPARE(platform::MessageBox::questionCount(), before + 4);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
+    // So does a key's save, and the sheet stays open.
+    testsupport::OnSheet<WINDOW_Key> editor([&](WINDOW_Key* sheet) {
+        sheet->INPUT_KeyNumber->setText(QStringLiteral("9"));
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->BUTTON_Ok->isEnabled(); }, 5000));
+        platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
+        QTest::mouseClick(sheet->BUTTON_Ok, Qt::LeftButton);
+        QVERIFY(sheet->isVisible());
+    });
+    window->Action_EditKey(nullptr);
+    QVERIFY(editor.seen && editor.leftOpen);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 5);
+    QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
+    QCOMPARE(platform::MessageBox::lastExplanation(), readOnly);
+    QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(*) FROM Keys")), qint64(2));
 
     // The full refresh once the print window closes, while the register cannot be read: every
     // list keeps what it shows.
@@ -1524,7 +1542,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
         [&path](WINDOW_Print*) { QVERIFY(::chmod(path.constData(), 0) == 0); });
     window->Menus()->PrintMenu->trigger();
     QVERIFY(print.seen);
-    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 5);
+    QTRY_COMPARE(platform::MessageBox::questionCount(), before + 6);
     QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_RegisterCannotBeRead());
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Keys), keyRows);
     QCOMPARE(testsupport::RowTexts(window->LISTBOX_Contacts), contactRows);
@@ -1547,7 +1565,7 @@ void TestMainWindow::readOnlyRegisterKeepsWhatItShowsWhenItCannotBeRead() {
             qApp, [&over] { over = true; }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(over, 60000);
     }
-    QCOMPARE(platform::MessageBox::questionCount(), before + 6);
+    QCOMPARE(platform::MessageBox::questionCount(), before + 7);
     QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileGone().arg(TheCore::DataFilePath()));
     putBack.dismiss();
     QVERIFY(QFile::rename(away, TheCore::DataFilePath()));
@@ -2252,17 +2270,36 @@ void TestMainWindow::readFailureIsSaidAsItsCause() {
     widgets::RegisterRead();
 }
 
+void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the data folder") << false;
+    // The data file a link to a file elsewhere: the folder written, where its side files are, is
+    // the target's, and the target is named.
+    QTest::newRow("a linked file's target folder") << true;
+}
+
 // The folder of a register this run could write is no longer writable, and the side files
 // are gone (as when its disk is remounted read-only): a refresh and a save say that the file
 // can now only be read, not that it cannot be read or written; once it can be written again,
 // both go on as before.
 void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo() {
-    if (!asOrdinaryUser(QStringLiteral("aFileThatCanOnlyBeReadNowIsSaidSo")))
+    QFETCH(bool, linked);
+    if (!asOrdinaryUser(QStringLiteral("aFileThatCanOnlyBeReadNowIsSaidSo:") + QTest::currentDataTag()))
         return;
     freshData();
     QVERIFY(addKey(QStringLiteral("7"), KeyStatus::Available));
     const QString file = TheCore::DataFilePath();
-    const QByteArray folder = QFile::encodeName(TheCore::DataFolderPath());
+    if (linked) {
+        // Moved while no connection is open; its side files are made anew beside it.
+        const QString elsewhere = TheCore::DataFolderPath() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::rename(file, elsewhere + QStringLiteral("/FENDREL.DATA")));
+        for (const char* side : {"-wal", "-shm"})
+            QFile::remove(file + QLatin1String(side));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/FENDREL.DATA"), file));
+    }
+    const QString written = linked ? QFileInfo(file).canonicalFilePath() : file;
+    const QByteArray folder = QFile::encodeName(QFileInfo(written).path());
     const auto writable = [&folder](bool may) { return ::chmod(folder.constData(), may ? 0700 : 0500) == 0; };
     const auto restore = qScopeGuard([&] { writable(true); });
     WINDOW_MAIN* window = openWindow();
@@ -2274,7 +2311,7 @@ void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo() {
         sheet->INPUT_KeyNumber->setText(QStringLiteral("8"));
         QVERIFY(QTest::qWaitFor([sheet] { return sheet->BUTTON_Ok->isEnabled(); }, 5000));
         for (const char* side : {"-wal", "-shm"})
-            QVERIFY(QFile::remove(file + QLatin1String(side)));
+            QVERIFY(QFile::remove(written + QLatin1String(side)));
         QVERIFY(writable(false));
 
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
@@ -2282,8 +2319,8 @@ void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo() {
         QTRY_COMPARE(platform::MessageBox::questionCount(), before + 1);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_DataFileReadOnlyHeadline());
         QCOMPARE(platform::MessageBox::lastExplanation(),
-                 Fendrel::TEXT_DataFileNowReadOnly().arg(QDir::toNativeSeparators(file)) + QLatin1Char(' ') +
-                     Fendrel::TEXT_ListsAsReadBeforeUntilStart());
+                 Fendrel::TEXT_DataFileNowReadOnly().arg(QDir::toNativeSeparators(written)) +
+                     QLatin1Char(' ') + Fendrel::TEXT_ListsAsReadBeforeUntilStart());
         QCOMPARE(testsupport::RowTexts(window->LISTBOX_Free), keys);
 
         platform::MessageBox::setNextAnswer(platform::MessageBox::Yes);
@@ -2291,7 +2328,8 @@ void TestMainWindow::aFileThatCanOnlyBeReadNowIsSaidSo() {
         QVERIFY(sheet->isVisible());
         QCOMPARE(platform::MessageBox::questionCount(), before + 2);
         QCOMPARE(platform::MessageBox::lastMessage(), Fendrel::TEXT_SaveFailed());
-        QCOMPARE(platform::MessageBox::lastExplanation(), Fendrel::TEXT_SaveFailedReadOnlyNow());
+        QCOMPARE(platform::MessageBox::lastExplanation(),
+                 Fendrel::TEXT_SaveFailedReadOnlyNow().arg(QDir::toNativeSeparators(written)));
 
         // Writable again: the same save stores, once.
         QVERIFY(writable(true));

@@ -380,16 +380,20 @@
         <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedFileDeleted">
-        <source>The data file has been deleted. Nothing more is saved in this run: quit and start the program again, with a copy of the file (a backup) put in its place if there is one.</source>
-        <translation>Die Datendatei wurde gelöscht. In diesem Programmlauf wird nichts mehr gespeichert: Beenden Sie das Programm und starten Sie es erneut, nachdem Sie eine Kopie der Datei (eine Sicherung) an ihren Platz gelegt haben, falls es eine gibt.</translation>
+        <source>The data file has been deleted. Nothing more is saved in this run: quit the program. If there is a copy of the file (a backup), put it in its place only once every other program that has the register open has ended too, so that no log of the deleted file is left beside it; then start the program again.</source>
+        <translation>Die Datendatei wurde gelöscht. In diesem Programmlauf wird nichts mehr gespeichert: Beenden Sie das Programm. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie erst an ihren Platz, wenn auch jedes andere Programm, das das Verzeichnis geöffnet hat, beendet ist, damit kein Protokoll der gelöschten Datei daneben bleibt; starten Sie das Programm dann erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedFileReplaced">
         <source>Another file has been put in the place of the data file. Nothing is written to it; put the data file back, or quit and start the program again to work on the file now there.</source>
         <translation>An die Stelle der Datendatei wurde eine andere Datei gelegt. In sie wird nichts geschrieben; legen Sie die Datendatei zurück, oder beenden Sie das Programm und starten Sie es erneut, um mit der Datei zu arbeiten, die jetzt dort liegt.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedReadOnlyNow">
-        <source>The data file or its folder can now only be read: nothing is saved. Start the program again to read the register.</source>
-        <translation>Die Datendatei oder ihr Ordner kann jetzt nur noch gelesen werden: Es wird nichts gespeichert. Starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
+        <source>The data file &quot;%1&quot; or its folder can now only be read: nothing is saved. Start the program again to read the register.</source>
+        <translation>Die Datendatei „%1“ oder ihr Ordner kann jetzt nur noch gelesen werden: Es wird nichts gespeichert. Starten Sie das Programm erneut, um das Verzeichnis zu lesen.</translation>
+    </message>
+    <message id="Fendrel.TEXT_SaveFailedReadOnly">
+        <source>The data file &quot;%1&quot; or its folder can only be read: its disk may be read-only, or your user account may not write there. Nothing is saved in this run; once they can be written, start the program again.</source>
+        <translation>Die Datendatei „%1“ oder ihr Ordner kann nur gelesen werden: Ihr Datenträger ist womöglich schreibgeschützt, oder Ihr Benutzerkonto darf dort nicht schreiben. In diesem Programmlauf wird nichts gespeichert; sobald beide geschrieben werden können, starten Sie das Programm erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_OpenFailed">
         <source>This cannot be opened.</source>
@@ -604,8 +608,8 @@
         <translation>Die Datendatei „%1“ wurde gelöscht.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileDeletedExplanation">
-        <source>Nothing more is saved in this run. If there is a copy of the file (a backup), put it in its place: it is used from the next start of the program. Without one, the next start begins a new, empty register.</source>
-        <translation>In diesem Programmlauf wird nichts mehr gespeichert. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie an ihren Platz: Sie wird ab dem nächsten Start des Programms verwendet. Ohne sie beginnt der nächste Start ein neues, leeres Verzeichnis.</translation>
+        <source>Nothing more is saved in this run. If there is a copy of the file (a backup), put it in its place only once this program and every other program that has the register open have ended, so that no log of the deleted file is left beside it: the next start would apply such a log to the copy. Without a copy, the next start begins a new, empty register.</source>
+        <translation>In diesem Programmlauf wird nichts mehr gespeichert. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie erst an ihren Platz, wenn dieses und jedes andere Programm, das das Verzeichnis geöffnet hat, beendet sind, damit kein Protokoll der gelöschten Datei daneben bleibt: Der nächste Start würde ein solches Protokoll auf die Kopie anwenden. Ohne Kopie beginnt der nächste Start ein neues, leeres Verzeichnis.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileReplaced">
         <source>The data file &quot;%1&quot; was replaced by another file while the program ran. Nothing is read from or written to that file, and nothing is saved until the data file is back in its place; starting the program again opens the file now there.</source>

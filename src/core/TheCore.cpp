@@ -742,14 +742,18 @@ bool TheCore::CanOnlyBeReadNow() {
     return !target.isEmpty() && !UserMayWrite(target);
 }
 
-QString TheCore::FolderWritten(const QString& file) {
+QString TheCore::FileWritten(const QString& file) {
     const QFileInfo name(file);
     if (name.isSymLink()) {
         const QString target = name.canonicalFilePath();
         if (!target.isEmpty())
-            return QFileInfo(target).path();
+            return target;
     }
-    return name.path();
+    return name.filePath();
+}
+
+QString TheCore::FolderWritten(const QString& file) {
+    return QFileInfo(FileWritten(file)).path();
 }
 
 void TheCore::SetGoneHandler(std::function<void(const QString& file)> handler) {

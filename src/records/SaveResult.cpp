@@ -35,7 +35,7 @@ std::unique_ptr<platform::SQLiteDatabase> ConnectionForSaving(TheCore& core, Sav
     std::unique_ptr<platform::SQLiteDatabase> database = core.CreateDatabaseProvider();
     // A file this run may only read takes no save: said before anything is tried.
     if (!database || database->ReadOnly) {
-        failure = SaveFailure::NotWritten;
+        failure = database ? SaveFailure::ReadOnlyRun : SaveFailure::NotWritten;
         return nullptr;
     }
     // A save waits out another program's hold as its transaction does, however the reads
@@ -74,7 +74,11 @@ QString FailureText(SaveFailure failure) {
     case SaveFailure::FileReplaced:
         return Fendrel::TEXT_SaveFailedFileReplaced();
     case SaveFailure::ReadOnlyNow:
-        return Fendrel::TEXT_SaveFailedReadOnlyNow();
+        return Fendrel::TEXT_SaveFailedReadOnlyNow().arg(
+            QDir::toNativeSeparators(TheCore::FileWritten(TheCore::DataFilePath())));
+    case SaveFailure::ReadOnlyRun:
+        return Fendrel::TEXT_SaveFailedReadOnly().arg(
+            QDir::toNativeSeparators(TheCore::FileWritten(TheCore::DataFilePath())));
     }
     return QString();
 }

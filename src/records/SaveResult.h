@@ -24,6 +24,7 @@ enum class SaveFailure {
     FileDeleted,      // the data file has been deleted: only a new start goes on
     FileReplaced,     // another file stands in the data file's place
     ReadOnlyNow,      // the data file or its folder can now only be read
+    ReadOnlyRun,      // the start found the data file or its folder read-only: the run saves nothing
 };
 
 // True when the save stored everything; otherwise why it stored nothing.

@@ -28,10 +28,13 @@ Notice NoticeOf(const ReadFailure& failure, bool read) {
     const auto lasting = [&lists](const QString& cause) {
         return Notice{Fendrel::TEXT_RegisterCannotBeRead(), cause + QLatin1Char(' ') + lists, true};
     };
+    // Of a linked file, the target is named: its folder is the one that may have become read-only.
     if (failure.readOnlyNow)
         return {
             Fendrel::TEXT_DataFileReadOnlyHeadline(),
-            Fendrel::TEXT_DataFileNowReadOnly().arg(place) + QLatin1Char(' ') +
+            Fendrel::TEXT_DataFileNowReadOnly().arg(
+                QDir::toNativeSeparators(TheCore::FileWritten(failure.place))) +
+                QLatin1Char(' ') +
                 (read ? Fendrel::TEXT_ListsAsReadBeforeUntilStart() : Fendrel::TEXT_ListsEmptyUntilStart()),
             true};
     if (failure.notARegister && !platform::IsDamaged(failure.place))
