@@ -284,14 +284,14 @@ void NoAllocationAhead(bool none) {
     IndexHasNoRoom(indexGrowthError);
 }
 
-void NoFreeFiles(bool none, const QByteArray& ending) {
+void NoFreeFiles(bool none, const QByteArray& ending, int error) {
     InstallCountingVfs();
     if (!none) {
         platform::SetCreationFault({});
         return;
     }
-    platform::SetCreationFault([ending](const QByteArray& path) {
-        return path.endsWith(ending) && ::access(path.constData(), F_OK) != 0 ? ENOSPC : 0;
+    platform::SetCreationFault([ending, error](const QByteArray& path) {
+        return path.endsWith(ending) && ::access(path.constData(), F_OK) != 0 ? error : 0;
     });
 }
 

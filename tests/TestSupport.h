@@ -63,8 +63,8 @@ void IndexCannotGrow(bool full);
 // ext3): a log's index that has to grow has its growth written, which then meets the full disk.
 void NoAllocationAhead(bool none);
 // From now on, until called with false, the disk has no free files: no file (ending so) can be
-// made, whatever room there is.
-void NoFreeFiles(bool none, const QByteArray& ending = {});
+// made, whatever room there is. error: ENOSPC, or EDQUOT for a quota of files that is used up.
+void NoFreeFiles(bool none, const QByteArray& ending = {}, int error = ENOSPC);
 
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its

@@ -724,6 +724,7 @@ class TestDatabase : public QObject {
             << "written index" << ENOSPC << false;
         QTest::newRow("no free files") << "files" << ENOSPC << false;
         QTest::newRow("no free file for the log") << "log" << ENOSPC << false;
+        QTest::newRow("no file for the log within the quota") << "log quota" << EDQUOT << false;
     }
 
     void aFullDiskIsNoRoom() {
@@ -731,14 +732,14 @@ class TestDatabase : public QObject {
         QFETCH(int, error);
         QFETCH(bool, writes);
         // Set before the connection opens, so that it goes through the layer that fills the disk.
-        const auto full = [&fault](bool on) {
+        const auto full = [&fault, error](bool on) {
             if (fault == "full" || fault == "quota")
                 testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
             else if (fault.endsWith("index")) {
                 testsupport::NoAllocationAhead(on && fault.startsWith("written"));
                 testsupport::IndexCannotGrow(on);
             } else
-                testsupport::NoFreeFiles(on, fault == "log" ? "-wal" : "");
+                testsupport::NoFreeFiles(on, fault.startsWith("log") ? "-wal" : "", error);
         };
         full(false);
         const QString path = makeFile(fault + ".db", QString());

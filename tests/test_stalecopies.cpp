@@ -440,8 +440,7 @@ class TestStaleCopies : public QObject {
             else if (cause.endsWith(QLatin1String("index"))) {
                 testsupport::NoAllocationAhead(on && cause.startsWith(QLatin1String("written")));
                 testsupport::IndexCannotGrow(on);
-            }
-            else if (cause == QLatin1String("no files"))
+            } else if (cause == QLatin1String("no files"))
                 testsupport::NoFreeFiles(on);
         };
         const auto room = qScopeGuard([&full] { full(false); });
