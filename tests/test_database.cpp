@@ -296,6 +296,19 @@ class IndexWrites {
     sqlite3_vfs* const unixVfs;
 };
 
+// From now on, until called with false, the disk has no room in the way fault names: "full" or
+// "quota" for writes, "index" for a log index that has to grow ("written index" where nothing
+// can be allocated ahead), "files" or "log" ("log quota") for files that cannot be made.
+void NoRoom(const QString& fault, int error, bool on) {
+    if (fault == "full" || fault == "quota")
+        testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
+    else if (fault.endsWith("index")) {
+        testsupport::NoAllocationAhead(on && fault.startsWith("written"));
+        testsupport::IndexCannotGrow(on);
+    } else
+        testsupport::NoFreeFiles(on, fault.startsWith("log") ? "-wal" : "", error);
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
@@ -732,15 +745,7 @@ class TestDatabase : public QObject {
         QFETCH(int, error);
         QFETCH(bool, writes);
         // Set before the connection opens, so that it goes through the layer that fills the disk.
-        const auto full = [&fault, error](bool on) {
-            if (fault == "full" || fault == "quota")
-                testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
-            else if (fault.endsWith("index")) {
-                testsupport::NoAllocationAhead(on && fault.startsWith("written"));
-                testsupport::IndexCannotGrow(on);
-            } else
-                testsupport::NoFreeFiles(on, fault.startsWith("log") ? "-wal" : "", error);
-        };
+        const auto full = [&fault, error](bool on) { NoRoom(fault, error, on); };
         full(false);
         const QString path = makeFile(fault + ".db", QString());
         QVERIFY(!path.isEmpty());
@@ -801,14 +806,7 @@ class TestDatabase : public QObject {
 
     void aFailureAfterNoRoomSaysItsOwnCause() {
         QFETCH(QString, fault);
-        const auto full = [&fault](bool on) {
-            if (fault == "index")
-                testsupport::IndexCannotGrow(on);
-            else if (fault == "log")
-                testsupport::NoFreeFiles(on, "-wal");
-            else
-                testsupport::DiskFull(on);
-        };
+        const auto full = [&fault](bool on) { NoRoom(fault, ENOSPC, on); };
         const QString path = makeFile("own cause " + fault + ".db", QString());
         QVERIFY(!path.isEmpty());
         const auto room = qScopeGuard([&full] { full(false); });
