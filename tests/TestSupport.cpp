@@ -86,7 +86,8 @@ std::atomic<int> indexGrowthError{0};
 std::atomic<bool> noAllocationAhead{false};
 
 // An index that has to grow finds indexGrowthError (none with 0), however it is grown; where
-// nothing can be allocated ahead, the allocation says so and the growth written meets it.
+// nothing can be allocated ahead, the allocation says so and the growth written meets it, as
+// do the holes written.
 void IndexHasNoRoom(int error) {
     indexGrowthError = error;
     if (!error && !noAllocationAhead) {
@@ -96,6 +97,8 @@ void IndexHasNoRoom(int error) {
     platform::SetIndexAllocationFault([](const QByteArray& index, qint64 length, platform::IndexGrowth how) {
         if (noAllocationAhead && how == platform::IndexGrowth::Allocate)
             return EOPNOTSUPP;
+        if (how == platform::IndexGrowth::Fill) // holes to write, for which there is no room
+            return int(indexGrowthError);
         struct stat status {};
         return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0
                                                                                    : int(indexGrowthError);
@@ -273,9 +276,9 @@ void DiskFull(bool full, int error) {
     IndexHasNoRoom(full ? error : 0);
 }
 
-void IndexCannotGrow(bool full) {
+void IndexCannotGrow(bool full, int error) {
     InstallCountingVfs();
-    IndexHasNoRoom(full ? ENOSPC : 0);
+    IndexHasNoRoom(full ? error : 0);
 }
 
 void NoAllocationAhead(bool none) {
@@ -293,6 +296,31 @@ void NoFreeFiles(bool none, const QByteArray& ending, int error) {
     platform::SetCreationFault([ending, error](const QByteArray& path) {
         return path.endsWith(ending) && ::access(path.constData(), F_OK) != 0 ? error : 0;
     });
+}
+
+SparseIndex::SparseIndex(const QString& database)
+    : myFile(::open(QFile::encodeName(database + QStringLiteral("-shm")).constData(), O_RDWR | O_CLOEXEC)) {
+    struct stat status {};
+    if (myFile < 0 || ::fstat(myFile, &status) != 0)
+        return;
+    constexpr off_t kPage = 4096;
+    for (off_t at = kPage; at + kPage <= status.st_size; at += kPage) {
+        char page[kPage];
+        if (::pread(myFile, page, sizeof page, at) != kPage ||
+            std::any_of(page, page + kPage, [](char c) { return c != 0; }))
+            continue;
+        myHoles += ::fallocate(myFile, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, kPage) == 0;
+    }
+}
+
+SparseIndex::~SparseIndex() {
+    if (myFile >= 0)
+        ::close(myFile);
+}
+
+bool SparseIndex::HasHoles() const {
+    struct stat status {};
+    return myFile >= 0 && ::fstat(myFile, &status) == 0 && ::lseek(myFile, 4096, SEEK_HOLE) < status.st_size;
 }
 
 void PausesTakeNoTime(bool none) {

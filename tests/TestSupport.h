@@ -57,14 +57,37 @@ void PausesTakeNoTime(bool none);
 // room, and so does a log's index that has to grow.
 // error: ENOSPC, or EDQUOT for a quota that is used up.
 void DiskFull(bool full, int error = ENOSPC);
-// From now on, until called with false, only a log's index that has to grow finds no room.
-void IndexCannotGrow(bool full);
+// From now on, until called with false, only a log's index that has to grow finds no room
+// (error: ENOSPC, or EDQUOT), and so do the holes of an index that are to be written.
+void IndexCannotGrow(bool full, int error = ENOSPC);
 // From now on, until called with false, the data files' file system cannot allocate ahead (as
-// ext3): a log's index that has to grow has its growth written, which then meets the full disk.
+// ext3): a log's index that has to grow has its growth written, which then meets the full disk,
+// and so do the holes of an index that another program grew.
 void NoAllocationAhead(bool none);
 // From now on, until called with false, the disk has no free files: no file (ending so) can be
 // made, whatever room there is. error: ENOSPC, or EDQUOT for a quota of files that is used up.
 void NoFreeFiles(bool none, const QByteArray& ending = {}, int error = ENOSPC);
+// The log index of the database file at path made sparse, as another program's SQLite leaves
+// it where the file system's blocks are smaller than a memory page: every page after the first
+// that holds only zeros becomes a hole. Made while a connection has the index open (else the
+// next one makes it anew); its descriptor is closed with it, which drops every lock of the
+// process on the index, so it goes only once no connection has the index open.
+class SparseIndex {
+  public:
+    explicit SparseIndex(const QString& database);
+    ~SparseIndex();
+    SparseIndex(const SparseIndex&) = delete;
+    SparseIndex& operator=(const SparseIndex&) = delete;
+
+    // The holes made.
+    int Holes() const { return myHoles; }
+    // Whether any hole is left after the index's first page.
+    bool HasHoles() const;
+
+  private:
+    int myFile;
+    int myHoles = 0;
+};
 
 // ---- The register fixture ----
 // A test of the register starts from a fresh data file at a fixed moment and stores its

@@ -298,13 +298,14 @@ class IndexWrites {
 
 // From now on, until called with false, the disk has no room in the way fault names: "full" or
 // "quota" for writes, "index" for a log index that has to grow ("written index" where nothing
-// can be allocated ahead), "files" or "log" ("log quota") for files that cannot be made.
+// can be allocated ahead; "index quota" and "written index quota" with the error given), "files"
+// or "log" ("log quota") for files that cannot be made.
 void NoRoom(const QString& fault, int error, bool on) {
     if (fault == "full" || fault == "quota")
         testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
-    else if (fault.endsWith("index")) {
+    else if (fault.contains("index")) {
         testsupport::NoAllocationAhead(on && fault.startsWith("written"));
-        testsupport::IndexCannotGrow(on);
+        testsupport::IndexCannotGrow(on, error);
     } else
         testsupport::NoFreeFiles(on, fault.startsWith("log") ? "-wal" : "", error);
 }
@@ -735,6 +736,9 @@ class TestDatabase : public QObject {
         QTest::newRow("the log index cannot grow") << "index" << ENOSPC << false;
         QTest::newRow("the log index cannot grow, nothing allocated ahead")
             << "written index" << ENOSPC << false;
+        QTest::newRow("the log index cannot grow within the quota") << "index quota" << EDQUOT << false;
+        QTest::newRow("the log index cannot grow within the quota, nothing allocated ahead")
+            << "written index quota" << EDQUOT << false;
         QTest::newRow("no free files") << "files" << ENOSPC << false;
         QTest::newRow("no free file for the log") << "log" << ENOSPC << false;
         QTest::newRow("no file for the log within the quota") << "log quota" << EDQUOT << false;
@@ -840,7 +844,9 @@ class TestDatabase : public QObject {
     }
 
     // Where the file system cannot allocate ahead (ext3), the growth is written whole, every
-    // block of it, before SQLite maps it: SQLite itself writes nothing into the index.
+    // block of it, before SQLite maps it: SQLite itself writes nothing into the index. Past the
+    // first region's frames, the index grows by a second region, and what is written is only
+    // that: the first region keeps where the log's frames are.
     void aLogIndexThatCannotBeAllocatedAheadHasItsGrowthWritten() {
         const QString path = makeFile("ahead.db", QString());
         QVERIFY(!path.isEmpty());
@@ -853,11 +859,84 @@ class TestDatabase : public QObject {
         db.MultiUser = true;
         QVERIFY2(db.Connect(), qPrintable(db.ErrorMessage()));
         QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('a')"), qPrintable(db.ErrorMessage()));
+        const QByteArray index = QFile::encodeName(path + "-shm");
         struct stat status {};
-        QCOMPARE(::stat(QFile::encodeName(path + "-shm").constData(), &status), 0);
+        QCOMPARE(::stat(index.constData(), &status), 0);
         QCOMPARE(qint64(status.st_size), 32768);
         QVERIFY(qint64(status.st_blocks) * 512 >= 32768);
+
+        // A page a row, more than the first region holds, all in the log.
+        constexpr int kRows = 4200;
+        QVERIFY(db.SQLExecute("PRAGMA wal_autocheckpoint = 0"));
+        QVERIFY2(
+            db.SQLExecute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < %1) INSERT INTO t (name, b) SELECT 'b', zeroblob(3000) "
+                                         "FROM n")
+                              .arg(kRows)),
+            qPrintable(db.ErrorMessage()));
+        QCOMPARE(::stat(index.constData(), &status), 0);
+        QCOMPARE(qint64(status.st_size), 65536);
+        QVERIFY(qint64(status.st_blocks) * 512 >= 65536);
+        SQLiteDatabase other;
+        other.DatabaseFile = path;
+        other.MultiUser = true;
+        QVERIFY(other.Connect());
+        const auto rows = other.SQLSelect("SELECT count(*) AS c, sum(length(b)) AS l FROM t");
+        QVERIFY2(rows, qPrintable(other.ErrorMessage()));
+        QCOMPARE(rows->IntegerValue("c"), kRows + 1);
+        QCOMPARE(rows->IntegerValue("l"), qint64(kRows) * 3000);
         QCOMPARE(written.Count(), 0);
+    }
+
+    // Where the file system cannot allocate ahead, another program's SQLite leaves holes in the
+    // index as it grows it (on blocks smaller than a memory page), and the first frame of a
+    // region clears the whole region through the mapping: a hole without room would end the
+    // process. The holes are written as the log's write lock is taken, before any frame, and
+    // only the holes; a disk without room for them refuses the save as full, and the save is
+    // stored once there is room.
+    void theHolesOfALogIndexAreWrittenBeforeTheFirstFrame() {
+        const QString path = makeFile("holes.db", QString());
+        QVERIFY(!path.isEmpty());
+        testsupport::NoAllocationAhead(true);
+        const auto restore = qScopeGuard([] {
+            testsupport::IndexCannotGrow(false);
+            testsupport::NoAllocationAhead(false);
+        });
+        SQLiteDatabase db;
+        db.DatabaseFile = path;
+        db.MultiUser = true;
+        QVERIFY(db.Connect());
+        // Rows in the log, of a table the save leaves alone: only the index, in blocks among the
+        // holes, holds where they are.
+        QVERIFY(db.SQLExecute("CREATE TABLE u (name TEXT)"));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db.SQLExecute("INSERT INTO u (name) VALUES ('a')"));
+        SQLiteDatabase other;
+        other.DatabaseFile = path;
+        other.MultiUser = true;
+        {
+            const testsupport::SparseIndex index(path);
+            QVERIFY(index.HasHoles());
+
+            testsupport::IndexCannotGrow(true);
+            QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
+            QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+            testsupport::IndexCannotGrow(false);
+            QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('b')"), qPrintable(db.ErrorMessage()));
+            QVERIFY(!index.HasHoles());
+            // Another connection finds every row by the index, the one refused not among them.
+            QVERIFY(other.Connect());
+            const auto rows =
+                other.SQLSelect("SELECT (SELECT count(*) FROM u) AS u, (SELECT count(*) FROM t) AS t");
+            QVERIFY2(rows, qPrintable(other.ErrorMessage()));
+            QCOMPARE(rows->IntegerValue("u"), 20);
+            QCOMPARE(rows->IntegerValue("t"), 1);
+            // Its descriptor goes only once no connection has the index open.
+            other.Close();
+            db.Close();
+        }
+        QVERIFY(db.Connect());
+        QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM u")->IntegerValue("c"), 20);
     }
 
     // The process keeps its lock on a log index as long as any of its connections has the index

@@ -38,6 +38,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -408,6 +410,9 @@ class TestStaleCopies : public QObject {
         QTest::newRow("log index cannot grow") << "index" << noRoom;
         // A file system that cannot allocate ahead (ext3): the growth written meets the full disk.
         QTest::newRow("log index cannot grow, nothing allocated ahead") << "written index" << noRoom;
+        // Another program's growth left holes in the index, which are written before the save's
+        // first frame: the disk has no room for them.
+        QTest::newRow("holes in the log index, nothing allocated ahead") << "holes" << noRoom;
         QTest::newRow("no free files for the side files") << "no files" << noRoom;
         // The data file a link to a file elsewhere: the folder named is the one written, the
         // target's, where the side files are too.
@@ -437,8 +442,9 @@ class TestStaleCopies : public QObject {
         const auto full = [&cause](bool on) {
             if (cause.startsWith(QLatin1String("no room")) || cause == QLatin1String("quota"))
                 testsupport::DiskFull(on, cause == QLatin1String("quota") ? EDQUOT : ENOSPC);
-            else if (cause.endsWith(QLatin1String("index"))) {
-                testsupport::NoAllocationAhead(on && cause.startsWith(QLatin1String("written")));
+            else if (cause.endsWith(QLatin1String("index")) || cause == QLatin1String("holes")) {
+                testsupport::NoAllocationAhead(
+                    on && (cause == QLatin1String("holes") || cause.startsWith(QLatin1String("written"))));
                 testsupport::IndexCannotGrow(on);
             } else if (cause == QLatin1String("no files"))
                 testsupport::NoFreeFiles(on);
@@ -463,15 +469,24 @@ class TestStaleCopies : public QObject {
         }
         if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room")) ||
             cause == QLatin1String("quota") || cause.endsWith(QLatin1String("index")) ||
-            cause == QLatin1String("no files")) {
+            cause == QLatin1String("no files") || cause == QLatin1String("holes")) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
+                // Gone after the other program, which keeps the index from being made anew.
+                std::optional<testsupport::SparseIndex> sparse;
+                std::unique_ptr<platform::SQLiteDatabase> other;
                 if (cause != QLatin1String("busy")) {
                     // No connection is open: the side files, gone, are made anew by the save.
                     if (cause == QLatin1String("no files")) {
                         for (const char* side : {"-wal", "-shm"})
                             QVERIFY(QFile::remove(TheCore::DataFilePath() + QLatin1String(side)));
+                    }
+                    if (cause == QLatin1String("holes")) {
+                        other = otherProgram();
+                        QVERIFY(other && other->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM Keys")));
+                        sparse.emplace(TheCore::DataFilePath());
+                        QVERIFY(sparse->HasHoles());
                     }
                     full(true);
                     failOnce(e, e->BUTTON_Ok);

@@ -4,8 +4,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -82,8 +88,10 @@ void ShmBarrier(sqlite3_file* file) {
 // after SQLite has unmapped it or closed the file.
 struct OpenIndex {
     int users = 0;
-    int fd = -1;               // the index this layer allocates through
-    std::vector<int> replaced; // of index files since removed or replaced
+    int fd = -1;                  // the index this layer allocates through
+    std::vector<int> replaced;    // of index files since removed or replaced
+    std::optional<FileId> mapped; // the index file SQLite opened for the process, once seen
+    bool writesGrowth = false;    // its file system cannot allocate ahead: zeros are written
 };
 
 std::mutex indexMutex;
@@ -105,6 +113,11 @@ int FstatNoting(int fd, struct stat* status) {
     return rc;
 }
 
+// The log index that SQLite opens on this thread while this layer passes a mapping on: the file
+// SQLite then maps for every connection of the process, whatever is at its name later.
+thread_local bool notingIndex = false;
+thread_local std::optional<FileId> notedIndex;
+
 std::mutex faultMutex;
 std::function<int(const QByteArray&)> creationFault;
 
@@ -123,6 +136,9 @@ int OpenNoting(const char* path, int flags, int mode) {
     // A file that could not be made; its second try, only to read it, keeps what the first met.
     if (fd < 0 && (flags & O_CREAT))
         keptError = IsNoRoom(errno) ? errno : 0;
+    struct stat status {};
+    if (fd >= 0 && notingIndex && ::fstat(fd, &status) == 0)
+        notedIndex = FileId{status.st_dev, status.st_ino};
     return fd;
 }
 
@@ -163,6 +179,34 @@ int Fault(const std::string& index, off_t length, IndexGrowth how) {
     return allocationFault ? allocationFault(QByteArray::fromStdString(index), length, how) : 0;
 }
 
+// The layer's descriptor of the index file that SQLite maps for the process, or -1: where the
+// index was removed and another program made one anew, SQLite still maps the one removed, and
+// zeros written go only where this process holds the log's write lock.
+int MappedFd(const OpenIndex& open) {
+    if (!open.mapped)
+        return open.fd;
+    const auto isMapped = [&open](int fd) {
+        struct stat status {};
+        return fd >= 0 && ::fstat(fd, &status) == 0 && FileId{status.st_dev, status.st_ino} == *open.mapped;
+    };
+    if (isMapped(open.fd))
+        return open.fd;
+    const auto it = std::find_if(open.replaced.begin(), open.replaced.end(), isMapped);
+    return it != open.replaced.end() ? *it : -1;
+}
+
+// Writes zeros over [from, to) of fd; 0, or the errno of the write that failed.
+int WriteZeros(int fd, off_t from, off_t to) {
+    static const char zeros[4096] = {};
+    for (off_t at = from; at < to;) {
+        const ssize_t written = ::pwrite(fd, zeros, size_t(std::min<off_t>(to - at, sizeof zeros)), at);
+        if (written < 0 && errno != EINTR)
+            return errno;
+        at += std::max<ssize_t>(written, 0);
+    }
+    return 0;
+}
+
 // Grows the index to length by writing zeros to each block beyond its end. Only the connection
 // that holds the log's write lock grows the index, so no other has anything there yet.
 int WriteGrowth(int fd, const std::string& index, off_t length) {
@@ -171,14 +215,86 @@ int WriteGrowth(int fd, const std::string& index, off_t length) {
         return 0;
     if (const int fault = Fault(index, length, IndexGrowth::Write))
         return fault;
-    static const char zeros[4096] = {};
-    for (off_t at = status.st_size; at < length;) {
-        const ssize_t written = ::pwrite(fd, zeros, size_t(std::min<off_t>(length - at, sizeof zeros)), at);
-        if (written < 0 && errno != EINTR)
-            return errno;
-        at += std::max<ssize_t>(written, 0);
+    return WriteZeros(fd, status.st_size, length);
+}
+
+// The bytes of an index that every connection writes (the two copies of its header and what
+// readers and checkpoints note after them), whatever lock it holds; the rest only the holder
+// of the log's write lock writes.
+constexpr off_t kIndexHeader = 136;
+
+// The holes of fd's first size bytes, from the header's end on: where SEEK_HOLE tells them, or
+// else the ranges between the extents the file system reports (FIEMAP).
+std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t size) {
+    std::vector<std::pair<off_t, off_t>> holes;
+    const auto add = [&holes](off_t from, off_t to) {
+        from = std::max(from, kIndexHeader);
+        if (from < to)
+            holes.emplace_back(from, to);
+    };
+    for (off_t at = kIndexHeader; at < size;) {
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        if (hole < 0 || hole >= size)
+            break;
+        const off_t data = ::lseek(fd, hole, SEEK_DATA);
+        at = data < 0 || data > size ? size : data;
+        add(hole, at);
     }
-    return 0;
+#ifdef __linux__
+    // A file system that tells no holes that way (ext2's own driver), though the file has fewer
+    // blocks than it is long: the ranges between its extents.
+    struct stat status {};
+    if (!holes.empty() || ::fstat(fd, &status) != 0 || off_t(status.st_blocks) * 512 >= size)
+        return holes;
+    constexpr unsigned kExtents = 64;
+    union {
+        struct fiemap map;
+        char bytes[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
+    } asked;
+    for (off_t at = 0; at < size;) {
+        std::memset(&asked, 0, sizeof asked);
+        asked.map.fm_start = __u64(at);
+        asked.map.fm_length = __u64(size - at);
+        asked.map.fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, &asked.map) != 0)
+            return {};
+        const __u32 extents = asked.map.fm_mapped_extents;
+        for (__u32 i = 0; i < extents; ++i) {
+            const fiemap_extent& extent = asked.map.fm_extents[i];
+            add(at, std::min(off_t(extent.fe_logical), size));
+            at = std::max(at, off_t(extent.fe_logical + extent.fe_length));
+        }
+        if (extents == 0 || (asked.map.fm_extents[extents - 1].fe_flags & FIEMAP_EXTENT_LAST)) {
+            add(at, size);
+            break;
+        }
+    }
+#endif
+    return holes;
+}
+
+// Where the file system cannot allocate ahead, another program's SQLite grows the index by a
+// byte at the end of each memory page, which on blocks smaller than a page leaves holes; the
+// first frame of a region clears the whole region through the mapping, and a hole that finds no
+// room then ends the process by SIGBUS. So once this process holds the log's write lock, and no
+// other writes the index beyond its header, its holes are written with zeros: 0, or the errno
+// when the disk has no room for them.
+int FillHoles(const IndexedFile* file) {
+    std::lock_guard lock(indexMutex);
+    const auto it = openIndexes.find(file->id);
+    if (it == openIndexes.end() || !it->second.writesGrowth)
+        return 0;
+    const int fd = MappedFd(it->second);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return 0;
+    const auto holes = HolesOf(fd, status.st_size);
+    if (holes.empty())
+        return 0;
+    int result = Fault(std::string(file->path) + "-shm", status.st_size, IndexGrowth::Fill);
+    for (auto hole = holes.begin(); !result && hole != holes.end(); ++hole)
+        result = WriteZeros(fd, hole->first, hole->second);
+    return IsNoRoom(result) ? result : 0;
 }
 
 // Allocates the first length bytes of the index, growing it to that length unless keepSize.
@@ -210,8 +326,11 @@ int Allocate(const IndexedFile* file, off_t length, bool keepSize) {
         } while (result == EINTR);
     }
     // A file system that cannot allocate ahead (ext3, say): the growth is written instead.
-    if ((result == EOPNOTSUPP || result == ENOSYS) && !keepSize)
-        result = WriteGrowth(open.fd, index, length);
+    if (result == EOPNOTSUPP || result == ENOSYS) {
+        open.writesGrowth = true;
+        const int mapped = MappedFd(open);
+        result = keepSize || mapped < 0 ? 0 : WriteGrowth(mapped, index, length);
+    }
     return IsNoRoom(result) ? result : 0;
 }
 
@@ -225,7 +344,14 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
     Count(indexed);
     // Asked first not to grow it: SQLite opens the index (cutting it to nothing when no
     // connection has it open) and maps the region when the file is long enough.
+    notingIndex = true;
+    notedIndex.reset();
     int rc = real->pMethods->xShmMap(real, region, regionSize, 0, mapped);
+    notingIndex = false;
+    if (notedIndex) {
+        std::lock_guard lock(indexMutex);
+        openIndexes[indexed->id].mapped = notedIndex;
+    }
     if (rc != SQLITE_OK)
         return extend ? real->pMethods->xShmMap(real, region, regionSize, extend, mapped) : rc;
     if (!*mapped && !extend)
@@ -242,6 +368,23 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
     }
     if (!*mapped)
         rc = real->pMethods->xShmMap(real, region, regionSize, extend, mapped);
+    return rc;
+}
+
+// The log's write lock is the first of the index's locks.
+constexpr int kWriteLock = 0;
+
+int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    const int rc = PassOnFailing<&sqlite3_io_methods::xShmLock>(file, offset, n, flags);
+    if (rc != SQLITE_OK || offset != kWriteLock || flags != (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) ||
+        !Indexed(file)->path)
+        return rc;
+    if (const int error = FillHoles(Indexed(file))) {
+        PassOn<&sqlite3_io_methods::xShmLock>(file, offset, n, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        keptError = error;
+        errno = error;
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return rc;
 }
 
@@ -284,7 +427,7 @@ sqlite3_io_methods* MethodsFor(const sqlite3_io_methods* real) {
     methods->xDeviceCharacteristics = PassOn<&Methods::xDeviceCharacteristics>;
     if (real->iVersion >= 2) {
         methods->xShmMap = real->xShmMap ? ShmMap : nullptr;
-        methods->xShmLock = real->xShmLock ? PassOnFailing<&Methods::xShmLock, int, int, int> : nullptr;
+        methods->xShmLock = real->xShmLock ? ShmLock : nullptr;
         methods->xShmBarrier = real->xShmBarrier ? ShmBarrier : nullptr;
         methods->xShmUnmap = real->xShmUnmap ? ShmUnmap : nullptr;
     }

@@ -5,7 +5,9 @@
 // blocks are smaller than a page, a full disk then meets SQLite's first write into the
 // mapping, and the process is ended by SIGBUS. Here such a disk fails the growth with
 // SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
-// it. Where the file system cannot allocate ahead, the growth is written instead. Locking, WAL
+// it. Where the file system cannot allocate ahead, the growth is written instead, and the holes
+// that another program's SQLite left are written once this process takes the log's write lock
+// (a disk without room for them refuses the lock, with the same error). Locking, WAL
 // and reading by several processes stay SQLite's own: the layer's own descriptor of an index
 // is closed only once no connection of the process may hold SQLite's locks on it.
 // And a side file (the log, its index, a journal) that cannot be made for want of room (no free
@@ -35,13 +37,14 @@ void SetCreationFault(std::function<int(const QByteArray& path)> fault);
 int CreationFault(const QByteArray& path);
 
 // How a log index is grown ahead of SQLite's mapping: its blocks allocated, or, where the file
-// system cannot allocate ahead (EOPNOTSUPP), the growth written as zeros.
-enum class IndexGrowth { Allocate, Write };
+// system cannot allocate ahead (EOPNOTSUPP), the growth written as zeros, and the holes that
+// another program's growth left written with zeros once this process holds the log's write lock.
+enum class IndexGrowth { Allocate, Write, Fill };
 
-// For tests: asked before each allocation of a log index, and before each growth written, with
-// the index's path and the length to reach, fault gives an errno to fail that with (ENOSPC for
-// a full disk, EOPNOTSUPP for a file system that cannot allocate ahead), or 0. An empty one asks
-// nothing.
+// For tests: asked before each allocation of a log index, before each growth written and before
+// holes are written, with the index's path and the length to reach (its length, for holes), fault gives an
+// errno to fail that with (ENOSPC for a full disk, EOPNOTSUPP for a file system that cannot allocate ahead),
+// or 0. An empty one asks nothing.
 void SetIndexAllocationFault(
     std::function<int(const QByteArray& index, qint64 length, IndexGrowth how)> fault);
 
