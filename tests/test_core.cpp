@@ -1284,7 +1284,12 @@ class TestCore : public QObject {
                                          ? Fendrel::TEXT_DataFileReadOnlyHeadline()
                                          : Fendrel::TEXT_DataFileProblem();
             QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
-            QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+            // A file that can only be read: the start names both causes, its disk and this
+            // user's rights.
+            if (problem == TheCore::StartupProblem::FileCannotBeWritten)
+                QVERIFY2(said.contains(Fendrel::TEXT_MakeItWritable()), qPrintable(said));
+            else
+                QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
             QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
             QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
         }

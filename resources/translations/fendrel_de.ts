@@ -624,8 +624,8 @@
         <translation>Das Schlüsselverzeichnis kann nur gelesen werden.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileReadOnly">
-        <source>The data file &quot;%1&quot; can be read but not written: your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
-        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
+        <source>The data file &quot;%1&quot; can be read but not written: its disk may be read-only, or your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
+        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Datenträger ist womöglich schreibgeschützt, oder Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
     </message>
     <message id="Fendrel.TEXT_DataShownReadOnly">
         <source>The register is shown as it is stored, but nothing can be saved.</source>
@@ -702,6 +702,10 @@
     <message id="Fendrel.TEXT_GiveWriteAccess">
         <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
         <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>
+    </message>
+    <message id="Fendrel.TEXT_MakeItWritable">
+        <source>Make the file's disk writable, or give your user account read and write access to the file, its side files and its folder (or start the program as the user they belong to); then start it again.</source>
+        <translation>Machen Sie den Datenträger der Datei beschreibbar, oder geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner (oder starten Sie das Programm als der Benutzer, dem sie gehören); starten Sie es dann erneut.</translation>
     </message>
 </context>
 </TS>

@@ -537,7 +537,7 @@ QString TheCore::StartResult::Explanation() const {
                (copyFolders.isEmpty() ? Fendrel::TEXT_DataShownReadOnly()
                                       : TheCore::CopyNotTaken(copyFolders) + QStringLiteral("\n\n") +
                                             Fendrel::TEXT_ListsEmptyUntilRead()) +
-               QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
+               QLatin1Char(' ') + Fendrel::TEXT_MakeItWritable();
     }
     QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
                           Fendrel::TEXT_DataUnusableUntilMended();
