@@ -634,16 +634,45 @@ class TestCore : public QObject {
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
-    // The data file deleted while another program has it open and has written to its log: once
-    // that program and the run have ended, no log of the deleted file is left beside it, and a
-    // copy put in its place (a backup) is read as it was taken.
+    // The data file deleted while another program has it open and has written to its log; that
+    // program ends, or is killed (what it wrote then stays in the log), and so does the run.
+    // Done as the deleted file's notice says (once they have ended, the files in its folder
+    // whose names end in "-wal" and "-shm" removed, then the copy put in place), a copy of the
+    // file (a backup) is read as it was taken.
+    void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the other program ended") << false;
+        QTest::newRow("the other program killed") << true;
+    }
+
     void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas() {
+        QFETCH(bool, killed);
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (killed && shell.isEmpty())
+            QSKIP("no sqlcipher shell");
         const QString path = ExpectedDataFile();
         QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
         const QString backup = DataHome() + QStringLiteral("/FENDREL.DATA.backup");
         QVERIFY(QFile::copy(path, backup));
-        {
+        if (killed) {
+            QProcess other;
+            other.start(shell, {path});
+            QVERIFY(other.waitForStarted(-1));
+            other.write("PRAGMA key='" + TheCore::DatabaseKey().toUtf8() +
+                        "';\n"
+                        "INSERT INTO Keys (Shortname) VALUES ('Hof');\n"
+                        "INSERT INTO Keys (Shortname) VALUES ('Tür');\n"
+                        ".print written\n");
+            QVERIFY(testsupport::SaysLine(other));
+            QCOMPARE(other.readLine(), QByteArray("written\n"));
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+            other.kill();
+            QVERIFY(testsupport::Ends(other));
+            QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+        } else {
             platform::SQLiteDatabase other;
             other.DatabaseFile = path;
             other.EncryptionKey = TheCore::DatabaseKey();
@@ -655,8 +684,13 @@ class TestCore : public QObject {
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
         }
         TheCore::ForgetStart();
-        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() <= 0);
+        // A killed program's writes are still in the deleted file's log beside it.
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size() > 0, killed);
 
+        for (const char* side : {"-wal", "-shm"}) {
+            const QString file = path + QLatin1String(side);
+            QVERIFY(!QFileInfo::exists(file) || QFile::remove(file));
+        }
         QVERIFY(QFile::rename(backup, path));
         const TheCore::StartResult start = TheCore::Start();
         QVERIFY(!start.created);
