@@ -165,8 +165,8 @@ const char* const kAsUserOption = "--as-user";
 
 // "make": starts on the data folder under dataHome, making the register, and stores one key.
 // "make with log": the same, but the run ends without closing, its key in the log alone.
-// "use": starts, then says what the start found, how many keys it reads and whether a key
-// can be stored.
+// "use": starts, then says what the start found, how many keys it reads, what a save says
+// and whether a key can be stored.
 int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, char** argv) {
     if (!testsupport::BecomeOrdinaryUser()) {
         std::printf("cannot become an ordinary user\n");
@@ -227,6 +227,10 @@ int StartAsUser(const QByteArray& dataHome, const QByteArray& step, int argc, ch
                 qPrintable(start.Explanation().replace(QLatin1Char('\n'), QLatin1Char(' '))));
     const auto count = TheCore().SQL(QStringLiteral("SELECT count(*) FROM Keys"));
     std::printf("keys: %s\n", count ? qPrintable(count->StringAt(0)) : "none");
+    TheCore core;
+    records::SaveFailure failure = records::SaveFailure::None;
+    const bool connected = records::ConnectionForSaving(core, failure) != nullptr;
+    std::printf("save: %s\n", connected ? "connected" : qPrintable(records::FailureText(failure)));
     std::printf("stored: %s\n", TheCore().RunSQL(insert) ? "yes" : "no");
     std::fflush(stdout);
     return 0;
@@ -630,16 +634,45 @@ class TestCore : public QObject {
         QCOMPARE(heard, (QStringList{path, path, path, path, path}));
     }
 
-    // The data file deleted while another program has it open and has written to its log: once
-    // that program and the run have ended, no log of the deleted file is left beside it, and a
-    // copy put in its place (a backup) is read as it was taken.
+    // The data file deleted while another program has it open and has written to its log; that
+    // program ends, or is killed (what it wrote then stays in the log), and so does the run.
+    // Done as the deleted file's notice says (once they have ended, the files in its folder
+    // whose names end in "-wal" and "-shm" removed, then the copy put in place), a copy of the
+    // file (a backup) is read as it was taken.
+    void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the other program ended") << false;
+        QTest::newRow("the other program killed") << true;
+    }
+
     void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas() {
+        QFETCH(bool, killed);
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (killed && shell.isEmpty())
+            QSKIP("no sqlcipher shell");
         const QString path = ExpectedDataFile();
         QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
         const QString backup = DataHome() + QStringLiteral("/FENDREL.DATA.backup");
         QVERIFY(QFile::copy(path, backup));
-        {
+        if (killed) {
+            QProcess other;
+            other.start(shell, {path});
+            QVERIFY(other.waitForStarted(-1));
+            other.write("PRAGMA key='" + TheCore::DatabaseKey().toUtf8() +
+                        "';\n"
+                        "INSERT INTO Keys (Shortname) VALUES ('Hof');\n"
+                        "INSERT INTO Keys (Shortname) VALUES ('Tür');\n"
+                        ".print written\n");
+            QVERIFY(testsupport::SaysLine(other));
+            QCOMPARE(other.readLine(), QByteArray("written\n"));
+            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
+            other.kill();
+            QVERIFY(testsupport::Ends(other));
+            QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+        } else {
             platform::SQLiteDatabase other;
             other.DatabaseFile = path;
             other.EncryptionKey = TheCore::DatabaseKey();
@@ -651,8 +684,13 @@ class TestCore : public QObject {
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
         }
         TheCore::ForgetStart();
-        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() <= 0);
+        // A killed program's writes are still in the deleted file's log beside it.
+        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size() > 0, killed);
 
+        for (const char* side : {"-wal", "-shm"}) {
+            const QString file = path + QLatin1String(side);
+            QVERIFY(!QFileInfo::exists(file) || QFile::remove(file));
+        }
         QVERIFY(QFile::rename(backup, path));
         const TheCore::StartResult start = TheCore::Start();
         QVERIFY(!start.created);
@@ -1184,6 +1222,12 @@ class TestCore : public QObject {
             << "no index" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("read-only folder, no side files")
             << "folder" << P::FileCannotBeWritten << "1" << false;
+        // The data file a link to a file elsewhere that this user may not write, or in a folder
+        // this user may not write, where its side files would be: the save names the target.
+        QTest::newRow("linked file, its target read-only")
+            << "link to a read-only file" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("linked file, its target's folder read-only")
+            << "link into a read-only folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
         QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("owned by another user, its empty log private to them")
@@ -1229,6 +1273,9 @@ class TestCore : public QObject {
         };
         const QByteArray folderName = QFile::encodeName(folder);
         const FileState before = Snapshot(path);
+        // Where writes to the file go: the link's target for a linked file.
+        QString written = path;
+        const QByteArray elsewhere = QFile::encodeName(dataHome + QStringLiteral("/elsewhere"));
 
         if (withLog)
             QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
@@ -1248,6 +1295,19 @@ class TestCore : public QObject {
                 QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         } else if (obstacle == "closed") {
             QVERIFY(::chmod(folderName.constData(), 0) == 0);
+        } else if (obstacle.startsWith(QLatin1String("link"))) {
+            written = QString::fromLocal8Bit(elsewhere) + QStringLiteral("/FENDREL.DATA");
+            QVERIFY(QDir().mkdir(QString::fromLocal8Bit(elsewhere)));
+            QVERIFY(testsupport::GiveToOrdinaryUser(QString::fromLocal8Bit(elsewhere)));
+            QVERIFY(withSideFiles([&path](const QByteArray& file) {
+                return file == QFile::encodeName(path) || ::unlink(file.constData()) == 0;
+            }));
+            QVERIFY(QFile::rename(path, written));
+            QVERIFY(QFile::link(written, path));
+            if (obstacle.endsWith(QLatin1String("folder")))
+                QVERIFY(::chmod(elsewhere.constData(), 0500) == 0);
+            else
+                QVERIFY(::chmod(QFile::encodeName(written).constData(), 0444) == 0);
         } else {
             QVERIFY(::chown(folderName.constData(), 0, 0) == 0 && ::chmod(folderName.constData(), 0755) == 0);
             QVERIFY(withSideFiles([](const QByteArray& file) {
@@ -1262,6 +1322,7 @@ class TestCore : public QObject {
             }
         }
         const auto restoreModes = [&] {
+            ::chmod(elsewhere.constData(), 0700);
             ::chmod(folderName.constData(), 0700);
             ::chmod(QFile::encodeName(path).constData(), 0600);
         };
@@ -1284,7 +1345,16 @@ class TestCore : public QObject {
                                          ? Fendrel::TEXT_DataFileReadOnlyHeadline()
                                          : Fendrel::TEXT_DataFileProblem();
             QVERIFY2(said.contains(QStringLiteral("headline: %1\n").arg(headline)), qPrintable(said));
-            QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+            // A file that can only be read: the start names both causes, its disk and this
+            // user's rights, and every save says that nothing is saved, of the file written.
+            if (problem == TheCore::StartupProblem::FileCannotBeWritten) {
+                QVERIFY2(said.contains(Fendrel::TEXT_MakeItWritable()), qPrintable(said));
+                const QString saved =
+                    Fendrel::TEXT_SaveFailedReadOnly().arg(QDir::toNativeSeparators(written));
+                QVERIFY2(said.contains(QStringLiteral("save: %1\n").arg(saved)), qPrintable(said));
+            } else {
+                QVERIFY2(said.contains(Fendrel::TEXT_GiveWriteAccess()), qPrintable(said));
+            }
             QVERIFY2(said.contains(QStringLiteral("keys: %1\n").arg(keys)), qPrintable(said));
             QVERIFY2(said.contains(QStringLiteral("stored: no\n")), qPrintable(said));
         }

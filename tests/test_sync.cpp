@@ -13,8 +13,10 @@
 #include "mainwindow/TOOLBAR_Main.h"
 #include "mainwindow/WINDOW_MAIN.h"
 #include "platform/IconButton.h"
+#include "platform/IndexVfs.h"
 #include "platform/MessageBox.h"
 #include "platform/SearchField.h"
+#include "records/AddressBookSync.h"
 #include "records/Finders.h"
 #include "records/OBJECT_Contact.h"
 #include "records/OBJECT_Key.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -701,6 +704,68 @@ class TestSync : public QObject {
         QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(DISTINCT CustomerNumber) FROM Contacts")),
                  qint64(cards));
         QCOMPARE(platform::MessageBox::questionCount(), before + 1);
+    }
+
+    // The disk fills between two batches, and the next batch cannot even begin: it is no room
+    // all the same, and the sync ends there with the first batch's card. Beginning it reads the
+    // log's index where another program has written meanwhile, past the part of the index that
+    // this run has used: that program's SQLite grows the index its own way, and on a file system
+    // whose blocks are smaller than the steps it grows by, the blocks that this run allocates
+    // there before it uses them find no room. The test has no such file system: it refuses every
+    // allocation of the index once the disk is full.
+    void batchThatCannotBeginForWantOfRoomEndsTheSync() {
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (shell.isEmpty())
+            QSKIP("no sqlcipher shell");
+        // A card with a UID, then one without: the folder is read again between them, once the
+        // first card's batch is committed.
+        QTemporaryDir folder;
+        QVERIFY(fixtures::WriteFile(folder.filePath("cards.vcf"),
+                                    generatedCard(1, false) +
+                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ohne;Uid;;;\r\nEND:VCARD\r\n"));
+        const auto room = qScopeGuard([] { testsupport::DiskFull(false); });
+        records::SyncCounts counts;
+        bool filled = false;
+        bool full = false;
+        records::SyncAddressBook(folder.path(), counts, [&] {
+            if (filled || counts.SavedItems == 0)
+                return false;
+            filled = true;
+            // More pages than the first part of the index takes (4062), in one transaction that
+            // no checkpoint moves into the file.
+            QProcess other;
+            other.start(shell, {TheCore::DataFilePath()});
+            if (!other.waitForStarted(-1))
+                return false;
+            other.write("PRAGMA key='" + TheCore::DatabaseKey().toUtf8() +
+                        "';\n"
+                        "PRAGMA wal_autocheckpoint=0;\n"
+                        "INSERT INTO Configuration (Value, Item) VALUES (zeroblob(17000000), 'FILL');\n"
+                        ".print written\n"
+                        ".quit\n");
+            // The pragma says the value it set, then the shell says it has written.
+            QByteArray said;
+            while (said != "written\n" && testsupport::SaysLine(other))
+                said = other.readLine();
+            if (said == "written\n" && testsupport::Ends(other)) {
+                testsupport::DiskFull(true);
+                platform::SetIndexAllocationFault(
+                    [](const QByteArray&, qint64, platform::IndexGrowth) { return ENOSPC; });
+                full = true;
+            }
+            return false;
+        });
+        QVERIFY(full);
+        QCOMPARE(int(counts.CurrentItem), 2);
+        QCOMPARE(int(counts.SavedItems), 1);
+        QCOMPARE(records::FailureText(counts.Failure), records::FailureText(records::SaveFailure::NoRoom));
+
+        // Room made: a sync stores each card once.
+        testsupport::DiskFull(false);
+        QCOMPARE(syncToEnd(folder.path()), 2);
+        QCOMPARE(contactCount(), qint64(2));
+        QCOMPARE(testsupport::Number(QStringLiteral("SELECT COUNT(DISTINCT CustomerNumber) FROM Contacts")),
+                 qint64(2));
     }
 
     // However the sheet is closed while the worker runs, the worker stops between two

@@ -228,11 +228,11 @@ void TestTexts::everyConstantLooksUpItsOwnKey() {
 
 void TestTexts::constantNamesInDeclarationOrder() {
     const QStringList names = Fendrel::ConstantNames();
-    QCOMPARE(names.size(), 153);
-    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 153);
+    QCOMPARE(names.size(), 154);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 154);
     QCOMPARE(names.first(), QStringLiteral("kFileQuitShortcut"));
     QCOMPARE(names.at(names.indexOf(QStringLiteral("TEXT_Print")) + 1), QStringLiteral("REPORT_Overview"));
-    QCOMPARE(names.last(), QStringLiteral("TEXT_GiveWriteAccess"));
+    QCOMPARE(names.last(), QStringLiteral("TEXT_MakeItWritable"));
 
     int families[4] = {};
     for (const QString& name : names) {
@@ -242,7 +242,7 @@ void TestTexts::constantNamesInDeclarationOrder() {
         families[3] += name.startsWith(QLatin1String("REPORT_"));
         QVERIFY2(!Fendrel::BuiltInText(name).isEmpty(), qPrintable(name));
     }
-    QCOMPARE(families[0], 126);
+    QCOMPARE(families[0], 127);
     QCOMPARE(families[1], 14);
     QCOMPARE(families[2], 8);
     QCOMPARE(families[3], 1);

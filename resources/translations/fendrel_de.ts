@@ -380,8 +380,8 @@
         <translation>Die Datendatei ist nicht mehr vorhanden. Legen Sie sie an ihren Platz zurück, oder beenden Sie das Programm und starten Sie es erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedFileDeleted">
-        <source>The data file has been deleted. Nothing more is saved in this run: quit the program. If there is a copy of the file (a backup), put it in its place only once every other program that has the register open has ended too, so that no log of the deleted file is left beside it; then start the program again.</source>
-        <translation>Die Datendatei wurde gelöscht. In diesem Programmlauf wird nichts mehr gespeichert: Beenden Sie das Programm. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie erst an ihren Platz, wenn auch jedes andere Programm, das das Verzeichnis geöffnet hat, beendet ist, damit kein Protokoll der gelöschten Datei daneben bleibt; starten Sie das Programm dann erneut.</translation>
+        <source>The data file has been deleted. Nothing more is saved in this run: quit the program. To put a copy of the file (a backup) in its place: once every other program that had the register open has ended too, remove from its folder the files whose names end in &quot;-wal&quot; and &quot;-shm&quot; (the deleted file's log and index), then put the copy in place and start the program again.</source>
+        <translation>Die Datendatei wurde gelöscht. In diesem Programmlauf wird nichts mehr gespeichert: Beenden Sie das Programm. Um eine Kopie der Datei (eine Sicherung) an ihren Platz zu legen: Sobald auch jedes andere Programm, das das Verzeichnis geöffnet hatte, beendet ist, entfernen Sie aus ihrem Ordner die Dateien, deren Namen auf „-wal“ und „-shm“ enden (Protokoll und Index der gelöschten Datei); legen Sie dann die Kopie an ihren Platz und starten Sie das Programm erneut.</translation>
     </message>
     <message id="Fendrel.TEXT_SaveFailedFileReplaced">
         <source>Another file has been put in the place of the data file. Nothing is written to it; put the data file back, or quit and start the program again to work on the file now there.</source>
@@ -608,8 +608,8 @@
         <translation>Die Datendatei „%1“ wurde gelöscht.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileDeletedExplanation">
-        <source>Nothing more is saved in this run. If there is a copy of the file (a backup), put it in its place only once this program and every other program that has the register open have ended, so that no log of the deleted file is left beside it: the next start would apply such a log to the copy. Without a copy, the next start begins a new, empty register.</source>
-        <translation>In diesem Programmlauf wird nichts mehr gespeichert. Gibt es eine Kopie der Datei (eine Sicherung), legen Sie sie erst an ihren Platz, wenn dieses und jedes andere Programm, das das Verzeichnis geöffnet hat, beendet sind, damit kein Protokoll der gelöschten Datei daneben bleibt: Der nächste Start würde ein solches Protokoll auf die Kopie anwenden. Ohne Kopie beginnt der nächste Start ein neues, leeres Verzeichnis.</translation>
+        <source>Nothing more is saved in this run. To put a copy of the file (a backup) in its place: once this program and every other program that had the register open have ended, remove from its folder the files whose names end in &quot;-wal&quot; and &quot;-shm&quot; (the deleted file's log and index; the next start would otherwise apply that log to the copy), then put the copy in place. Without a copy, the next start begins a new, empty register.</source>
+        <translation>In diesem Programmlauf wird nichts mehr gespeichert. Um eine Kopie der Datei (eine Sicherung) an ihren Platz zu legen: Sobald dieses und jedes andere Programm, das das Verzeichnis geöffnet hatte, beendet sind, entfernen Sie aus ihrem Ordner die Dateien, deren Namen auf „-wal“ und „-shm“ enden (Protokoll und Index der gelöschten Datei; der nächste Start würde dieses Protokoll sonst auf die Kopie anwenden); legen Sie dann die Kopie an ihren Platz. Ohne Kopie beginnt der nächste Start ein neues, leeres Verzeichnis.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileReplaced">
         <source>The data file &quot;%1&quot; was replaced by another file while the program ran. Nothing is read from or written to that file, and nothing is saved until the data file is back in its place; starting the program again opens the file now there.</source>
@@ -624,8 +624,8 @@
         <translation>Das Schlüsselverzeichnis kann nur gelesen werden.</translation>
     </message>
     <message id="Fendrel.TEXT_DataFileReadOnly">
-        <source>The data file &quot;%1&quot; can be read but not written: your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
-        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
+        <source>The data file &quot;%1&quot; can be read but not written: its disk may be read-only, or your user account may not change it, its side files (ending in &quot;-wal&quot; and &quot;-shm&quot;) or its folder.</source>
+        <translation>Die Datendatei „%1“ kann gelesen, aber nicht geschrieben werden: Ihr Datenträger ist womöglich schreibgeschützt, oder Ihr Benutzerkonto darf sie, ihre Begleitdateien (auf „-wal“ und „-shm“ endend) oder ihren Ordner nicht ändern.</translation>
     </message>
     <message id="Fendrel.TEXT_DataShownReadOnly">
         <source>The register is shown as it is stored, but nothing can be saved.</source>
@@ -702,6 +702,10 @@
     <message id="Fendrel.TEXT_GiveWriteAccess">
         <source>Give your user account read and write access to the file, its side files and its folder, or start the program as the user they belong to; then start it again.</source>
         <translation>Geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner, oder starten Sie das Programm als der Benutzer, dem sie gehören; starten Sie es dann erneut.</translation>
+    </message>
+    <message id="Fendrel.TEXT_MakeItWritable">
+        <source>Make the file's disk writable, or give your user account read and write access to the file, its side files and its folder (or start the program as the user they belong to); then start it again.</source>
+        <translation>Machen Sie den Datenträger der Datei beschreibbar, oder geben Sie Ihrem Benutzerkonto Lese- und Schreibrechte für die Datei, ihre Begleitdateien und ihren Ordner (oder starten Sie das Programm als der Benutzer, dem sie gehören); starten Sie es dann erneut.</translation>
     </message>
 </context>
 </TS>

@@ -173,12 +173,13 @@ std::shared_ptr<const DataFile> PrepareFor(std::shared_ptr<const DataFile> file)
 
 // Whether this user may read and write the file and the side files SQLite keeps beside it in
 // the WAL journal, or make them in its folder. Without that the register opens read only or
-// not at all, whatever the file holds.
+// not at all, whatever the file holds. A link's side files are its target's, in the target's
+// folder.
 bool UserMayWrite(const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = QFile::encodeName(TheCore::FileWritten(path));
     if (::access(file.constData(), R_OK | W_OK) != 0)
         return false;
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    const QByteArray folder = QFile::encodeName(TheCore::FolderWritten(path));
     for (const char* suffix : {"-wal", "-shm"}) {
         const QByteArray side = file + suffix;
         struct stat status {};
@@ -537,7 +538,7 @@ QString TheCore::StartResult::Explanation() const {
                (copyFolders.isEmpty() ? Fendrel::TEXT_DataShownReadOnly()
                                       : TheCore::CopyNotTaken(copyFolders) + QStringLiteral("\n\n") +
                                             Fendrel::TEXT_ListsEmptyUntilRead()) +
-               QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
+               QLatin1Char(' ') + Fendrel::TEXT_MakeItWritable();
     }
     QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
                           Fendrel::TEXT_DataUnusableUntilMended();

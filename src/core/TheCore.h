@@ -27,7 +27,7 @@ class TheCore {
         FileDoesNotOpen,       // another key, damaged, empty, not a database
         NotADataFile,          // opens with the key but holds something else
         NoAccess,              // this user may not open the file, its side files or its folder
-        FileCannotBeWritten,   // ours and readable, but this user may not write it: read only
+        FileCannotBeWritten,   // ours and readable, but not writable (its disk, or this user): read only
     };
     struct StartResult {
         bool created = false; // this start made the data file
