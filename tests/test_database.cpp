@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -31,8 +32,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -198,27 +201,69 @@ QSet<QString> DatabasesIn(const QString& folder) {
 // process that finds it unlocked takes the index as abandoned and makes it anew.
 constexpr qint64 kIndexInUse = 128;
 
-// Whether this process holds a lock on the byte at of the file at path, as /proc/locks lists it.
-bool ProcessLocks(const QString& path, qint64 at) {
+// A file as the kernel tells one from another, whatever its name: by its device and inode.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<FileId> FileAt(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    const QByteArray file = QByteArray::number(major(status.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(minor(status.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(quint64(status.st_ino));
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray me = QByteArray::number(::getpid());
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"; a waiter's has "->" after the number.
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() != 8 || fields[1] != "POSIX" || fields[4] != me || fields[5] != file)
+        return std::nullopt;
+    return FileId{status.st_dev, status.st_ino};
+}
+
+// The descriptors of this process open on file, removed since or not. Found through
+// /proc/self/fd, which opens none of them: closing a descriptor of its own would drop the
+// process's locks on the file.
+std::vector<int> DescriptorsOn(FileId file) {
+    std::vector<int> found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return found;
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat status {};
+        const std::string fd = entry->d_name;
+        if (fd.find_first_not_of("0123456789") == std::string::npos &&
+            ::stat(("/proc/self/fd/" + fd).c_str(), &status) == 0 && status.st_dev == file.device &&
+            status.st_ino == file.inode)
+            found.push_back(std::stoi(fd));
+    }
+    ::closedir(fds);
+    return found;
+}
+
+// Whether this process holds a lock on any byte from from to to of file. Read from the locks
+// that each of its descriptors of the file lists, in /proc/self/fdinfo: the kernel writes each
+// such list at once, so a lock held all along through an open descriptor is always in it
+// (/proc/locks, written a page at a time while other processes take and drop locks, may
+// leave it out).
+bool ProcessLocks(FileId file, qint64 from, qint64 to) {
+    const QByteArray name = QByteArray::number(major(file.device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(file.device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(file.inode));
+    for (const int fd : DescriptorsOn(file)) {
+        QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
             continue;
-        if (fields[6].toLongLong() <= at && (fields[7] == "EOF" || fields[7].toLongLong() >= at))
-            return true;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            // "lock: 1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128". The descriptor's number
+            // may name another file by now: the lock names its own.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() != 9 || fields[0] != "lock:" || fields[2] != "POSIX" || fields[6] != name)
+                continue;
+            if (fields[7].toLongLong() <= to && (fields[8] == "EOF" || fields[8].toLongLong() >= from))
+                return true;
+        }
     }
     return false;
+}
+
+// Whether this process holds a lock on the byte at of the file at path.
+bool ProcessLocks(const QString& path, qint64 at) {
+    const auto file = FileAt(path);
+    return file && ProcessLocks(*file, at, at);
 }
 
 // The descriptors of this process open on the file at path, or on a file removed from there.
