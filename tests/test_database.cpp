@@ -200,6 +200,10 @@ QSet<QString> DatabasesIn(const QString& folder) {
 // The byte of a log index that every process with the index open holds a read lock on: a
 // process that finds it unlocked takes the index as abandoned and makes it anew.
 constexpr qint64 kIndexInUse = 128;
+// The bytes of a log index that a reader holds a read lock on, one of them, while it reads: the
+// log it reads from is not reset under it.
+constexpr qint64 kFirstReadMark = 123;
+constexpr qint64 kLastReadMark = 127;
 
 // A file as the kernel tells one from another, whatever its name: by its device and inode.
 struct FileId {
@@ -986,6 +990,8 @@ class TestDatabase : public QObject {
         }
         open.Close();
         QVERIFY(!ProcessLocks(path, kShared));
+        // Nor does the salt's read leave a descriptor of the file behind.
+        QCOMPARE(DescriptorsOf(path), 0);
     }
 
     // The layer keeps one descriptor of an index while any connection has it, and none once the
@@ -1024,6 +1030,28 @@ class TestDatabase : public QObject {
         }
         QCOMPARE(written.Count(), 0);
         QCOMPARE(DescriptorsOf(index), 0);
+
+        // An index removed (by hand, say) while a connection reads through it stays the
+        // process's as long as SQLite maps it, though another connection has mapped it since:
+        // another program that has it open finds it in use and does not reset the log under
+        // the reader. Its descriptor goes with the last connection.
+        sqlite3* reader = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const auto closeReader = qScopeGuard([&reader] { sqlite3_close(reader); });
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const auto removed = FileAt(index);
+        QVERIFY(removed);
+        QVERIFY(QFile::remove(index));
+        QVERIFY(write());
+        QVERIFY(ProcessLocks(*removed, kIndexInUse, kIndexInUse));
+        QVERIFY(ProcessLocks(*removed, kFirstReadMark, kLastReadMark));
+        QCOMPARE(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_close(reader), SQLITE_OK);
+        reader = nullptr;
+        QCOMPARE(DescriptorsOn(*removed).size(), size_t(0));
     }
 
     // After a read has waited out another program's hold and still met it, the reads that follow
