@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -31,10 +32,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -284,6 +289,159 @@ int DescriptorsOf(const QString& path) {
     }
     return found;
 }
+
+// Whether fd is a log index's.
+bool NamesIndex(int fd);
+
+// SQLite's mappings of log indexes, by where they lie, and how many of them SQLite unmapped and
+// how many while the process held no lock on the index's in-use byte: the last moment the
+// process must still hold it, since SQLite maps the index until then.
+struct IndexMappings {
+    std::mutex mutex;
+    std::map<const void*, FileId> mapped;
+    int unmapped = 0;
+    int unlocked = 0;
+    void* (*realMap)(void*, size_t, int, int, int, off_t) = nullptr;
+    int (*realUnmap)(void*, size_t) = nullptr;
+} indexMappings;
+
+void* NotedMap(void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+    void* mapped = indexMappings.realMap(at, length, protection, flags, fd, offset);
+    struct stat status {};
+    if (mapped != MAP_FAILED && NamesIndex(fd) && ::fstat(fd, &status) == 0) {
+        std::lock_guard lock(indexMappings.mutex);
+        indexMappings.mapped[mapped] = FileId{status.st_dev, status.st_ino};
+    }
+    return mapped;
+}
+
+int NotedUnmap(void* at, size_t length) {
+    std::unique_lock lock(indexMappings.mutex);
+    const auto it = indexMappings.mapped.find(at);
+    if (it != indexMappings.mapped.end()) {
+        const FileId index = it->second;
+        indexMappings.mapped.erase(it);
+        lock.unlock();
+        const bool locked = ProcessLocks(index, kIndexInUse, kIndexInUse);
+        lock.lock();
+        ++indexMappings.unmapped;
+        indexMappings.unlocked += !locked;
+    }
+    lock.unlock();
+    return indexMappings.realUnmap(at, length);
+}
+
+// Notes SQLite's mappings of log indexes while it lives.
+class IndexUnmaps {
+  public:
+    IndexUnmaps() : unixVfs(sqlite3_vfs_find("unix")) {
+        indexMappings.mapped.clear();
+        indexMappings.unmapped = indexMappings.unlocked = 0;
+        indexMappings.realMap =
+            reinterpret_cast<decltype(indexMappings.realMap)>(unixVfs->xGetSystemCall(unixVfs, "mmap"));
+        indexMappings.realUnmap =
+            reinterpret_cast<decltype(indexMappings.realUnmap)>(unixVfs->xGetSystemCall(unixVfs, "munmap"));
+        if (indexMappings.realMap && indexMappings.realUnmap) {
+            unixVfs->xSetSystemCall(unixVfs, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(&NotedMap));
+            unixVfs->xSetSystemCall(unixVfs, "munmap", reinterpret_cast<sqlite3_syscall_ptr>(&NotedUnmap));
+        }
+    }
+    ~IndexUnmaps() {
+        if (indexMappings.realMap && indexMappings.realUnmap) {
+            unixVfs->xSetSystemCall(unixVfs, "mmap",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(indexMappings.realMap));
+            unixVfs->xSetSystemCall(unixVfs, "munmap",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(indexMappings.realUnmap));
+        }
+    }
+    IndexUnmaps(const IndexUnmaps&) = delete;
+    IndexUnmaps& operator=(const IndexUnmaps&) = delete;
+
+    // How many mappings SQLite unmapped, and of those how many with the index unlocked.
+    int Unmapped() const {
+        std::lock_guard lock(indexMappings.mutex);
+        return indexMappings.unmapped;
+    }
+    int UnmappedUnlocked() const {
+        std::lock_guard lock(indexMappings.mutex);
+        return indexMappings.unlocked;
+    }
+
+  private:
+    sqlite3_vfs* const unixVfs;
+};
+
+// Once, as SQLite looks at a log index's length while it maps the index, having taken its lock
+// on the index, calls then, while it lives.
+class AsAnIndexIsMapped {
+  public:
+    explicit AsAnIndexIsMapped(std::function<void()> then) : unixVfs(sqlite3_vfs_find("unix")) {
+        pending = std::move(then);
+        look = reinterpret_cast<int (*)(int, struct stat*)>(unixVfs->xGetSystemCall(unixVfs, "fstat"));
+        if (look)
+            unixVfs->xSetSystemCall(unixVfs, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(&Looked));
+    }
+    ~AsAnIndexIsMapped() {
+        if (look)
+            unixVfs->xSetSystemCall(unixVfs, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(look));
+        pending = {};
+    }
+    AsAnIndexIsMapped(const AsAnIndexIsMapped&) = delete;
+    AsAnIndexIsMapped& operator=(const AsAnIndexIsMapped&) = delete;
+
+    bool Called() const { return !pending; }
+
+  private:
+    static int Looked(int fd, struct stat* status) {
+        const int rc = look(fd, status);
+        if (rc == 0 && pending && NamesIndex(fd) &&
+            ProcessLocks(FileId{status->st_dev, status->st_ino}, kIndexInUse, kIndexInUse))
+            std::exchange(pending, {})();
+        return rc;
+    }
+
+    static inline std::function<void()> pending;
+    static inline int (*look)(int, struct stat*) = nullptr;
+    sqlite3_vfs* const unixVfs;
+};
+
+// A database file opened through the default file layer as SQLite opens one, whose log index it
+// maps and unmaps as a connection's log does.
+class IndexUser {
+  public:
+    explicit IndexUser(const QString& path)
+        : name(QFile::encodeName(path) + '\0'), space(size_t(sqlite3_vfs_find(nullptr)->szOsFile)) {
+        sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+        int flags = 0;
+        opened = vfs->xOpen(vfs, name.constData(), File(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB,
+                            &flags) == SQLITE_OK;
+    }
+    ~IndexUser() {
+        if (File()->pMethods) {
+            Unmap();
+            File()->pMethods->xClose(File());
+        }
+    }
+    IndexUser(const IndexUser&) = delete;
+    IndexUser& operator=(const IndexUser&) = delete;
+
+    // Maps the index's first region, growing the index as needed: whether it is mapped.
+    bool Map() {
+        void volatile* region = nullptr;
+        return opened && File()->pMethods->xShmMap(File(), 0, 32768, 1, &region) == SQLITE_OK && region;
+    }
+    void Unmap() {
+        if (opened)
+            File()->pMethods->xShmUnmap(File(), 0);
+    }
+
+  private:
+    sqlite3_file* File() { return reinterpret_cast<sqlite3_file*>(space.data()); }
+
+    const QByteArray name; // SQLite keeps it while the file is open; its parameters end it
+    std::vector<char> space;
+    bool opened = false;
+};
 
 // SQLite's own writes into log indexes: SQLite grows an index by a byte at the end of each memory
 // page, which the data layer spares it by growing the index ahead.
@@ -952,6 +1110,7 @@ class TestDatabase : public QObject {
                 sqlite3_close(db);
             }
         };
+        const IndexUnmaps unmaps;
         std::thread first(readOften);
         std::thread second(readOften);
         first.join();
@@ -961,6 +1120,35 @@ class TestDatabase : public QObject {
         QCOMPARE(failed.load(), 0);
         QCOMPARE(reads.load(), 2 * times);
         QCOMPARE(unlocked.load(), 0);
+        // Nor while the last connection goes: SQLite unmaps the index still locked.
+        QVERIFY(unmaps.Unmapped() > 0);
+        QCOMPARE(unmaps.UnmappedUnlocked(), 0);
+    }
+
+    // A connection that lets go of a log index as another maps it leaves the other's lock on
+    // the index in place: the one whose index could not be made (no free files) and that gives
+    // up, as another, with files to spare, maps the index anew.
+    void aConnectionThatGoesAsAnotherMapsLeavesTheOthersLock() {
+        const QString path = makeFile("going.db", QString());
+        QVERIFY(!path.isEmpty());
+        const QString index = path + "-shm";
+        QFile::remove(index);
+        IndexUser failed(path);
+        {
+            testsupport::NoFreeFiles(true, "-shm", ENOSPC);
+            const auto restore = qScopeGuard([] { testsupport::NoFreeFiles(false, {}, 0); });
+            QVERIFY(!failed.Map());
+        }
+        // The index made and let go of again, while the failed one still counts as its user.
+        {
+            IndexUser earlier(path);
+            QVERIFY(earlier.Map());
+        }
+        IndexUser mapping(path);
+        const AsAnIndexIsMapped going([&failed] { failed.Unmap(); });
+        QVERIFY(mapping.Map());
+        QVERIFY(going.Called());
+        QVERIFY(ProcessLocks(index, kIndexInUse));
     }
 
     // An open connection holds a lock on the file as long as it is open (another program that
