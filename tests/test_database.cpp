@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,9 +32,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -197,28 +205,74 @@ QSet<QString> DatabasesIn(const QString& folder) {
 // The byte of a log index that every process with the index open holds a read lock on: a
 // process that finds it unlocked takes the index as abandoned and makes it anew.
 constexpr qint64 kIndexInUse = 128;
+// The bytes of a log index that a reader holds a read lock on, one of them, while it reads: the
+// log it reads from is not reset under it.
+constexpr qint64 kFirstReadMark = 123;
+constexpr qint64 kLastReadMark = 127;
 
-// Whether this process holds a lock on the byte at of the file at path, as /proc/locks lists it.
-bool ProcessLocks(const QString& path, qint64 at) {
+// A file as the kernel tells one from another, whatever its name: by its device and inode.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::optional<FileId> FileAt(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    const QByteArray file = QByteArray::number(major(status.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(minor(status.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(quint64(status.st_ino));
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray me = QByteArray::number(::getpid());
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"; a waiter's has "->" after the number.
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() != 8 || fields[1] != "POSIX" || fields[4] != me || fields[5] != file)
+        return std::nullopt;
+    return FileId{status.st_dev, status.st_ino};
+}
+
+// The descriptors of this process open on file, removed since or not. Found through
+// /proc/self/fd, which opens none of them: closing a descriptor of its own would drop the
+// process's locks on the file.
+std::vector<int> DescriptorsOn(FileId file) {
+    std::vector<int> found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return found;
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat status {};
+        const std::string fd = entry->d_name;
+        if (fd.find_first_not_of("0123456789") == std::string::npos &&
+            ::stat(("/proc/self/fd/" + fd).c_str(), &status) == 0 && status.st_dev == file.device &&
+            status.st_ino == file.inode)
+            found.push_back(std::stoi(fd));
+    }
+    ::closedir(fds);
+    return found;
+}
+
+// Whether this process holds a lock on any byte from from to to of file. Read from the locks
+// that each of its descriptors of the file lists, in /proc/self/fdinfo: the kernel writes each
+// such list at once, so a lock held all along through an open descriptor is always in it
+// (/proc/locks, written a page at a time while other processes take and drop locks, may
+// leave it out).
+bool ProcessLocks(FileId file, qint64 from, qint64 to) {
+    const QByteArray name = QByteArray::number(major(file.device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(file.device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(file.inode));
+    for (const int fd : DescriptorsOn(file)) {
+        QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
             continue;
-        if (fields[6].toLongLong() <= at && (fields[7] == "EOF" || fields[7].toLongLong() >= at))
-            return true;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            // "lock: 1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128". The descriptor's number
+            // may name another file by now: the lock names its own.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() != 9 || fields[0] != "lock:" || fields[2] != "POSIX" || fields[6] != name)
+                continue;
+            if (fields[7].toLongLong() <= to && (fields[8] == "EOF" || fields[8].toLongLong() >= from))
+                return true;
+        }
     }
     return false;
+}
+
+// Whether this process holds a lock on the byte at of the file at path.
+bool ProcessLocks(const QString& path, qint64 at) {
+    const auto file = FileAt(path);
+    return file && ProcessLocks(*file, at, at);
 }
 
 // The descriptors of this process open on the file at path, or on a file removed from there.
@@ -235,6 +289,159 @@ int DescriptorsOf(const QString& path) {
     }
     return found;
 }
+
+// Whether fd is a log index's.
+bool NamesIndex(int fd);
+
+// SQLite's mappings of log indexes, by where they lie, and how many of them SQLite unmapped and
+// how many while the process held no lock on the index's in-use byte: the last moment the
+// process must still hold it, since SQLite maps the index until then.
+struct IndexMappings {
+    std::mutex mutex;
+    std::map<const void*, FileId> mapped;
+    int unmapped = 0;
+    int unlocked = 0;
+    void* (*realMap)(void*, size_t, int, int, int, off_t) = nullptr;
+    int (*realUnmap)(void*, size_t) = nullptr;
+} indexMappings;
+
+void* NotedMap(void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+    void* mapped = indexMappings.realMap(at, length, protection, flags, fd, offset);
+    struct stat status {};
+    if (mapped != MAP_FAILED && NamesIndex(fd) && ::fstat(fd, &status) == 0) {
+        std::lock_guard lock(indexMappings.mutex);
+        indexMappings.mapped[mapped] = FileId{status.st_dev, status.st_ino};
+    }
+    return mapped;
+}
+
+int NotedUnmap(void* at, size_t length) {
+    std::unique_lock lock(indexMappings.mutex);
+    const auto it = indexMappings.mapped.find(at);
+    if (it != indexMappings.mapped.end()) {
+        const FileId index = it->second;
+        indexMappings.mapped.erase(it);
+        lock.unlock();
+        const bool locked = ProcessLocks(index, kIndexInUse, kIndexInUse);
+        lock.lock();
+        ++indexMappings.unmapped;
+        indexMappings.unlocked += !locked;
+    }
+    lock.unlock();
+    return indexMappings.realUnmap(at, length);
+}
+
+// Notes SQLite's mappings of log indexes while it lives.
+class IndexUnmaps {
+  public:
+    IndexUnmaps() : unixVfs(sqlite3_vfs_find("unix")) {
+        indexMappings.mapped.clear();
+        indexMappings.unmapped = indexMappings.unlocked = 0;
+        indexMappings.realMap =
+            reinterpret_cast<decltype(indexMappings.realMap)>(unixVfs->xGetSystemCall(unixVfs, "mmap"));
+        indexMappings.realUnmap =
+            reinterpret_cast<decltype(indexMappings.realUnmap)>(unixVfs->xGetSystemCall(unixVfs, "munmap"));
+        if (indexMappings.realMap && indexMappings.realUnmap) {
+            unixVfs->xSetSystemCall(unixVfs, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(&NotedMap));
+            unixVfs->xSetSystemCall(unixVfs, "munmap", reinterpret_cast<sqlite3_syscall_ptr>(&NotedUnmap));
+        }
+    }
+    ~IndexUnmaps() {
+        if (indexMappings.realMap && indexMappings.realUnmap) {
+            unixVfs->xSetSystemCall(unixVfs, "mmap",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(indexMappings.realMap));
+            unixVfs->xSetSystemCall(unixVfs, "munmap",
+                                    reinterpret_cast<sqlite3_syscall_ptr>(indexMappings.realUnmap));
+        }
+    }
+    IndexUnmaps(const IndexUnmaps&) = delete;
+    IndexUnmaps& operator=(const IndexUnmaps&) = delete;
+
+    // How many mappings SQLite unmapped, and of those how many with the index unlocked.
+    int Unmapped() const {
+        std::lock_guard lock(indexMappings.mutex);
+        return indexMappings.unmapped;
+    }
+    int UnmappedUnlocked() const {
+        std::lock_guard lock(indexMappings.mutex);
+        return indexMappings.unlocked;
+    }
+
+  private:
+    sqlite3_vfs* const unixVfs;
+};
+
+// Once, as SQLite looks at a log index's length while it maps the index, having taken its lock
+// on the index, calls then, while it lives.
+class AsAnIndexIsMapped {
+  public:
+    explicit AsAnIndexIsMapped(std::function<void()> then) : unixVfs(sqlite3_vfs_find("unix")) {
+        pending = std::move(then);
+        look = reinterpret_cast<int (*)(int, struct stat*)>(unixVfs->xGetSystemCall(unixVfs, "fstat"));
+        if (look)
+            unixVfs->xSetSystemCall(unixVfs, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(&Looked));
+    }
+    ~AsAnIndexIsMapped() {
+        if (look)
+            unixVfs->xSetSystemCall(unixVfs, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(look));
+        pending = {};
+    }
+    AsAnIndexIsMapped(const AsAnIndexIsMapped&) = delete;
+    AsAnIndexIsMapped& operator=(const AsAnIndexIsMapped&) = delete;
+
+    bool Called() const { return !pending; }
+
+  private:
+    static int Looked(int fd, struct stat* status) {
+        const int rc = look(fd, status);
+        if (rc == 0 && pending && NamesIndex(fd) &&
+            ProcessLocks(FileId{status->st_dev, status->st_ino}, kIndexInUse, kIndexInUse))
+            std::exchange(pending, {})();
+        return rc;
+    }
+
+    static inline std::function<void()> pending;
+    static inline int (*look)(int, struct stat*) = nullptr;
+    sqlite3_vfs* const unixVfs;
+};
+
+// A database file opened through the default file layer as SQLite opens one, whose log index it
+// maps and unmaps as a connection's log does.
+class IndexUser {
+  public:
+    explicit IndexUser(const QString& path)
+        : name(QFile::encodeName(path) + '\0'), space(size_t(sqlite3_vfs_find(nullptr)->szOsFile)) {
+        sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+        int flags = 0;
+        opened = vfs->xOpen(vfs, name.constData(), File(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB,
+                            &flags) == SQLITE_OK;
+    }
+    ~IndexUser() {
+        if (File()->pMethods) {
+            Unmap();
+            File()->pMethods->xClose(File());
+        }
+    }
+    IndexUser(const IndexUser&) = delete;
+    IndexUser& operator=(const IndexUser&) = delete;
+
+    // Maps the index's first region, growing the index as needed: whether it is mapped.
+    bool Map() {
+        void volatile* region = nullptr;
+        return opened && File()->pMethods->xShmMap(File(), 0, 32768, 1, &region) == SQLITE_OK && region;
+    }
+    void Unmap() {
+        if (opened)
+            File()->pMethods->xShmUnmap(File(), 0);
+    }
+
+  private:
+    sqlite3_file* File() { return reinterpret_cast<sqlite3_file*>(space.data()); }
+
+    const QByteArray name; // SQLite keeps it while the file is open; its parameters end it
+    std::vector<char> space;
+    bool opened = false;
+};
 
 // SQLite's own writes into log indexes: SQLite grows an index by a byte at the end of each memory
 // page, which the data layer spares it by growing the index ahead.
@@ -982,6 +1189,7 @@ class TestDatabase : public QObject {
                 sqlite3_close(db);
             }
         };
+        const IndexUnmaps unmaps;
         std::thread first(readOften);
         std::thread second(readOften);
         first.join();
@@ -991,6 +1199,35 @@ class TestDatabase : public QObject {
         QCOMPARE(failed.load(), 0);
         QCOMPARE(reads.load(), 2 * times);
         QCOMPARE(unlocked.load(), 0);
+        // Nor while the last connection goes: SQLite unmaps the index still locked.
+        QVERIFY(unmaps.Unmapped() > 0);
+        QCOMPARE(unmaps.UnmappedUnlocked(), 0);
+    }
+
+    // A connection that lets go of a log index as another maps it leaves the other's lock on
+    // the index in place: the one whose index could not be made (no free files) and that gives
+    // up, as another, with files to spare, maps the index anew.
+    void aConnectionThatGoesAsAnotherMapsLeavesTheOthersLock() {
+        const QString path = makeFile("going.db", QString());
+        QVERIFY(!path.isEmpty());
+        const QString index = path + "-shm";
+        QFile::remove(index);
+        IndexUser failed(path);
+        {
+            testsupport::NoFreeFiles(true, "-shm", ENOSPC);
+            const auto restore = qScopeGuard([] { testsupport::NoFreeFiles(false, {}, 0); });
+            QVERIFY(!failed.Map());
+        }
+        // The index made and let go of again, while the failed one still counts as its user.
+        {
+            IndexUser earlier(path);
+            QVERIFY(earlier.Map());
+        }
+        IndexUser mapping(path);
+        const AsAnIndexIsMapped going([&failed] { failed.Unmap(); });
+        QVERIFY(mapping.Map());
+        QVERIFY(going.Called());
+        QVERIFY(ProcessLocks(index, kIndexInUse));
     }
 
     // An open connection holds a lock on the file as long as it is open (another program that
@@ -1020,6 +1257,8 @@ class TestDatabase : public QObject {
         }
         open.Close();
         QVERIFY(!ProcessLocks(path, kShared));
+        // Nor does the salt's read leave a descriptor of the file behind.
+        QCOMPARE(DescriptorsOf(path), 0);
     }
 
     // The layer keeps one descriptor of an index while any connection has it, and none once the
@@ -1058,6 +1297,28 @@ class TestDatabase : public QObject {
         }
         QCOMPARE(written.Count(), 0);
         QCOMPARE(DescriptorsOf(index), 0);
+
+        // An index removed (by hand, say) while a connection reads through it stays the
+        // process's as long as SQLite maps it, though another connection has mapped it since:
+        // another program that has it open finds it in use and does not reset the log under
+        // the reader. Its descriptor goes with the last connection.
+        sqlite3* reader = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const auto closeReader = qScopeGuard([&reader] { sqlite3_close(reader); });
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const auto removed = FileAt(index);
+        QVERIFY(removed);
+        QVERIFY(QFile::remove(index));
+        QVERIFY(write());
+        QVERIFY(ProcessLocks(*removed, kIndexInUse, kIndexInUse));
+        QVERIFY(ProcessLocks(*removed, kFirstReadMark, kLastReadMark));
+        QCOMPARE(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_close(reader), SQLITE_OK);
+        reader = nullptr;
+        QCOMPARE(DescriptorsOn(*removed).size(), size_t(0));
     }
 
     // After a read has waited out another program's hold and still met it, the reads that follow
