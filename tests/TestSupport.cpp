@@ -14,8 +14,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,81 @@ void IndexHasNoRoom(int error) {
         return ::stat(index.constData(), &status) == 0 && status.st_size >= length ? 0
                                                                                    : int(indexGrowthError);
     });
+}
+
+// How the layer under SQLite sees an index's holes and what its writes into an index meet.
+std::atomic<testsupport::HoleReport> holeReport{testsupport::HoleReport::AsTheyAre};
+std::atomic<int> indexWriteError{0};
+
+// The index's holes told as SEEK_HOLE would, as the report has it.
+off_t SeekReported(int fd, off_t offset, int whence) {
+    struct stat status {};
+    if (whence != SEEK_HOLE && whence != SEEK_DATA)
+        return ::lseek(fd, offset, whence);
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    switch (holeReport.load()) {
+    case testsupport::HoleReport::AsTheyAre:
+        break;
+    case testsupport::HoleReport::ExtentsOnly:
+        // No hole but the one every file has at its end.
+        if (whence == SEEK_HOLE)
+            return offset < status.st_size ? status.st_size : (errno = ENXIO, -1);
+        break;
+    case testsupport::HoleReport::AllPastTheHeader:
+        if (whence == SEEK_HOLE && offset < status.st_size)
+            return offset;
+        errno = ENXIO;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+// FS_IOC_FIEMAP as a file system answers it that keeps the holes SEEK_DATA and SEEK_HOLE see
+// here, whether or not this file system has the call (tmpfs has not): the extents that meet the
+// range asked, as many as fit, the file's last one flagged so.
+int ExtentsReported(int fd, unsigned long request, void* argument) {
+    if (request != FS_IOC_FIEMAP)
+        return ::ioctl(fd, request, argument);
+    auto* map = static_cast<struct fiemap*>(argument);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    const off_t end = std::min(off_t(map->fm_start + map->fm_length), off_t(status.st_size));
+    map->fm_mapped_extents = 0;
+    for (off_t at = off_t(map->fm_start); at < end && map->fm_mapped_extents < map->fm_extent_count;) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0 || data >= end)
+            break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole <= data)
+            return -1;
+        fiemap_extent& extent = map->fm_extents[map->fm_mapped_extents++];
+        extent = {};
+        extent.fe_logical = __u64(data);
+        extent.fe_physical = __u64(data);
+        extent.fe_length = __u64(hole - data);
+        if (hole >= status.st_size)
+            extent.fe_flags = FIEMAP_EXTENT_LAST;
+        at = hole;
+    }
+    return 0;
+}
+
+ssize_t WriteOrFail(int fd, const void* data, size_t size, off_t offset) {
+    if (const int error = indexWriteError) {
+        errno = error;
+        return -1;
+    }
+    return ::pwrite(fd, data, size, offset);
+}
+
+void UseIndexSystemCalls() {
+    if (holeReport == testsupport::HoleReport::AsTheyAre && !indexWriteError) {
+        platform::SetIndexSystemCalls({});
+        return;
+    }
+    platform::SetIndexSystemCalls({SeekReported, ExtentsReported, WriteOrFail});
 }
 
 void ShmBarrier(sqlite3_file* file) {
@@ -287,6 +365,16 @@ void NoAllocationAhead(bool none) {
     IndexHasNoRoom(indexGrowthError);
 }
 
+void ReportHoles(HoleReport how) {
+    holeReport = how;
+    UseIndexSystemCalls();
+}
+
+void IndexWritesFail(bool fail, int error) {
+    indexWriteError = fail ? error : 0;
+    UseIndexSystemCalls();
+}
+
 void NoFreeFiles(bool none, const QByteArray& ending, int error) {
     InstallCountingVfs();
     if (!none) {
@@ -333,6 +421,9 @@ void ResetDataFolder() {
     indexGrowthError = 0;
     noAllocationAhead = false;
     platform::SetIndexAllocationFault({});
+    holeReport = HoleReport::AsTheyAre;
+    indexWriteError = 0;
+    UseIndexSystemCalls();
     platform::SetCreationFault({});
     QDir(TheCore::DataFolderPath()).removeRecursively();
     // A new file there is another file than the one an earlier start found.

@@ -64,6 +64,16 @@ void IndexCannotGrow(bool full, int error = ENOSPC);
 // ext3): a log's index that has to grow has its growth written, which then meets the full disk,
 // and so do the holes of an index that another program grew.
 void NoAllocationAhead(bool none);
+// How the file system tells the holes of a log index: as they are; through its extents alone
+// (FIEMAP), telling none by SEEK_HOLE, as ext2's own driver; or every byte past the index's
+// header as a hole, those that hold its entries among them, as a file system may tell pages
+// that another program wrote through its mapping until it writes them back.
+enum class HoleReport { AsTheyAre, ExtentsOnly, AllPastTheHeader };
+void ReportHoles(HoleReport how);
+// From now on, until called with false, every write into a log index of the layer that grows
+// it and fills its holes fails as it is made, with error (ENOSPC, or EDQUOT), as on a full
+// disk: nothing stops it before.
+void IndexWritesFail(bool fail, int error = ENOSPC);
 // From now on, until called with false, the disk has no free files: no file (ending so) can be
 // made, whatever room there is. error: ENOSPC, or EDQUOT for a quota of files that is used up.
 void NoFreeFiles(bool none, const QByteArray& ending = {}, int error = ENOSPC);

@@ -44,6 +44,8 @@
 
 using namespace platform;
 
+Q_DECLARE_METATYPE(testsupport::HoleReport)
+
 namespace {
 
 QByteArray fileDigest(const QString& path) {
@@ -505,12 +507,16 @@ class IndexWrites {
 
 // From now on, until called with false, the disk has no room in the way fault names: "full" or
 // "quota" for writes, "index" for a log index that has to grow ("written index" where nothing
-// can be allocated ahead; "index quota" and "written index quota" with the error given), "files"
-// or "log" ("log quota") for files that cannot be made.
+// can be allocated ahead; "index quota" and "written index quota" with the error given; "index
+// write" where nothing can be allocated ahead and the write of the growth meets the error),
+// "files" or "log" ("log quota") for files that cannot be made.
 void NoRoom(const QString& fault, int error, bool on) {
     if (fault == "full" || fault == "quota")
         testsupport::DiskFull(on, fault == "quota" ? EDQUOT : ENOSPC);
-    else if (fault.contains("index")) {
+    else if (fault == "index write") {
+        testsupport::NoAllocationAhead(on);
+        testsupport::IndexWritesFail(on, error);
+    } else if (fault.contains("index")) {
         testsupport::NoAllocationAhead(on && fault.startsWith("written"));
         testsupport::IndexCannotGrow(on, error);
     } else
@@ -946,6 +952,9 @@ class TestDatabase : public QObject {
         QTest::newRow("the log index cannot grow within the quota") << "index quota" << EDQUOT << false;
         QTest::newRow("the log index cannot grow within the quota, nothing allocated ahead")
             << "written index quota" << EDQUOT << false;
+        // Nothing stops the growth before it is written: the write itself finds no room.
+        QTest::newRow("the log index's growth finds no room as it is written")
+            << "index write" << ENOSPC << false;
         QTest::newRow("no free files") << "files" << ENOSPC << false;
         QTest::newRow("no free file for the log") << "log" << ENOSPC << false;
         QTest::newRow("no file for the log within the quota") << "log quota" << EDQUOT << false;
@@ -1099,14 +1108,41 @@ class TestDatabase : public QObject {
     // index as it grows it (on blocks smaller than a memory page), and the first frame of a
     // region clears the whole region through the mapping: a hole without room would end the
     // process. The holes are written as the log's write lock is taken, before any frame, and
-    // only the holes; a disk without room for them refuses the save as full, and the save is
-    // stored once there is room.
+    // only the holes, however the file system tells them; a disk without room for them refuses
+    // the save as full, whether the write finds it or a check before, and the save is stored
+    // once there is room. A reader, which takes other locks of the index, is not refused. A
+    // range told as a hole that holds entries of the index keeps them.
+    void theHolesOfALogIndexAreWrittenBeforeTheFirstFrame_data() {
+        QTest::addColumn<testsupport::HoleReport>("report");
+        QTest::addColumn<bool>("writeFails"); // the write itself finds no room, nothing before it
+        QTest::addColumn<int>("error");
+        using H = testsupport::HoleReport;
+        QTest::newRow("holes told as they are") << H::AsTheyAre << false << ENOSPC;
+        QTest::newRow("holes told as they are, quota used up") << H::AsTheyAre << false << EDQUOT;
+        QTest::newRow("holes found through the extents alone") << H::ExtentsOnly << false << ENOSPC;
+        QTest::newRow("holes whose write finds no room") << H::AsTheyAre << true << ENOSPC;
+        QTest::newRow("holes whose write finds the quota used up") << H::AsTheyAre << true << EDQUOT;
+        QTest::newRow("the index's entries told as holes") << H::AllPastTheHeader << false << ENOSPC;
+        QTest::newRow("the index's entries told as holes, their write finds no room")
+            << H::AllPastTheHeader << true << ENOSPC;
+    }
+
     void theHolesOfALogIndexAreWrittenBeforeTheFirstFrame() {
-        const QString path = makeFile("holes.db", QString());
+        QFETCH(testsupport::HoleReport, report);
+        QFETCH(bool, writeFails);
+        QFETCH(int, error);
+        const QString path = makeFile(QStringLiteral("holes %1.db").arg(QTest::currentDataTag()), QString());
         QVERIFY(!path.isEmpty());
         testsupport::NoAllocationAhead(true);
-        const auto restore = qScopeGuard([] {
-            testsupport::IndexCannotGrow(false);
+        const auto noRoom = [writeFails, error](bool on) {
+            if (writeFails)
+                testsupport::IndexWritesFail(on, error);
+            else
+                testsupport::IndexCannotGrow(on, error);
+        };
+        const auto restore = qScopeGuard([&noRoom] {
+            noRoom(false);
+            testsupport::ReportHoles(testsupport::HoleReport::AsTheyAre);
             testsupport::NoAllocationAhead(false);
         });
         SQLiteDatabase db;
@@ -1121,29 +1157,38 @@ class TestDatabase : public QObject {
         SQLiteDatabase other;
         other.DatabaseFile = path;
         other.MultiUser = true;
+        const auto counts = [](SQLiteDatabase& connection) {
+            const auto rows =
+                connection.SQLSelect("SELECT (SELECT count(*) FROM u) AS u, (SELECT count(*) FROM t) AS t");
+            return rows ? std::make_pair(rows->IntegerValue("u"), rows->IntegerValue("t"))
+                        : std::make_pair(qint64(-1), qint64(-1));
+        };
         {
             const testsupport::SparseIndex index(path);
             QVERIFY(index.HasHoles());
+            testsupport::ReportHoles(report);
 
-            testsupport::IndexCannotGrow(true);
+            noRoom(true);
+            // The first read since the rows takes a reader's lock of its own, and is not refused.
+            QVERIFY(other.Connect());
+            QCOMPARE(counts(other), std::make_pair(qint64(20), qint64(0)));
             QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
             QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
-            testsupport::IndexCannotGrow(false);
+            noRoom(false);
             QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('b')"), qPrintable(db.ErrorMessage()));
             QVERIFY(!index.HasHoles());
             // Another connection finds every row by the index, the one refused not among them.
-            QVERIFY(other.Connect());
-            const auto rows =
-                other.SQLSelect("SELECT (SELECT count(*) FROM u) AS u, (SELECT count(*) FROM t) AS t");
-            QVERIFY2(rows, qPrintable(other.ErrorMessage()));
-            QCOMPARE(rows->IntegerValue("u"), 20);
-            QCOMPARE(rows->IntegerValue("t"), 1);
+            QCOMPARE(counts(other), std::make_pair(qint64(20), qint64(1)));
             // Its descriptor goes only once no connection has the index open.
             other.Close();
             db.Close();
         }
+        // What the last connection's close wrote into the file is all of it, and sound.
         QVERIFY(db.Connect());
-        QCOMPARE(db.SQLSelect("SELECT count(*) AS c FROM u")->IntegerValue("c"), 20);
+        QCOMPARE(counts(db), std::make_pair(qint64(20), qint64(1)));
+        const auto check = db.SQLSelect("PRAGMA quick_check");
+        QVERIFY(check && !check->EOF_());
+        QCOMPARE(check->StringAt(0), QStringLiteral("ok"));
     }
 
     // The process keeps its lock on a log index as long as any of its connections has the index

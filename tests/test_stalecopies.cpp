@@ -413,6 +413,10 @@ class TestStaleCopies : public QObject {
         // Another program's growth left holes in the index, which are written before the save's
         // first frame: the disk has no room for them.
         QTest::newRow("holes in the log index, nothing allocated ahead") << "holes" << noRoom;
+        // A file system that tells no holes by SEEK_HOLE (ext2's own driver): its extents do.
+        QTest::newRow("holes in the log index found through its extents alone") << "holes, extents" << noRoom;
+        // Nothing stops the holes' write before it is made: the write itself finds no room.
+        QTest::newRow("holes in the log index whose write finds no room") << "holes, write" << noRoom;
         QTest::newRow("no free files for the side files") << "no files" << noRoom;
         // The data file a link to a file elsewhere: the folder named is the one written, the
         // target's, where the side files are too.
@@ -442,14 +446,20 @@ class TestStaleCopies : public QObject {
         const auto full = [&cause](bool on) {
             if (cause.startsWith(QLatin1String("no room")) || cause == QLatin1String("quota"))
                 testsupport::DiskFull(on, cause == QLatin1String("quota") ? EDQUOT : ENOSPC);
-            else if (cause.endsWith(QLatin1String("index")) || cause == QLatin1String("holes")) {
-                testsupport::NoAllocationAhead(
-                    on && (cause == QLatin1String("holes") || cause.startsWith(QLatin1String("written"))));
+            else if (cause == QLatin1String("holes, write")) {
+                testsupport::NoAllocationAhead(on);
+                testsupport::IndexWritesFail(on);
+            } else if (cause.endsWith(QLatin1String("index")) || cause.startsWith(QLatin1String("holes"))) {
+                testsupport::NoAllocationAhead(on && (cause.startsWith(QLatin1String("holes")) ||
+                                                      cause.startsWith(QLatin1String("written"))));
                 testsupport::IndexCannotGrow(on);
             } else if (cause == QLatin1String("no files"))
                 testsupport::NoFreeFiles(on);
         };
-        const auto room = qScopeGuard([&full] { full(false); });
+        const auto room = qScopeGuard([&full] {
+            full(false);
+            testsupport::ReportHoles(testsupport::HoleReport::AsTheyAre);
+        });
         const QString file = TheCore::DataFilePath();
         const QString elsewhere = TheCore::DataFolderPath() + QStringLiteral("/elsewhere");
         const auto backInPlace = qScopeGuard([&] {
@@ -469,7 +479,7 @@ class TestStaleCopies : public QObject {
         }
         if (cause == QLatin1String("busy") || cause.startsWith(QLatin1String("no room")) ||
             cause == QLatin1String("quota") || cause.endsWith(QLatin1String("index")) ||
-            cause == QLatin1String("no files") || cause == QLatin1String("holes")) {
+            cause == QLatin1String("no files") || cause.startsWith(QLatin1String("holes"))) {
             OnSheet<WINDOW_Key> editor([&](WINDOW_Key* e) {
                 QVERIFY(QTest::qWaitFor([e] { return e->BUTTON_Ok->isEnabled(); }, 10000));
                 e->INPUT_Shortname->setText(QStringLiteral("Back door"));
@@ -482,11 +492,13 @@ class TestStaleCopies : public QObject {
                         for (const char* side : {"-wal", "-shm"})
                             QVERIFY(QFile::remove(TheCore::DataFilePath() + QLatin1String(side)));
                     }
-                    if (cause == QLatin1String("holes")) {
+                    if (cause.startsWith(QLatin1String("holes"))) {
                         other = otherProgram();
                         QVERIFY(other && other->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM Keys")));
                         sparse.emplace(TheCore::DataFilePath());
                         QVERIFY(sparse->HasHoles());
+                        if (cause == QLatin1String("holes, extents"))
+                            testsupport::ReportHoles(testsupport::HoleReport::ExtentsOnly);
                     }
                     full(true);
                     failOnce(e, e->BUTTON_Ok);
@@ -500,6 +512,7 @@ class TestStaleCopies : public QObject {
                 }
                 QCOMPARE(Text(QStringLiteral("SELECT Shortname FROM Keys")), QStringLiteral("Door 7"));
                 click(e->BUTTON_Ok);
+                QVERIFY(!sparse || !sparse->HasHoles());
             });
             showKey(door);
             press(w->BUTTON_KeyEdit);

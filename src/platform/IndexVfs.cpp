@@ -97,6 +97,19 @@ struct OpenIndex {
 std::mutex indexMutex;
 std::map<FileId, OpenIndex> openIndexes; // by the database file, as SQLite keeps its indexes
 std::function<int(const QByteArray&, qint64, IndexGrowth)> allocationFault;
+IndexSystemCalls systemCalls; // a test's in place of the system's own
+
+off_t Seek(int fd, off_t offset, int whence) {
+    return systemCalls.seek ? systemCalls.seek(fd, offset, whence) : ::lseek(fd, offset, whence);
+}
+
+int Control(int fd, unsigned long request, void* argument) {
+    return systemCalls.control ? systemCalls.control(fd, request, argument) : ::ioctl(fd, request, argument);
+}
+
+ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) {
+    return systemCalls.write ? systemCalls.write(fd, data, size, offset) : ::pwrite(fd, data, size, offset);
+}
 
 int (*systemOpen)(const char*, int, int) = nullptr;
 int (*systemFstat)(int, struct stat*) = nullptr;
@@ -181,7 +194,7 @@ int Fault(const std::string& index, off_t length, IndexGrowth how) {
 
 // The layer's descriptor of the index file that SQLite maps for the process, or -1: where the
 // index was removed and another program made one anew, SQLite still maps the one removed, and
-// zeros written go only where this process holds the log's write lock.
+// what is written goes only where this process holds the log's write lock.
 int MappedFd(const OpenIndex& open) {
     if (!open.mapped)
         return open.fd;
@@ -195,14 +208,48 @@ int MappedFd(const OpenIndex& open) {
     return it != open.replaced.end() ? *it : -1;
 }
 
+// Writes size bytes of data at offset of fd, all of them; 0, or the errno of the write that
+// failed (a write that took nothing, as one that finds no room).
+int WriteAll(int fd, const char* data, size_t size, off_t offset) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t written = WriteAt(fd, data + done, size - done, offset + off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += size_t(written);
+    }
+    return 0;
+}
+
+constexpr size_t kChunk = 4096;
+
 // Writes zeros over [from, to) of fd; 0, or the errno of the write that failed.
 int WriteZeros(int fd, off_t from, off_t to) {
-    static const char zeros[4096] = {};
+    static const char zeros[kChunk] = {};
+    for (off_t at = from; at < to; at += off_t(kChunk)) {
+        if (const int error = WriteAll(fd, zeros, size_t(std::min<off_t>(to - at, kChunk)), at))
+            return error;
+    }
+    return 0;
+}
+
+// Writes [from, to) of fd back as it reads: a hole reads as zeros and gets them, and a range
+// that holds data keeps it while its blocks are allocated. 0, or the errno of the read or the
+// write that failed.
+int WriteBack(int fd, off_t from, off_t to) {
+    char bytes[kChunk];
     for (off_t at = from; at < to;) {
-        const ssize_t written = ::pwrite(fd, zeros, size_t(std::min<off_t>(to - at, sizeof zeros)), at);
-        if (written < 0 && errno != EINTR)
+        const ssize_t read = ::pread(fd, bytes, size_t(std::min<off_t>(to - at, kChunk)), at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
             return errno;
-        at += std::max<ssize_t>(written, 0);
+        if (read == 0) // the file's end: nothing there to keep
+            return 0;
+        if (const int error = WriteAll(fd, bytes, size_t(read), at))
+            return error;
+        at += read;
     }
     return 0;
 }
@@ -233,10 +280,10 @@ std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t size) {
             holes.emplace_back(from, to);
     };
     for (off_t at = kIndexHeader; at < size;) {
-        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        const off_t hole = Seek(fd, at, SEEK_HOLE);
         if (hole < 0 || hole >= size)
             break;
-        const off_t data = ::lseek(fd, hole, SEEK_DATA);
+        const off_t data = Seek(fd, hole, SEEK_DATA);
         at = data < 0 || data > size ? size : data;
         add(hole, at);
     }
@@ -256,7 +303,7 @@ std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t size) {
         asked.map.fm_start = __u64(at);
         asked.map.fm_length = __u64(size - at);
         asked.map.fm_extent_count = kExtents;
-        if (::ioctl(fd, FS_IOC_FIEMAP, &asked.map) != 0)
+        if (Control(fd, FS_IOC_FIEMAP, &asked.map) != 0)
             return {};
         const __u32 extents = asked.map.fm_mapped_extents;
         for (__u32 i = 0; i < extents; ++i) {
@@ -277,8 +324,10 @@ std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t size) {
 // byte at the end of each memory page, which on blocks smaller than a page leaves holes; the
 // first frame of a region clears the whole region through the mapping, and a hole that finds no
 // room then ends the process by SIGBUS. So once this process holds the log's write lock, and no
-// other writes the index beyond its header, its holes are written with zeros: 0, or the errno
-// when the disk has no room for them.
+// other writes the index beyond its header, its holes are written: 0, or the errno when the
+// disk has no room for them. A file system may tell a range as a hole that holds what another
+// program wrote through its mapping (it allocates such pages only as it writes them back), so
+// each is written back as it reads, never with zeros.
 int FillHoles(const IndexedFile* file) {
     std::lock_guard lock(indexMutex);
     const auto it = openIndexes.find(file->id);
@@ -293,7 +342,7 @@ int FillHoles(const IndexedFile* file) {
         return 0;
     int result = Fault(std::string(file->path) + "-shm", status.st_size, IndexGrowth::Fill);
     for (auto hole = holes.begin(); !result && hole != holes.end(); ++hole)
-        result = WriteZeros(fd, hole->first, hole->second);
+        result = WriteBack(fd, hole->first, hole->second);
     return IsNoRoom(result) ? result : 0;
 }
 
@@ -523,6 +572,11 @@ int CreationFault(const QByteArray& path) {
 void SetCreationFault(std::function<int(const QByteArray& path)> fault) {
     std::lock_guard lock(faultMutex);
     creationFault = std::move(fault);
+}
+
+void SetIndexSystemCalls(IndexSystemCalls calls) {
+    std::lock_guard lock(indexMutex);
+    systemCalls = std::move(calls);
 }
 
 void SetIndexAllocationFault(

@@ -7,7 +7,7 @@
 // SQLITE_IOERR_SHMSIZE and the system error ENOSPC (sqlite3_system_errno), as a write finds
 // it. Where the file system cannot allocate ahead, the growth is written instead, and the holes
 // that another program's SQLite left are written once this process takes the log's write lock
-// (a disk without room for them refuses the lock, with the same error). Locking, WAL
+// as they read (a disk without room for them refuses the lock, with the same error). Locking, WAL
 // and reading by several processes stay SQLite's own: the layer's own descriptor of an index
 // is closed only once no connection of the process may hold SQLite's locks on it.
 // And a side file (the log, its index, a journal) that cannot be made for want of room (no free
@@ -15,6 +15,8 @@
 // own layer would give the error of its second try, which only reads (ENOENT).
 
 #include <QByteArray>
+
+#include <sys/types.h>
 
 #include <functional>
 
@@ -38,7 +40,8 @@ int CreationFault(const QByteArray& path);
 
 // How a log index is grown ahead of SQLite's mapping: its blocks allocated, or, where the file
 // system cannot allocate ahead (EOPNOTSUPP), the growth written as zeros, and the holes that
-// another program's growth left written with zeros once this process holds the log's write lock.
+// another program's growth left written as they read once this process holds the log's write
+// lock.
 enum class IndexGrowth { Allocate, Write, Fill };
 
 // For tests: asked before each allocation of a log index, before each growth written and before
@@ -47,5 +50,16 @@ enum class IndexGrowth { Allocate, Write, Fill };
 // or 0. An empty one asks nothing.
 void SetIndexAllocationFault(
     std::function<int(const QByteArray& index, qint64 length, IndexGrowth how)> fault);
+
+// For tests: the system calls through which the layer finds the holes of a log index (lseek's
+// SEEK_HOLE and SEEK_DATA, the FS_IOC_FIEMAP ioctl) and writes into one (pwrite: its growth, its
+// holes), each in place of the system's own where set, as a file system shows that tells holes
+// another way, or that finds no room as the write is made. Asked while the layer holds its lock.
+struct IndexSystemCalls {
+    std::function<off_t(int fd, off_t offset, int whence)> seek;
+    std::function<int(int fd, unsigned long request, void* argument)> control;
+    std::function<ssize_t(int fd, const void* data, size_t size, off_t offset)> write;
+};
+void SetIndexSystemCalls(IndexSystemCalls calls);
 
 } // namespace platform
