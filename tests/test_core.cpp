@@ -468,6 +468,25 @@ QStringList FilesAndModes(const QString& folder) {
     return modes;
 }
 
+// The permission bits of the file at path (through a link, its target's).
+mode_t ModeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// An empty log beside file, of the file's owner and read-only, as a run of an earlier version on
+// a file that could only be read left it; false when it could not be made so.
+bool EmptyReadOnlyLogBeside(const QString& file) {
+    const QByteArray log = QFile::encodeName(file + QStringLiteral("-wal"));
+    struct stat owner {};
+    const int made = ::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
+    const bool done = made >= 0 && ::stat(QFile::encodeName(file).constData(), &owner) == 0 &&
+                      ::fchown(made, owner.st_uid, owner.st_gid) == 0 && ::fchmod(made, 0444) == 0;
+    if (made >= 0)
+        ::close(made);
+    return done;
+}
+
 } // namespace
 
 // Collects what the core hands to the desktop's URL opener.
@@ -1225,7 +1244,11 @@ class TestCore : public QObject {
         // The data file a link to a file elsewhere that this user may not write, or in a folder
         // this user may not write, where its side files would be: the save names the target.
         QTest::newRow("linked file, its target read-only")
-            << "link to a read-only file" << P::FileCannotBeWritten << "1" << false;
+            << "link to a read-only file" << P::FileCannotBeWritten << "1" << true;
+        // A log beside the link is not the register's: once the target may be written, it is
+        // no obstacle, and it stays as it is.
+        QTest::newRow("linked file, its target read-only, a read-only log beside the link")
+            << "link to a read-only file, a log beside the link" << P::FileCannotBeWritten << "1" << true;
         QTest::newRow("linked file, its target's folder read-only")
             << "link into a read-only folder" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
@@ -1308,6 +1331,8 @@ class TestCore : public QObject {
                 QVERIFY(::chmod(elsewhere.constData(), 0500) == 0);
             else
                 QVERIFY(::chmod(QFile::encodeName(written).constData(), 0444) == 0);
+            if (obstacle.endsWith(QLatin1String("beside the link")))
+                QVERIFY(EmptyReadOnlyLogBeside(path));
         } else {
             QVERIFY(::chown(folderName.constData(), 0, 0) == 0 && ::chmod(folderName.constData(), 0755) == 0);
             QVERIFY(withSideFiles([](const QByteArray& file) {
@@ -1364,18 +1389,22 @@ class TestCore : public QObject {
             return;
 
         // Write access given back: the very next start writes. An empty log that a run of an
-        // earlier version gave the read-only file's mode is no obstacle either.
+        // earlier version gave the read-only file's mode is no obstacle either, beside the file
+        // written: a link's target.
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
-        const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
-        if (QFileInfo::exists(QString::fromLocal8Bit(log)))
-            QVERIFY(QFileInfo(QString::fromLocal8Bit(log)).size() == 0 &&
-                    ::chmod(log.constData(), 0444) == 0);
+        const QString log = written + QStringLiteral("-wal");
+        if (obstacle == QLatin1String("link to a read-only file"))
+            QVERIFY(EmptyReadOnlyLogBeside(written));
+        else if (QFileInfo::exists(log))
+            QVERIFY(QFileInfo(log).size() == 0 && ::chmod(QFile::encodeName(log).constData(), 0444) == 0);
         const auto [exitCode, said] = child(QStringLiteral("use"));
         QCOMPARE(exitCode, 0);
         QVERIFY2(said.contains(QStringLiteral("problem: 0\n")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("keys: 1\n")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("stored: yes\n")), qPrintable(said));
-        QCOMPARE(QFile::permissions(QString::fromLocal8Bit(log)), QFile::permissions(path));
+        QCOMPARE(ModeOf(log), ModeOf(written));
+        if (obstacle.endsWith(QLatin1String("beside the link")))
+            QCOMPARE(ModeOf(path + QStringLiteral("-wal")), mode_t(0444));
     }
 
     void readOnlyRunShowsOnlySavedStatesWhileAnotherWrites_data() {

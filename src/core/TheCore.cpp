@@ -196,9 +196,10 @@ bool UserMayWrite(const QString& path) {
 // mode; true when one changed. SQLite gives an empty log the mode of the file when it opens
 // it, so a run of an earlier version on a file that could only be read left the log as
 // read-only as the file was, and that log alone would keep every later start from writing
-// once the user gives write access back. An empty side file holds nothing to guard.
+// once the user gives write access back. An empty side file holds nothing to guard. A link's
+// side files are its target's; what lies beside the link is not the register's.
 bool GiveSideFilesTheFileMode(const QString& path) {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = QFile::encodeName(TheCore::FileWritten(path));
     struct stat data {};
     if (::access(file.constData(), R_OK | W_OK) != 0 || ::stat(file.constData(), &data) != 0)
         return false;
