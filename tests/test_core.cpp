@@ -474,6 +474,30 @@ mode_t ModeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// Beside link, the log of another copy of the register at target: the copy, made in folder,
+// holds one more key, which only its log holds. Readable by everyone, or private to root.
+bool LogOfAnotherCopyBeside(const QString& link, const QString& target, const QString& folder,
+                            bool private_) {
+    const QString copy = folder + QStringLiteral("/FENDREL.DATA");
+    if (!QDir().mkpath(folder) || !QFile::copy(target, copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    SQLiteDatabase writer;
+    writer.DatabaseFile = copy;
+    writer.EncryptionKey = TheCore::DatabaseKey();
+    writer.MultiUser = true;
+    const QString log = link + QStringLiteral("-wal");
+    // Taken while the writer is open, before its close moves the log into the copy.
+    const bool made = writer.Connect() &&
+                      writer.SQLExecute(QStringLiteral("INSERT INTO Keys (KeyNumber, Shortname, Status) "
+                                                       "VALUES ('B-2', 'Elsewhere', 0)")) &&
+                      QFileInfo(copy + QStringLiteral("-wal")).size() > 0 &&
+                      QFile::copy(copy + QStringLiteral("-wal"), log);
+    const QByteArray name = QFile::encodeName(log);
+    return made && (private_ ? ::chown(name.constData(), 0, 0) == 0 && ::chmod(name.constData(), 0600) == 0
+                             : ::chmod(name.constData(), 0644) == 0);
+}
+
 // An empty log beside file, of the file's owner and read-only, as a run of an earlier version on
 // a file that could only be read left it; false when it could not be made so.
 bool EmptyReadOnlyLogBeside(const QString& file) {
@@ -1251,6 +1275,22 @@ class TestCore : public QObject {
             << "link to a read-only file, a log beside the link" << P::FileCannotBeWritten << "1" << true;
         QTest::newRow("linked file, its target's folder read-only")
             << "link into a read-only folder" << P::FileCannotBeWritten << "1" << false;
+        // A link's log is its target's: the key only that log holds is read, and a log beside
+        // the link, of another copy of the register, is neither read nor in the way.
+        QTest::newRow("linked file, its target read-only, its key in the target's log")
+            << "link to a read-only file, its key in its log" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("linked file, its target read-only, another copy's log beside the link")
+            << "link to a read-only file, another copy's log beside the link" << P::FileCannotBeWritten << "1"
+            << false;
+        QTest::newRow("linked file, its target read-only, a log beside the link private to another user")
+            << "owner of a log beside the link to a read-only file" << P::FileCannotBeWritten << "1" << false;
+        QTest::newRow("linked file, its key in the target's log, private to another user")
+            << "owner of the log of a link to a read-only file, its key in its log" << P::NoAccess << "none"
+            << false;
+        // The start gives the empty log the file's mode, and still asks whether it may write:
+        // the index is read-only and holds something.
+        QTest::newRow("read-only log and index, the log empty")
+            << "read-only side files" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("folder closed to the user") << "closed" << P::NoAccess << "none" << false;
         QTest::newRow("owned by another user") << "owner" << P::FileCannotBeWritten << "1" << false;
         QTest::newRow("owned by another user, its empty log private to them")
@@ -1282,7 +1322,8 @@ class TestCore : public QObject {
             return std::make_pair(ended ? process.exitCode() : -1,
                                   QString::fromUtf8(process.readAllStandardOutput()));
         };
-        const bool withLog = obstacle == "log" || obstacle == "no index";
+        const bool withLog = obstacle == "log" || obstacle == "no index" ||
+                             obstacle.endsWith(QLatin1String("its key in its log"));
         QCOMPARE(child(withLog ? QStringLiteral("make with log") : QStringLiteral("make")).first, 0);
         const QString folder = dataHome + QStringLiteral("/Ostrelin");
         const QString path = folder + QStringLiteral("/FENDREL.DATA");
@@ -1298,6 +1339,8 @@ class TestCore : public QObject {
         const FileState before = Snapshot(path);
         // Where writes to the file go: the link's target for a linked file.
         QString written = path;
+        // The files and modes beside the file once the start has mended them, where it does.
+        QStringList mended;
         const QByteArray elsewhere = QFile::encodeName(dataHome + QStringLiteral("/elsewhere"));
 
         if (withLog)
@@ -1318,12 +1361,28 @@ class TestCore : public QObject {
                 QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         } else if (obstacle == "closed") {
             QVERIFY(::chmod(folderName.constData(), 0) == 0);
-        } else if (obstacle.startsWith(QLatin1String("link"))) {
+        } else if (obstacle == "read-only side files") {
+            // The last run's empty log and the index it left, which holds the log's header.
+            const QString log = path + QStringLiteral("-wal");
+            const QString index = path + QStringLiteral("-shm");
+            QVERIFY(QFileInfo(log).size() == 0 && QFileInfo(index).size() > 0);
+            QVERIFY(::chmod(QFile::encodeName(index).constData(), 0444) == 0);
+            // What the start changes: the log gets the file's mode.
+            QVERIFY(::chmod(QFile::encodeName(log).constData(), ModeOf(path)) == 0);
+            mended = FilesAndModes(folder);
+            QVERIFY(::chmod(QFile::encodeName(log).constData(), 0444) == 0);
+        } else if (obstacle.contains(QLatin1String("link"))) {
             written = QString::fromLocal8Bit(elsewhere) + QStringLiteral("/FENDREL.DATA");
             QVERIFY(QDir().mkdir(QString::fromLocal8Bit(elsewhere)));
             QVERIFY(testsupport::GiveToOrdinaryUser(QString::fromLocal8Bit(elsewhere)));
-            QVERIFY(withSideFiles([&path](const QByteArray& file) {
-                return file == QFile::encodeName(path) || ::unlink(file.constData()) == 0;
+            // The side files go with the file where its log holds its key; else the last run
+            // left everything in the file.
+            QVERIFY(withSideFiles([&](const QByteArray& file) {
+                const QByteArray suffix = file.mid(QFile::encodeName(path).size());
+                if (file == QFile::encodeName(path))
+                    return true;
+                return withLog ? ::rename(file.constData(), QFile::encodeName(written) + suffix) == 0
+                               : ::unlink(file.constData()) == 0;
             }));
             QVERIFY(QFile::rename(path, written));
             QVERIFY(QFile::link(written, path));
@@ -1331,8 +1390,13 @@ class TestCore : public QObject {
                 QVERIFY(::chmod(elsewhere.constData(), 0500) == 0);
             else
                 QVERIFY(::chmod(QFile::encodeName(written).constData(), 0444) == 0);
-            if (obstacle.endsWith(QLatin1String("beside the link")))
+            if (obstacle.endsWith(QLatin1String(", a log beside the link")))
                 QVERIFY(EmptyReadOnlyLogBeside(path));
+            else if (obstacle.contains(QLatin1String("log beside the link")))
+                QVERIFY(LogOfAnotherCopyBeside(path, written, dataHome + QStringLiteral("/another copy"),
+                                               obstacle.startsWith(QLatin1String("owner"))));
+            else if (obstacle.startsWith(QLatin1String("owner")))
+                QVERIFY(::chown(QFile::encodeName(written + QStringLiteral("-wal")).constData(), 0, 0) == 0);
         } else {
             QVERIFY(::chown(folderName.constData(), 0, 0) == 0 && ::chmod(folderName.constData(), 0755) == 0);
             QVERIFY(withSideFiles([](const QByteArray& file) {
@@ -1353,7 +1417,7 @@ class TestCore : public QObject {
         };
         const auto restore = qScopeGuard(restoreModes);
         const auto modes = [&folder] { return FilesAndModes(folder); };
-        const QStringList files = modes();
+        const QStringList files = mended.isEmpty() ? modes() : mended;
         // The next run finds the same: nothing the first did stands in its way.
         for (int run = 0; run < 2; ++run) {
             const auto [exitCode, said] = child(QStringLiteral("use"));
@@ -1365,7 +1429,12 @@ class TestCore : public QObject {
             if (QFileInfo(path).isReadable())
                 QVERIFY(Snapshot(path).bytes == before.bytes);
             QVERIFY2(said.contains(QStringLiteral("problem: %1\n").arg(int(problem))), qPrintable(said));
-            QVERIFY2(said.contains(path), qPrintable(said));
+            // The start names the file written, whose side files and folder are the ones meant.
+            const QString named =
+                (problem == TheCore::StartupProblem::FileCannotBeWritten ? Fendrel::TEXT_DataFileReadOnly()
+                                                                         : Fendrel::TEXT_DataFileNoAccess())
+                    .arg(QDir::toNativeSeparators(written));
+            QVERIFY2(said.contains(QStringLiteral("explanation: ") + named), qPrintable(said));
             const QString headline = problem == TheCore::StartupProblem::FileCannotBeWritten
                                          ? Fendrel::TEXT_DataFileReadOnlyHeadline()
                                          : Fendrel::TEXT_DataFileProblem();

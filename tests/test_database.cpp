@@ -1588,23 +1588,41 @@ class TestDatabase : public QObject {
             QVERIFY2(!QFileInfo::exists(path + QLatin1String(side)), side);
     }
 
+    // The file may be read through a link (a chain of two, the last relative): the log and the
+    // index the run reads and holds are its target's, where SQLite keeps them, never those beside
+    // the link.
     void readOnlyRunShowsOnlySavedStates_data() {
         QTest::addColumn<QString>("other");
-        QTest::newRow("damaged file: said as that file's damage") << "damaged";
-        QTest::newRow("a commit in the log of a writer still open") << "log";
-        QTest::newRow("another program holds the file: busy, not unreadable") << "held";
-        QTest::newRow("a writer killed in the middle of its commit") << "killed";
-        QTest::newRow("four changes: one copy in the run's folder") << "changes";
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("damaged file: said as that file's damage") << "damaged" << false;
+        QTest::newRow("a commit in the log of a writer still open") << "log" << false;
+        QTest::newRow("a commit in the log of a writer still open, the file a link") << "log" << true;
+        QTest::newRow("a checkpoint while the copy is taken waits") << "checkpoint" << false;
+        QTest::newRow("a checkpoint while the copy is taken waits, the file a link") << "checkpoint" << true;
+        QTest::newRow("another copy's log beside the link is not read") << "beside" << true;
+        QTest::newRow("another program holds the file: busy, not unreadable") << "held" << false;
+        QTest::newRow("a writer killed in the middle of its commit") << "killed" << false;
+        QTest::newRow("four changes: one copy in the run's folder") << "changes" << false;
     }
 
     void readOnlyRunShowsOnlySavedStates() {
         QFETCH(QString, other);
-        const QString path = dir.filePath(QStringLiteral("read-only %1.db").arg(other));
-        const bool log = other == "log" || other == "changes";
+        QFETCH(bool, linked);
+        const QString name = QStringLiteral("read-only %1%2.db").arg(other, linked ? " linked" : "");
+        const QString path = dir.filePath(name);
+        const bool log = other == "log" || other == "changes" || other == "checkpoint" || other == "beside";
         QVERIFY(makeRegister(path, log));
         const QString saved = QStringLiteral("%1 %2").arg(kKeys).arg(kKeys / 2);
         SQLiteDatabase reader;
         reader.DatabaseFile = path;
+        if (linked) {
+            const QString link = dir.filePath(QStringLiteral("link to ") + name);
+            QVERIFY(::symlink(QFile::encodeName(path).constData(),
+                              QFile::encodeName(link + QStringLiteral(" too")).constData()) == 0);
+            QVERIFY(::symlink(QFile::encodeName(QStringLiteral("link to %1 too").arg(name)).constData(),
+                              QFile::encodeName(link).constData()) == 0);
+            reader.DatabaseFile = link;
+        }
         reader.EncryptionKey = "secret";
         reader.ReadOnly = true;
 
@@ -1642,6 +1660,53 @@ class TestDatabase : public QObject {
             QVERIFY(QFileInfo(path + "-wal").size() > 0);
             QCOMPARE(fileDigest(path), file);
             QCOMPARE(totals(reader), QStringLiteral("%1 %2").arg(kKeys + 1).arg(kKeys / 2 + 1));
+            return;
+        }
+
+        if (other == "checkpoint") {
+            // The writer's commit stays in the log while the copy is taken; a checkpoint then
+            // would move it into the file under the copy.
+            SQLiteDatabase writer;
+            writer.DatabaseFile = path;
+            writer.EncryptionKey = "secret";
+            writer.MultiUser = true;
+            QVERIFY(writer.Connect());
+            QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
+            std::optional<std::pair<qint64, qint64>> checkpoint; // the log's frames, those moved
+            SetCopyWriteFault([&](const QByteArray& copy) {
+                if (!checkpoint && !copy.endsWith("-wal") && !copy.endsWith("-shm")) {
+                    const auto rows = writer.SQLSelect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                    checkpoint = rows && rows->HasRow()
+                                     ? std::make_pair(rows->IntegerAt(1), rows->IntegerAt(2))
+                                     : std::make_pair(qint64(-1), qint64(-1));
+                }
+                return 0;
+            });
+            const auto unhook = qScopeGuard([] { SetCopyWriteFault({}); });
+            QCOMPARE(totals(reader), QStringLiteral("%1 %2").arg(kKeys + 1).arg(kKeys / 2 + 1));
+            QVERIFY(checkpoint);
+            QVERIFY2(checkpoint->first > 0, qPrintable(QString::number(checkpoint->first)));
+            QCOMPARE(checkpoint->second, qint64(0));
+            // Once the copy is taken, checkpoints go on.
+            const auto rows = writer.SQLSelect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            QVERIFY(rows && rows->HasRow());
+            QCOMPARE(rows->IntegerAt(2), checkpoint->first);
+            return;
+        }
+
+        if (other == "beside") {
+            // Another copy of the register, one commit further in its log, which lies beside the
+            // link: the register itself never had that commit.
+            const QString copy = dir.filePath(QStringLiteral("another copy of ") + name);
+            QVERIFY(QFile::copy(path, copy));
+            SQLiteDatabase writer;
+            writer.DatabaseFile = copy;
+            writer.EncryptionKey = "secret";
+            writer.MultiUser = true;
+            QVERIFY(writer.Connect());
+            QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
+            QVERIFY(QFile::copy(copy + QStringLiteral("-wal"), reader.DatabaseFile + QStringLiteral("-wal")));
+            QCOMPARE(totals(reader), saved);
             return;
         }
 

@@ -534,14 +534,16 @@ QString TheCore::StartResult::Explanation() const {
         break;
     case StartupProblem::FileCannotBeWritten:
         // Nothing is read yet: where no copy could be taken, nothing is shown either.
-        return Fendrel::TEXT_DataFileReadOnly().arg(QDir::toNativeSeparators(place)) +
+        return Fendrel::TEXT_DataFileReadOnly().arg(QDir::toNativeSeparators(TheCore::FileWritten(place))) +
                QStringLiteral("\n\n") +
                (copyFolders.isEmpty() ? Fendrel::TEXT_DataShownReadOnly()
                                       : TheCore::CopyNotTaken(copyFolders) + QStringLiteral("\n\n") +
                                             Fendrel::TEXT_ListsEmptyUntilRead()) +
                QLatin1Char(' ') + Fendrel::TEXT_MakeItWritable();
     }
-    QString explanation = what.arg(QDir::toNativeSeparators(place)) + QStringLiteral("\n\n") +
+    // Where a link's target, its side files or their folder may not be used, the target is named.
+    const QString named = problem == StartupProblem::NoAccess ? TheCore::FileWritten(place) : place;
+    QString explanation = what.arg(QDir::toNativeSeparators(named)) + QStringLiteral("\n\n") +
                           Fendrel::TEXT_DataUnusableUntilMended();
     if (problem == StartupProblem::NoAccess)
         explanation += QLatin1Char(' ') + Fendrel::TEXT_GiveWriteAccess();
@@ -740,18 +742,11 @@ bool TheCore::CanOnlyBeReadNow() {
     if (!file->found || file->readOnly || file->refused)
         return false;
     // Through a link, the target and the side files beside it.
-    const QString target = QFileInfo(file->path).canonicalFilePath();
-    return !target.isEmpty() && !UserMayWrite(target);
+    return QFileInfo::exists(file->path) && !UserMayWrite(file->path);
 }
 
 QString TheCore::FileWritten(const QString& file) {
-    const QFileInfo name(file);
-    if (name.isSymLink()) {
-        const QString target = name.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return name.filePath();
+    return platform::FileWritten(file);
 }
 
 QString TheCore::FolderWritten(const QString& file) {

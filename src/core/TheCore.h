@@ -65,7 +65,8 @@ class TheCore {
     // Whether the file that this user could write at the start can now only be read: its disk
     // made read-only, or the user no longer allowed to write it, its side files or its folder.
     static bool CanOnlyBeReadNow();
-    // The file that writes to the named one reach: a link's target, else the name itself.
+    // The file that writes to the named one reach: a link's target, else the name itself
+    // (platform::FileWritten).
     static QString FileWritten(const QString& file);
     // The folder of the file that writes to the named one reach, where its side files are
     // too: a link's target's, else the name's own.

@@ -873,6 +873,16 @@ bool IsNoRoom(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+QString FileWritten(const QString& file) {
+    const QFileInfo name(file);
+    if (name.isSymLink()) {
+        const QString target = name.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return name.filePath();
+}
+
 // ---------------------------------------------------------------------------------------
 // SQLiteDatabase
 
@@ -931,7 +941,7 @@ bool SQLiteDatabase::CreateDatabaseFile() {
 }
 
 bool SQLiteDatabase::ReadableAsItIs(const QString& file) {
-    const QByteArray name = QFile::encodeName(file);
+    const QByteArray name = QFile::encodeName(FileWritten(file));
     struct stat log {};
     return ::access(name.constData(), R_OK) == 0 &&
            (::stat((name + "-wal").constData(), &log) != 0 || log.st_size == 0 ||

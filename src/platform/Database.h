@@ -52,6 +52,11 @@ struct CopyFolderFailure {
 // Whether a system error says that a disk has no room (for the user: a full quota counts).
 bool IsNoRoom(int error);
 
+// The file that SQLite opens under the name, and beside which it keeps the file's side files
+// (its log, the log's index, its journal), in that file's folder: a link's target, through a
+// chain of links and relative ones, else the name itself.
+QString FileWritten(const QString& file);
+
 // The rows of one statement. It owns its connection: the connection stays open as long
 // as the record set lives. It starts on the first row (or at its end when there is none).
 class RecordSet {
@@ -235,7 +240,7 @@ class SQLiteDatabase {
     // and connects to it. Fails, touching nothing, when the file already exists.
     bool CreateDatabaseFile();
     // Whether a database object that only reads can read the file as it stands: the file,
-    // and its log where that has content.
+    // and its log where that has content (a link's target's log).
     static bool ReadableAsItIs(const QString& file);
     // Connects to the existing file. Never creates one: a missing file fails.
     // A file that does not open with the key (wrong key, damaged, not a database, empty)

@@ -210,7 +210,7 @@ RegisterCopy::~RegisterCopy() {
 }
 
 bool CopyStillTrue(const RegisterCopy& copy) {
-    return stateOf(QFile::encodeName(copy.file)) == copy.taken;
+    return stateOf(QFile::encodeName(FileWritten(copy.file))) == copy.taken;
 }
 
 namespace {
@@ -322,7 +322,8 @@ void SetCopyWriteFault(std::function<int(const QByteArray& path)> fault) {
 std::shared_ptr<const RegisterCopy> CopyToRead(const QString& file, int busyTimeout, Failure& failure,
                                                QString& why, QList<CopyFolderFailure>& places) {
     std::lock_guard lock(copies().mutex);
-    const QByteArray name = QFile::encodeName(file);
+    // A link's target, with the side files beside it: those beside the link are not its own.
+    const QByteArray name = QFile::encodeName(FileWritten(file));
     std::shared_ptr<const RegisterCopy>& latest = copies().latest[file];
     // A copy that a cleaner of temporary folders took away is taken again.
     if (latest && stateOf(name) == latest->taken &&

@@ -21,11 +21,11 @@
 
 namespace platform {
 
-// One state of the file: the file, its log and the log's index as they stand, and the first
-// bytes of the file and of the log. Every commit rewrites the file's first page or the log's
-// header, or makes the log longer, and each encrypted page is written with a new random
-// start: the bytes tell two states apart where the time of change, which moves in steps of
-// milliseconds, may not.
+// One state of the file: the file, its log and the log's index as they stand (of a link, its
+// target's, as SQLite keeps them), and the first bytes of the file and of the log. Every commit
+// rewrites the file's first page or the log's header, or makes the log longer, and each
+// encrypted page is written with a new random start: the bytes tell two states apart where the
+// time of change, which moves in steps of milliseconds, may not.
 struct FileState {
     struct Part {
         bool exists = false;
