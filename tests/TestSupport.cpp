@@ -123,6 +123,7 @@ off_t SeekReported(int fd, off_t offset, int whence) {
     case testsupport::HoleReport::AsTheyAre:
         break;
     case testsupport::HoleReport::ExtentsOnly:
+    case testsupport::HoleReport::ExtentsOfTheSystem:
         // No hole but the one every file has at its end.
         if (whence == SEEK_HOLE)
             return offset < status.st_size ? status.st_size : (errno = ENXIO, -1);
@@ -132,13 +133,27 @@ off_t SeekReported(int fd, off_t offset, int whence) {
             return offset;
         errno = ENXIO;
         return -1;
+    case testsupport::HoleReport::SmallBlocks: {
+        constexpr off_t kPage = 4096;
+        constexpr off_t kBlock = 1024;
+        if (offset >= status.st_size) {
+            errno = ENXIO;
+            return -1;
+        }
+        const off_t page = offset / kPage * kPage;
+        const bool inHole = offset - page < kPage - kBlock;
+        if (whence == SEEK_HOLE)
+            return inHole ? offset : std::min(page + kPage, off_t(status.st_size));
+        return inHole ? page + kPage - kBlock : offset;
+    }
     }
     return ::lseek(fd, offset, whence);
 }
 
 // FS_IOC_FIEMAP as a file system answers it that keeps the holes SEEK_DATA and SEEK_HOLE see
 // here, whether or not this file system has the call (tmpfs has not): the extents that meet the
-// range asked, as many as fit, the file's last one flagged so.
+// range asked, as many as fit, the file's last one flagged so, as the kernel flags it, also
+// where a hole follows it to the file's end.
 int ExtentsReported(int fd, unsigned long request, void* argument) {
     if (request != FS_IOC_FIEMAP)
         return ::ioctl(fd, request, argument);
@@ -160,7 +175,7 @@ int ExtentsReported(int fd, unsigned long request, void* argument) {
         extent.fe_logical = __u64(data);
         extent.fe_physical = __u64(data);
         extent.fe_length = __u64(hole - data);
-        if (hole >= status.st_size)
+        if (hole >= status.st_size || ::lseek(fd, hole, SEEK_DATA) < 0)
             extent.fe_flags = FIEMAP_EXTENT_LAST;
         at = hole;
     }
@@ -180,7 +195,9 @@ void UseIndexSystemCalls() {
         platform::SetIndexSystemCalls({});
         return;
     }
-    platform::SetIndexSystemCalls({SeekReported, ExtentsReported, WriteOrFail});
+    platform::SetIndexSystemCalls(
+        {SeekReported, holeReport == testsupport::HoleReport::ExtentsOfTheSystem ? nullptr : ExtentsReported,
+         WriteOrFail});
 }
 
 void ShmBarrier(sqlite3_file* file) {
@@ -368,6 +385,17 @@ void NoAllocationAhead(bool none) {
 void ReportHoles(HoleReport how) {
     holeReport = how;
     UseIndexSystemCalls();
+}
+
+bool TellsExtents(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct fiemap map {};
+    map.fm_length = FIEMAP_MAX_OFFSET;
+    const bool tells = ::ioctl(fd, FS_IOC_FIEMAP, &map) == 0;
+    ::close(fd);
+    return tells;
 }
 
 void IndexWritesFail(bool fail, int error) {

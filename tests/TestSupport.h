@@ -65,14 +65,20 @@ void IndexCannotGrow(bool full, int error = ENOSPC);
 // and so do the holes of an index that another program grew.
 void NoAllocationAhead(bool none);
 // How the file system tells the holes of a log index: as they are; through its extents alone
-// (FIEMAP), telling none by SEEK_HOLE, as ext2's own driver; or every byte past the index's
-// header as a hole, those that hold its entries among them, as a file system may tell pages
-// that another program wrote through its mapping until it writes them back.
-enum class HoleReport { AsTheyAre, ExtentsOnly, AllPastTheHeader };
+// (FIEMAP), telling none by SEEK_HOLE, as ext2's own driver, with the extents told here from
+// the holes there are or by the system's own call (which tmpfs lacks); every byte past the
+// index's header as a hole, those that hold its entries among them, as a file system may tell
+// pages that another program wrote through its mapping until it writes them back; or, in each
+// memory page, the first three blocks of 1 KiB as a hole, as another program's SQLite leaves
+// an index on such a disk (it writes the last byte of each page), those that hold its entries
+// among them.
+enum class HoleReport { AsTheyAre, ExtentsOnly, ExtentsOfTheSystem, AllPastTheHeader, SmallBlocks };
 void ReportHoles(HoleReport how);
+// Whether the file system of the file at path tells its extents (FIEMAP): tmpfs does not.
+bool TellsExtents(const QString& path);
 // From now on, until called with false, every write into a log index of the layer that grows
-// it and fills its holes fails as it is made, with error (ENOSPC, or EDQUOT), as on a full
-// disk: nothing stops it before.
+// it and fills its holes fails as it is made, with error (ENOSPC, or EDQUOT, as on a full disk:
+// nothing stops it before; or EIO, a disk that fails).
 void IndexWritesFail(bool fail, int error = ENOSPC);
 // From now on, until called with false, the disk has no free files: no file (ending so) can be
 // made, whatever room there is. error: ENOSPC, or EDQUOT for a quota of files that is used up.

@@ -1110,29 +1110,47 @@ class TestDatabase : public QObject {
     // process. The holes are written as the log's write lock is taken, before any frame, and
     // only the holes, however the file system tells them; a disk without room for them refuses
     // the save as full, whether the write finds it or a check before, and the save is stored
-    // once there is room. A reader, which takes other locks of the index, is not refused. A
-    // range told as a hole that holds entries of the index keeps them.
+    // once there is room. A write that fails for another cause is no full disk. A reader, which
+    // takes other locks of the index, is not refused, nor is a writer that waits for another's
+    // write lock told of a full disk. A range told as a hole that holds entries of the index
+    // keeps them, however short it is.
     void theHolesOfALogIndexAreWrittenBeforeTheFirstFrame_data() {
         QTest::addColumn<testsupport::HoleReport>("report");
-        QTest::addColumn<bool>("writeFails"); // the write itself finds no room, nothing before it
+        QTest::addColumn<bool>("writeFails"); // the write itself fails, nothing before it
         QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("held"); // another connection holds the log's write lock at first
         using H = testsupport::HoleReport;
-        QTest::newRow("holes told as they are") << H::AsTheyAre << false << ENOSPC;
-        QTest::newRow("holes told as they are, quota used up") << H::AsTheyAre << false << EDQUOT;
-        QTest::newRow("holes found through the extents alone") << H::ExtentsOnly << false << ENOSPC;
-        QTest::newRow("holes whose write finds no room") << H::AsTheyAre << true << ENOSPC;
-        QTest::newRow("holes whose write finds the quota used up") << H::AsTheyAre << true << EDQUOT;
-        QTest::newRow("the index's entries told as holes") << H::AllPastTheHeader << false << ENOSPC;
+        QTest::newRow("holes told as they are") << H::AsTheyAre << false << ENOSPC << false;
+        QTest::newRow("holes told as they are, quota used up") << H::AsTheyAre << false << EDQUOT << false;
+        QTest::newRow("holes found through the extents alone") << H::ExtentsOnly << false << ENOSPC << false;
+        QTest::newRow("holes found through the system's own extents")
+            << H::ExtentsOfTheSystem << false << ENOSPC << false;
+        QTest::newRow("holes whose write finds no room") << H::AsTheyAre << true << ENOSPC << false;
+        QTest::newRow("holes whose write finds the quota used up") << H::AsTheyAre << true << EDQUOT << false;
+        QTest::newRow("holes whose write fails for another cause: stored")
+            << H::AsTheyAre << true << EIO << false;
+        QTest::newRow("the index's entries told as holes") << H::AllPastTheHeader << false << ENOSPC << false;
         QTest::newRow("the index's entries told as holes, their write finds no room")
-            << H::AllPastTheHeader << true << ENOSPC;
+            << H::AllPastTheHeader << true << ENOSPC << false;
+        QTest::newRow("holes of 1 KiB blocks among the entries")
+            << H::SmallBlocks << false << ENOSPC << false;
+        QTest::newRow("holes of 1 KiB blocks among the entries, their write finds no room")
+            << H::SmallBlocks << true << ENOSPC << false;
+        QTest::newRow("another connection holds the log's write lock: busy")
+            << H::AsTheyAre << false << ENOSPC << true;
     }
 
     void theHolesOfALogIndexAreWrittenBeforeTheFirstFrame() {
         QFETCH(testsupport::HoleReport, report);
         QFETCH(bool, writeFails);
         QFETCH(int, error);
+        QFETCH(bool, held);
         const QString path = makeFile(QStringLiteral("holes %1.db").arg(QTest::currentDataTag()), QString());
         QVERIFY(!path.isEmpty());
+        if (report == testsupport::HoleReport::ExtentsOfTheSystem && !testsupport::TellsExtents(path))
+            QSKIP("the test folder's file system tells no extents (tmpfs)");
+        // A failure to write the holes that is no full disk refuses nothing.
+        const bool refused = IsNoRoom(error);
         testsupport::NoAllocationAhead(true);
         const auto noRoom = [writeFails, error](bool on) {
             if (writeFails)
@@ -1148,21 +1166,41 @@ class TestDatabase : public QObject {
         SQLiteDatabase db;
         db.DatabaseFile = path;
         db.MultiUser = true;
+        if (held)
+            db.BusyTimeoutMilliseconds = 100;
         QVERIFY(db.Connect());
+        QVERIFY(db.SQLExecute("PRAGMA wal_autocheckpoint = 0"));
         // Rows in the log, of a table the save leaves alone: only the index, in blocks among the
         // holes, holds where they are.
         QVERIFY(db.SQLExecute("CREATE TABLE u (name TEXT)"));
         for (int i = 0; i < 20; ++i)
             QVERIFY(db.SQLExecute("INSERT INTO u (name) VALUES ('a')"));
+        // Where the holes are of 1 KiB blocks, entries of a thousand frames more: they run from
+        // the first hole into the block after it.
+        const bool v = report == testsupport::HoleReport::SmallBlocks;
+        if (v)
+            QVERIFY(
+                db.SQLExecute("CREATE TABLE v (name TEXT); INSERT INTO v WITH RECURSIVE n(i) AS (SELECT 1 "
+                              "UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT hex(zeroblob(1990)) "
+                              "FROM n"));
         SQLiteDatabase other;
         other.DatabaseFile = path;
         other.MultiUser = true;
-        const auto counts = [](SQLiteDatabase& connection) {
-            const auto rows =
-                connection.SQLSelect("SELECT (SELECT count(*) FROM u) AS u, (SELECT count(*) FROM t) AS t");
-            return rows ? std::make_pair(rows->IntegerValue("u"), rows->IntegerValue("t"))
-                        : std::make_pair(qint64(-1), qint64(-1));
+        const auto counts = [v](SQLiteDatabase& connection) {
+            const auto rows = connection.SQLSelect(
+                QStringLiteral("SELECT (SELECT count(*) FROM u) AS u, (SELECT count(*) FROM t) AS t%1")
+                    .arg(v ? ", (SELECT count(*) FROM v) AS v" : ""));
+            if (!rows || (v && rows->IntegerValue("v") != 1000))
+                return std::make_pair(qint64(-1), qint64(-1));
+            return std::make_pair(rows->IntegerValue("u"), rows->IntegerValue("t"));
         };
+        // Another connection takes the log's write lock before the index is left with holes.
+        SQLiteDatabase holder;
+        holder.DatabaseFile = path;
+        holder.MultiUser = true;
+        if (held)
+            QVERIFY(holder.Connect() && holder.SQLExecute("BEGIN IMMEDIATE"));
+        const qint64 saves = refused ? 1 : 2;
         {
             const testsupport::SparseIndex index(path);
             QVERIFY(index.HasHoles());
@@ -1172,20 +1210,31 @@ class TestDatabase : public QObject {
             // The first read since the rows takes a reader's lock of its own, and is not refused.
             QVERIFY(other.Connect());
             QCOMPARE(counts(other), std::make_pair(qint64(20), qint64(0)));
-            QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
-            QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+            if (held) {
+                // The lock is not this connection's: the holes are not its to write.
+                QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
+                QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::Busy);
+                QVERIFY(holder.SQLExecute("ROLLBACK"));
+            }
+            if (refused) {
+                QVERIFY(!db.SQLExecute("INSERT INTO t (name) VALUES ('b')"));
+                QCOMPARE(db.LastFailure(), SQLiteDatabase::Failure::NoRoom);
+            } else {
+                QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('b')"), qPrintable(db.ErrorMessage()));
+            }
             noRoom(false);
             QVERIFY2(db.SQLExecute("INSERT INTO t (name) VALUES ('b')"), qPrintable(db.ErrorMessage()));
             QVERIFY(!index.HasHoles());
             // Another connection finds every row by the index, the one refused not among them.
-            QCOMPARE(counts(other), std::make_pair(qint64(20), qint64(1)));
+            QCOMPARE(counts(other), std::make_pair(qint64(20), saves));
             // Its descriptor goes only once no connection has the index open.
+            holder.Close();
             other.Close();
             db.Close();
         }
         // What the last connection's close wrote into the file is all of it, and sound.
         QVERIFY(db.Connect());
-        QCOMPARE(counts(db), std::make_pair(qint64(20), qint64(1)));
+        QCOMPARE(counts(db), std::make_pair(qint64(20), saves));
         const auto check = db.SQLSelect("PRAGMA quick_check");
         QVERIFY(check && !check->EOF_());
         QCOMPARE(check->StringAt(0), QStringLiteral("ok"));
