@@ -682,20 +682,43 @@ class TestCore : public QObject {
     // Done as the deleted file's notice says (once they have ended, the files in its folder
     // whose names end in "-wal" and "-shm" removed, then the copy put in place), a copy of the
     // file (a backup) is read as it was taken.
+    // The data file may be a link: the file deleted is its target, named so, and its log and index
+    // are in the target's folder.
     void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas_data() {
         QTest::addColumn<bool>("killed");
-        QTest::newRow("the other program ended") << false;
-        QTest::newRow("the other program killed") << true;
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("the other program ended") << false << false;
+        QTest::newRow("the other program killed") << true << false;
+        QTest::newRow("the other program killed, the data file a link") << true << true;
     }
 
     void backupPutInPlaceOnceEveryProgramHasEndedIsReadAsItWas() {
         QFETCH(bool, killed);
+        QFETCH(bool, linked);
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
         if (killed && shell.isEmpty())
             QSKIP("no sqlcipher shell");
         const QString path = ExpectedDataFile();
         QVERIFY(TheCore::Start().created);
         QVERIFY(TheCore().RunSQL(QStringLiteral("INSERT INTO Keys (Shortname) VALUES ('Tor')")));
+        // The file deleted, and named so: the link's target.
+        QString named = path;
+        const QString elsewhere = DataHome() + QStringLiteral("/elsewhere");
+        const auto removeElsewhere = qScopeGuard([&elsewhere] { QDir(elsewhere).removeRecursively(); });
+        if (linked) {
+            named = elsewhere + QStringLiteral("/FENDREL.DATA");
+            QVERIFY(QDir().mkpath(QFileInfo(named).path()));
+            for (const char* side : {"", "-wal", "-shm"}) {
+                const QString file = path + QLatin1String(side);
+                QVERIFY(!QFileInfo::exists(file) || QFile::rename(file, named + QLatin1String(side)));
+            }
+            QVERIFY(QFile::link(named, path));
+            TheCore::ForgetStart();
+            QCOMPARE(TheCore::Start().problem, TheCore::StartupProblem::None);
+        }
+        QStringList heard;
+        TheCore::SetGoneHandler([&heard](const QString& file) { heard << file; });
+        const auto noHandler = qScopeGuard([] { TheCore::SetGoneHandler(nullptr); });
         const QString backup = DataHome() + QStringLiteral("/FENDREL.DATA.backup");
         QVERIFY(QFile::copy(path, backup));
         if (killed) {
@@ -709,8 +732,8 @@ class TestCore : public QObject {
                         ".print written\n");
             QVERIFY(testsupport::SaysLine(other));
             QCOMPARE(other.readLine(), QByteArray("written\n"));
-            QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-            QVERIFY(QFile::remove(path));
+            QVERIFY(QFileInfo(named + QStringLiteral("-wal")).size() > 0);
+            QVERIFY(QFile::remove(named));
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
             other.kill();
             QVERIFY(testsupport::Ends(other));
@@ -726,15 +749,16 @@ class TestCore : public QObject {
             QVERIFY(QFile::remove(path));
             QVERIFY(!TheCore().SQL(QStringLiteral("SELECT * FROM Keys")));
         }
+        QCOMPARE(heard, QStringList{named});
         TheCore::ForgetStart();
         // A killed program's writes are still in the deleted file's log beside it.
-        QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size() > 0, killed);
+        QCOMPARE(QFileInfo(named + QStringLiteral("-wal")).size() > 0, killed);
 
         for (const char* side : {"-wal", "-shm"}) {
-            const QString file = path + QLatin1String(side);
+            const QString file = named + QLatin1String(side);
             QVERIFY(!QFileInfo::exists(file) || QFile::remove(file));
         }
-        QVERIFY(QFile::rename(backup, path));
+        QVERIFY(QFile::rename(backup, named));
         const TheCore::StartResult start = TheCore::Start();
         QVERIFY(!start.created);
         QCOMPARE(start.problem, TheCore::StartupProblem::None);

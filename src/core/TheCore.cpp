@@ -60,6 +60,9 @@ struct DataFile {
     // that file only: another put in its place during the run (renamed over it, a link) is
     // neither read nor written, whatever it holds, until that file is back.
     std::shared_ptr<const platform::RunFile> kept;
+    // The name of the file kept, a link's target, where its log and index are: once that file
+    // is deleted, no link leads there any more.
+    QString written;
     // The run has no file, and the last try to make it found no room on its disk.
     bool noRoomToMake = false;
 };
@@ -150,8 +153,10 @@ void NoteThere() {
 void FixFound(const DataFile& file) {
     auto fixed = std::make_shared<DataFile>(file);
     fixed->found = !file.path.isEmpty() && QFileInfo::exists(file.path);
-    if (fixed->found)
+    if (fixed->found) {
         fixed->kept = platform::RunFile::Keep(file.path);
+        fixed->written = TheCore::FileWritten(file.path);
+    }
     FixDataFile(fixed);
 }
 
@@ -164,7 +169,9 @@ std::shared_ptr<const DataFile> PrepareFor(std::shared_ptr<const DataFile> file)
         if (QFileInfo::exists(file->path))
             NoteThere();
         else
-            NoteGone(file->path);
+            // A file deleted is named where it was, the folder of its log and index, which the
+            // notice of its loss speaks of; a link to it is not that folder.
+            NoteGone(file->kept && file->kept->IsDeleted() ? file->written : file->path);
         return file;
     }
     TheCore().CreateLocalFile();

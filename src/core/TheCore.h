@@ -50,7 +50,8 @@ class TheCore {
     // are taken afresh and no file is known as found. For a test that begins a run anew.
     static void ForgetStart();
     // Hears that the data file the start found or made is no longer there, once each time it
-    // goes: a file put back and gone again is heard again. On the thread whose query found it
+    // goes: a file put back and gone again is heard again. A link's target that was deleted is
+    // heard by the target's name, beside which its log and index are. On the thread whose query found it
     // gone. A file found gone while no handler was set is heard by the next one set, unless it
     // was seen back meanwhile. Replaces the handler set before. Such a file is never made
     // again in the run: the queries fail and the saves say why, until the next start.
