@@ -51,9 +51,9 @@ class TheCore {
     static void ForgetStart();
     // Hears that the data file the start found or made is no longer there, once each time it
     // goes: a file put back and gone again is heard again. A link's target that was deleted is
-    // heard by the target's name, beside which its log and index are. On the thread whose query found it
-    // gone. A file found gone while no handler was set is heard by the next one set, unless it
-    // was seen back meanwhile. Replaces the handler set before. Such a file is never made
+    // heard by the target's name, beside which its log and index are. On the thread whose query
+    // found it gone. A file found gone while no handler was set is heard by the next one set,
+    // unless it was seen back meanwhile. Replaces the handler set before. Such a file is never made
     // again in the run: the queries fail and the saves say why, until the next start.
     static void SetGoneHandler(std::function<void(const QString& file)> handler);
     // Why a step finds no data file under its name. Moved: the file the run found or made has
