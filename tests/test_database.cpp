@@ -167,6 +167,15 @@ QString totals(SQLiteDatabase& reader) {
     return rows->StringAt(0) + QLatin1Char(' ') + rows->StringAt(1);
 }
 
+// A connection that writes the register at path in the log's mode; kept open, it keeps its
+// commits in the log.
+bool connectWriter(SQLiteDatabase& writer, const QString& path) {
+    writer.DatabaseFile = path;
+    writer.EncryptionKey = "secret";
+    writer.MultiUser = true;
+    return writer.Connect();
+}
+
 const char* const kKilledWriterOption = "--killed-writer";
 
 // Adds 2 to every key's status of the register at path in a rollback journal's commit, and
@@ -1699,10 +1708,7 @@ class TestDatabase : public QObject {
             // The writer keeps its connection open: its commit stays in the log, and the file
             // itself is as it was.
             SQLiteDatabase writer;
-            writer.DatabaseFile = path;
-            writer.EncryptionKey = "secret";
-            writer.MultiUser = true;
-            QVERIFY(writer.Connect());
+            QVERIFY(connectWriter(writer, path));
             QCOMPARE(totals(reader), saved);
             const QByteArray file = fileDigest(path);
             QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
@@ -1716,10 +1722,7 @@ class TestDatabase : public QObject {
             // The writer's commit stays in the log while the copy is taken; a checkpoint then
             // would move it into the file under the copy.
             SQLiteDatabase writer;
-            writer.DatabaseFile = path;
-            writer.EncryptionKey = "secret";
-            writer.MultiUser = true;
-            QVERIFY(writer.Connect());
+            QVERIFY(connectWriter(writer, path));
             QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
             std::optional<std::pair<qint64, qint64>> checkpoint; // the log's frames, those moved
             SetCopyWriteFault([&](const QByteArray& copy) {
@@ -1749,10 +1752,7 @@ class TestDatabase : public QObject {
             const QString copy = dir.filePath(QStringLiteral("another copy of ") + name);
             QVERIFY(QFile::copy(path, copy));
             SQLiteDatabase writer;
-            writer.DatabaseFile = copy;
-            writer.EncryptionKey = "secret";
-            writer.MultiUser = true;
-            QVERIFY(writer.Connect());
+            QVERIFY(connectWriter(writer, copy));
             QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (1)")));
             QVERIFY(QFile::copy(copy + QStringLiteral("-wal"), reader.DatabaseFile + QStringLiteral("-wal")));
             QCOMPARE(totals(reader), saved);
@@ -1824,10 +1824,7 @@ class TestDatabase : public QObject {
         QVERIFY(!runFolder.isEmpty());
         const QSet<QString> before = DatabasesIn(runFolder);
         SQLiteDatabase writer;
-        writer.DatabaseFile = path;
-        writer.EncryptionKey = "secret";
-        writer.MultiUser = true;
-        QVERIFY(writer.Connect());
+        QVERIFY(connectWriter(writer, path));
         QCOMPARE(totals(reader), saved);
         for (int change = 1; change <= 4; ++change) {
             QVERIFY(writer.SQLExecute(QStringLiteral("INSERT INTO Keys (Status) VALUES (0)")));
